@@ -1,0 +1,166 @@
+// TChromapane: a view of 8-bit text lines coloured by ANSI escape sequences,
+// drawn over a solid colour or a stretched or tiled background picture, with
+// scrolling by whole columns and lines, page markers, search and printing.
+#pragma once
+
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "control.h"
+#include "dialogs.h"
+#include "graphics.h"
+#include "stringlist.h"
+#include "types.h"
+
+enum TBackgroundStyle : std::uint8_t { bsNoBitmap, bsStretched, bsTiled, bsTiledAndScrolled };
+enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
+enum TScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// The window-style word of each ScrollBars value.
+extern const unsigned ScrollBarStyles[4];
+
+int IntMax(int A, int B);
+int IntMin(int A, int B);
+
+// Page-marker lines are PageMarkerPrefix, the page number and PageMarkerSuffix.
+extern const std::string_view PageMarkerPrefix;
+extern const std::string_view PageMarkerSuffix;
+
+// Search folding for code page 1251: case and Latin/Cyrillic look-alikes.
+char FoldChar(char Ch);
+std::string FoldString(std::string_view S);
+
+Q_DECLARE_METATYPE(TFont*)
+Q_DECLARE_METATYPE(TBitmap*)
+Q_DECLARE_METATYPE(TStringList*)
+
+class TChromapane : public TCustomControl {
+  Q_OBJECT
+  // Published properties, in the order a stored layout writes and reads them.
+  Q_PROPERTY(TFont* Font READ Font WRITE SetFont)
+  Q_PROPERTY(uint Color READ Color WRITE SetColor)
+  Q_PROPERTY(TStringList* Lines READ Lines WRITE SetLines)
+  Q_PROPERTY(uint SelectColor READ SelectColor WRITE SetSelectColor)
+  Q_PROPERTY(uint TextColor READ TextColor WRITE SetTextColor)
+  Q_PROPERTY(int Align READ AlignValue WRITE SetAlignValue)
+  Q_PROPERTY(int HelpContext READ HelpContext WRITE SetHelpContext)
+  Q_PROPERTY(int BorderStyle READ BorderStyleValue WRITE SetBorderStyleValue)
+  Q_PROPERTY(int ScrollBars READ ScrollBarsValue WRITE SetScrollBarsValue)
+  Q_PROPERTY(bool ShowPages READ ShowPages WRITE SetShowPages)
+  Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
+  Q_PROPERTY(TBitmap* BackgroundBitmap READ BackgroundBitmap WRITE SetBackgroundBitmap)
+  Q_PROPERTY(int BackgroundStyle READ BackgroundStyleValue WRITE SetBackgroundStyleValue)
+
+ public:
+  explicit TChromapane(QWidget* Owner = nullptr);
+  ~TChromapane() override;
+
+  TFont* Font() const { return FFont.get(); }
+  void SetFont(TFont* Value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  TStringList* Lines() const { return FLines.get(); }
+  void SetLines(TStringList* Value);
+  TColor SelectColor() const { return FSelectColor; }
+  void SetSelectColor(TColor Value);
+  TColor TextColor() const { return FTextColor; }
+  void SetTextColor(TColor Value);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);
+  TScrollStyle ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle Value);
+  bool ShowPages() const { return FShowPages; }
+  void SetShowPages(bool Value);
+  TBitmap* BackgroundBitmap() const { return FBackgroundBitmap.get(); }
+  void SetBackgroundBitmap(TBitmap* Value);
+  TBackgroundStyle BackgroundStyle() const { return FBackgroundStyle; }
+  void SetBackgroundStyle(TBackgroundStyle Value);
+
+  // Replaces the document by the lines of a text file; a failure is reported in
+  // an error box and leaves an empty document.
+  void LoadFromFile(const std::string& FileName);
+  // Prints the document, or pages FromPage to ToPage of 51 lines, or writes it
+  // to the text file FileName. File errors raise EInOutError.
+  void PrintDocument(const std::string& FileName, int FromPage, int ToPage, bool ToFile,
+                     bool AllPages);
+  // Finds Text in the lines next to StartLine, scrolls to it and highlights it.
+  bool SearchText(const std::string& Text, bool Down, int StartLine, int& FoundLine);
+  // The first visible line.
+  int GetTopLine() const;
+
+  // Makes the line list in the constructor; replaceable so that tests can make
+  // it fail.
+  static std::unique_ptr<TStringList> (*CreateLineList)();
+
+  // Colour state of the line renderer; code outside the control may set them.
+  TColor FDrawColor = 0;
+  TColor FDrawBkColor = 0;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void WMSize(TWMSize& Message) override;
+  void WMEraseBkgnd(TWMEraseBkgnd& Message) override;
+  void WMHScroll(TWMScroll& Message) override;
+  void WMVScroll(TWMScroll& Message) override;
+  void WMGetDlgCode(TWMGetDlgCode& Message) override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, bool Horizontal) override;
+
+  void FontChanged(TObject* Sender);
+  void UpdateLayout();
+  void ScrollTo(int Column, int Line);
+  void UpdateScrollBars();
+  void ScrollCommand(int Bar, int Code, int ThumbPos);
+  void DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_view Line);
+  void DrawBackground(HDC DC, TRect Rect);
+  void InsertPageMarkers();
+  void RemovePageMarkers();
+  void ReapplyPageMarkers();
+  // False when construction stopped early (the line list could not be made);
+  // such a control then draws and does nothing.
+  bool Constructed() const { return FLines && FFont && FBackgroundBitmap; }
+
+  bool FBright = false;
+  int FTileShiftRowHeight = 0;
+  int FTileShiftX = 0;
+  int FTileShiftRows = 0;
+  std::unique_ptr<TBitmap> FBackgroundBitmap;
+  TBackgroundStyle FBackgroundStyle = bsNoBitmap;
+  int FLastClientWidth = 0;
+  int FLastClientHeight = 0;
+  TColor FColor = 0;
+  TColor FTextColor = 0;
+  TColor FSelectColor = 0;
+  TBorderStyle FBorderStyle = bsNone;
+  TScrollStyle FScrollBars = ssNone;
+  bool FShowPages = false;
+  int FMaxLeftCol = 0;
+  int FMaxTopLine = 0;
+  int FLeftCol = 0;
+  int FTopLine = 0;
+  int FPageCols = 0;
+  int FPageLines = 0;
+  int FCharWidth = 0;
+  int FLineHeight = 0;
+  int FDrawLines = 0;
+  int FMaxLineLength = 0;
+  std::unique_ptr<TStringList> FLines;
+  std::unique_ptr<TFont> FFont;
+
+ private:
+  int FWheelRemainder = 0;  // wheel movement short of a whole notch
+
+  // Integer forms of the enumerated properties, for stored layouts.
+  int AlignValue() const { return Align(); }
+  void SetAlignValue(int Value) { SetAlign(TAlign(Value)); }
+  int BorderStyleValue() const { return BorderStyle(); }
+  void SetBorderStyleValue(int Value) { SetBorderStyle(TBorderStyle(Value)); }
+  int ScrollBarsValue() const { return ScrollBars(); }
+  void SetScrollBarsValue(int Value) { SetScrollBars(TScrollStyle(Value)); }
+  int BackgroundStyleValue() const { return BackgroundStyle(); }
+  void SetBackgroundStyleValue(int Value) { SetBackgroundStyle(TBackgroundStyle(Value)); }
+};

@@ -1,0 +1,166 @@
+// Construction, properties, font measuring, layout and the scroll position.
+#include "chromapane.h"
+
+const unsigned ScrollBarStyles[4] = {0, WS_HSCROLL, WS_VSCROLL, WS_HSCROLL | WS_VSCROLL};
+
+int IntMax(int A, int B) { return A > B ? A : B; }
+int IntMin(int A, int B) { return A < B ? A : B; }
+
+std::unique_ptr<TStringList> (*TChromapane::CreateLineList)() = [] {
+  return std::make_unique<TStringList>();
+};
+
+TChromapane::TChromapane(QWidget* Owner) : TCustomControl(Owner) {
+  try {
+    FLines = CreateLineList();
+  } catch (...) {
+    MessageBoxA(nullptr, "Can`t create List for text lines", "Error", MB_OK);
+    return;
+  }
+  FColor = clWhite;
+  FSelectColor = 0x0000FF;
+  FTextColor = clBlack;
+  FFont = std::make_unique<TFont>();
+  FFont->SetName("Courier New");
+  FFont->SetColor(FTextColor);
+  FBackgroundBitmap = std::make_unique<TBitmap>();
+  FBackgroundStyle = bsNoBitmap;
+  FMaxLineLength = 0;
+  SetWidth(200);
+  SetHeight(300);
+  FFont->OnChange = [this](TObject* Sender) { FontChanged(Sender); };
+  FontChanged(FFont.get());
+  SetAlign(alNone);
+  Repaint();
+}
+
+TChromapane::~TChromapane() {
+  if (FFont) FFont->OnChange = nullptr;
+}
+
+void TChromapane::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style |= ScrollBarStyles[FScrollBars & 3];
+}
+
+// ---------------------------------------------------------------------------
+// Write accessors
+
+void TChromapane::SetFont(TFont* Value) {
+  if (Value && FFont) FFont->Assign(*Value);
+}
+
+void TChromapane::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  Repaint();
+}
+
+void TChromapane::SetSelectColor(TColor Value) {
+  if (Value == FSelectColor) return;
+  FSelectColor = Value;
+  Repaint();
+}
+
+void TChromapane::SetTextColor(TColor Value) {
+  if (Value == FTextColor) return;
+  FTextColor = Value;
+  if (FFont) FFont->SetColor(Value);
+  Repaint();
+}
+
+void TChromapane::SetBorderStyle(TBorderStyle Value) {
+  if (Value == FBorderStyle) return;
+  FBorderStyle = Value;
+  Repaint();
+}
+
+void TChromapane::SetScrollBars(TScrollStyle Value) {
+  if (Value == FScrollBars) return;
+  FScrollBars = Value;
+  RecreateWnd();
+}
+
+void TChromapane::SetLines(TStringList* Value) {
+  if (!Constructed()) return;
+  if (Value) FLines->Assign(*Value);
+  ReapplyPageMarkers();
+  Repaint();
+}
+
+void TChromapane::SetBackgroundStyle(TBackgroundStyle Value) { FBackgroundStyle = Value; }
+
+void TChromapane::SetBackgroundBitmap(TBitmap* Value) {
+  if (FBackgroundBitmap) FBackgroundBitmap->Assign(Value);
+}
+
+// ---------------------------------------------------------------------------
+// Font and layout
+
+void TChromapane::FontChanged(TObject*) {
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Previous = SelectObject(DC, FFont->Handle());
+  TEXTMETRIC Metrics;
+  GetTextMetrics(DC, &Metrics);
+  SelectObject(DC, Previous);
+  ReleaseDC(nullptr, DC);
+  // The layout divides by both; a font never measures less than one pixel.
+  FCharWidth = IntMax(1, Metrics.tmAveCharWidth);
+  FLineHeight = IntMax(1, Metrics.tmHeight + Metrics.tmExternalLeading);
+  UpdateLayout();
+  Repaint();
+  ScrollTo(0, FTopLine);
+}
+
+void TChromapane::UpdateLayout() {
+  if (!HandleAllocated() || !Constructed()) return;
+  FPageCols = ClientWidth() / FCharWidth;
+  FPageLines = ClientHeight() / FLineHeight;
+  FDrawLines = FPageLines;
+  FMaxLeftCol = IntMax(0, int(std::int64_t(FMaxLineLength) * 5 / 4 - FPageCols));
+  FMaxTopLine = IntMax(0, FLines->Count() - FPageLines);
+  if (FBorderStyle == bsSingle) {
+    ++FMaxLeftCol;
+    ++FMaxTopLine;
+  }
+  ScrollTo(IntMin(FLeftCol, FMaxLeftCol), IntMin(FTopLine, FMaxTopLine));
+  UpdateScrollBars();
+}
+
+void TChromapane::ScrollTo(int Column, int Line) {
+  const int NewCol = IntMax(0, IntMin(Column, FMaxLeftCol));
+  const int NewLine = IntMax(0, IntMin(Line, FMaxTopLine));
+  if (NewCol == FLeftCol && NewLine == FTopLine) return;
+  const int OldCol = FLeftCol;
+  const int OldLine = FTopLine;
+  FLeftCol = NewCol;
+  FTopLine = NewLine;
+  if (!HandleAllocated()) return;
+
+  TRect R = ParentClientRect();
+  ScrollWindowEx(Handle(), (OldCol - NewCol) * FCharWidth, (OldLine - NewLine) * FLineHeight,
+                 nullptr, &R, nullptr, &R, 0);
+  if (NewLine != OldLine) SetScrollPos(Handle(), SB_VERT, NewLine, true);
+  if (NewCol != OldCol) SetScrollPos(Handle(), SB_HORZ, NewCol, true);
+  InvalidateRect(Handle(), nullptr, true);
+  Update();
+}
+
+void TChromapane::UpdateScrollBars() {
+  if (!HandleAllocated()) return;
+  if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) {
+    SetScrollRange(Handle(), SB_HORZ, 0, IntMax(1, FMaxLeftCol), false);
+    SetScrollPos(Handle(), SB_HORZ, FLeftCol, true);
+  }
+  if (FScrollBars == ssVertical || FScrollBars == ssBoth) {
+    SetScrollRange(Handle(), SB_VERT, 0, IntMax(1, FMaxTopLine), false);
+    SetScrollPos(Handle(), SB_VERT, FTopLine, true);
+  }
+}
+
+void TChromapane::WMSize(TWMSize& Message) {
+  TCustomControl::WMSize(Message);
+  UpdateLayout();
+}
+
+int TChromapane::GetTopLine() const { return FTopLine; }

@@ -1,0 +1,103 @@
+// Page markers: a numbered marker line ahead of every 44 document lines.
+//
+// Both operations build the new line list in one pass and swap it in, which
+// gives the same lines as inserting or deleting them one by one, in linear time.
+#include <vector>
+
+#include "chromapane.h"
+
+const std::string_view PageMarkerPrefix = "------------------------------ Page ";
+const std::string_view PageMarkerSuffix = "------------------------------------";
+
+namespace {
+constexpr int kLinesPerPage = 44;
+
+std::string PageMarker(int Page) {
+  std::string Marker;
+  Marker.reserve(PageMarkerPrefix.size() + 11 + PageMarkerSuffix.size());
+  Marker.append(PageMarkerPrefix).append(IntToStr(Page)).append(PageMarkerSuffix);
+  return Marker;
+}
+
+bool IsPageMarker(std::string_view Line) {
+  return Line.size() >= PageMarkerPrefix.size() &&
+         Line.find(PageMarkerPrefix) != std::string_view::npos;
+}
+}  // namespace
+
+void TChromapane::SetShowPages(bool Value) {
+  if (Value == FShowPages) return;
+  FShowPages = Value;
+  if (!Constructed()) return;
+  if (Value)
+    InsertPageMarkers();
+  else
+    RemovePageMarkers();
+}
+
+void TChromapane::ReapplyPageMarkers() {
+  if (!FShowPages) return;
+  RemovePageMarkers();
+  InsertPageMarkers();
+}
+
+void TChromapane::InsertPageMarkers() {
+  const int Lines = FLines->Count();
+  const int Pages = Lines / kLinesPerPage + 1;
+  TStringList Result;
+  int Copied = 0;  // document lines already in Result
+  bool Failed = false;
+  try {
+    Result.Reserve(Lines + Pages);
+    for (int Page = 1; Page <= Pages; ++Page) {
+      Result.Add(PageMarker(Page));
+      const int Take = IntMin(kLinesPerPage, Lines - Copied);
+      Result.AddLinesFrom(*FLines, Copied, Take);
+      Copied += Take;
+    }
+  } catch (...) {
+    Failed = true;
+  }
+  try {
+    // After a failure the markers made so far stay and the rest of the document
+    // follows unchanged; if even that cannot be built, the list stays as it was.
+    Result.AddLinesFrom(*FLines, Copied, Lines - Copied);
+    FLines->Swap(Result);
+  } catch (...) {
+    Failed = true;
+  }
+  if (Failed) MessageBoxA(nullptr, "Can`t insert page marker !", "Error", MB_OK);
+  UpdateLayout();
+  Repaint();
+  ScrollTo(0, 0);
+}
+
+void TChromapane::RemovePageMarkers() {
+  const int Lines = FLines->Count();
+  bool Failed = false;
+  try {
+    // Marker lines are found scanning from the end, as deleting them one by one
+    // would; the survivors are then copied in their order.
+    std::vector<bool> Marker(std::size_t(Lines), false);
+    int Markers = 0;
+    for (int Index = Lines - 1; Index >= 0; --Index)
+      if (IsPageMarker(FLines->Strings(Index))) Marker[std::size_t(Index)] = true, ++Markers;
+    if (Markers > 0) {
+      TStringList Result;
+      Result.Reserve(Lines - Markers);
+      int RunStart = 0;
+      for (int Index = 0; Index <= Lines; ++Index) {
+        if (Index < Lines && !Marker[std::size_t(Index)]) continue;
+        Result.AddLinesFrom(*FLines, RunStart, Index - RunStart);
+        RunStart = Index + 1;
+      }
+      FLines->Swap(Result);
+    }
+  } catch (...) {
+    Failed = true;
+  }
+  if (Failed) MessageBoxA(nullptr, "Can`t remove page marker !", "Error", MB_OK);
+  UpdateLayout();
+  Repaint();
+  ScrollTo(0, 0);
+}

@@ -1,0 +1,77 @@
+// Painting: the background, the optional frame and the visible rows.
+#include "chromapane.h"
+
+void TChromapane::Paint() {
+  TCustomControl::Paint();
+  if (!Constructed()) return;
+  TCanvas* Canvas = this->Canvas();
+  DrawBackground(Canvas->Handle(), TRect{0, 0, Width(), Height()});
+  const int Border = FBorderStyle == bsSingle ? 1 : 0;
+  if (FBorderStyle == bsSingle) {
+    Canvas->Pen()->Style = psSolid;
+    Canvas->Pen()->Color = clBlack;
+    Canvas->Pen()->Width = 1;
+    Canvas->Brush()->Style = bsClear;
+    Canvas->Rectangle(0, 0, Width(), Height());
+  }
+  SetViewportOrgEx(Canvas->Handle(), -FLeftCol * FCharWidth, 0, nullptr);
+  if (FLines->Count() == 0) return;
+
+  Canvas->Font()->Assign(*FFont);
+  Canvas->Brush()->Style = bsClear;
+  const int StartX = FLeftCol + Border;
+  for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row) {
+    try {
+      const std::string_view Line = FLines->Strings(FTopLine + Row);
+      DrawColoredLine(Canvas, StartX, Row * FLineHeight + Border, Line);
+      Canvas->Font()->Assign(*FFont);
+    } catch (const ERangeError& Error) {
+      const std::string Text = "Can`t draw line \xB9 " + IntToStr(Row) + " . Message :\"" +
+                               Error.Message() + "\"";
+      MessageBoxA(nullptr, Text.c_str(), "Error", MB_OK);
+      return;
+    }
+    if (FTopLine + Row == FLines->Count() - 1) break;
+  }
+}
+
+void TChromapane::DrawBackground(HDC DC, TRect Rect) {
+  const int L = Rect.Left, T = Rect.Top, R = Rect.Right, B = Rect.Bottom;
+  const TBitmap& Bitmap = *FBackgroundBitmap;
+  // A picture without pixels cannot be tiled: it counts as no picture.
+  if (Bitmap.Empty() || FBackgroundStyle == bsNoBitmap || Bitmap.Width() <= 0 ||
+      Bitmap.Height() <= 0) {
+    HBRUSH Brush = CreateSolidBrush(ColorToRGB(FColor));
+    const TRect Fill{0, 0, R - L, B - T};
+    FillRect(DC, &Fill, Brush);
+    DeleteObject(Brush);
+    return;
+  }
+  const int W = Bitmap.Width();
+  const int H = Bitmap.Height();
+  HDC Source = FBackgroundBitmap->Canvas()->Handle();
+  if (FBackgroundStyle == bsStretched) {
+    StretchBlt(DC, -L, -T, ClientWidth(), ClientHeight(), Source, 0, 0, W, H, SRCCOPY);
+    return;
+  }
+  // Tiled, and tiled with the grid shifted (the shifts stay 0 unless set).
+  const int V = FBackgroundStyle == bsTiledAndScrolled ? FTileShiftRows * FTileShiftRowHeight : 0;
+  const int Hs = FBackgroundStyle == bsTiledAndScrolled ? FTileShiftX : 0;
+  const int FirstRow = (T + V) / H, LastRow = (B + V) / H;
+  const int FirstCol = (L + Hs) / W, LastCol = (R + Hs) / W;
+  for (int Row = FirstRow; Row <= LastRow; ++Row)
+    for (int Col = FirstCol; Col <= LastCol; ++Col)
+      BitBlt(DC, Col * W - Hs - L, Row * H - V - T, W, H, Source, 0, 0, SRCCOPY);
+}
+
+void TChromapane::WMEraseBkgnd(TWMEraseBkgnd& Message) {
+  if (Designing()) return;
+  Message.Result = 1;
+  if (ClientWidth() > FLastClientWidth || ClientHeight() > FLastClientHeight) {
+    TRect Box;
+    GetClipBox(Message.DC, &Box);
+    DrawBackground(Message.DC, Box);
+  }
+  FLastClientWidth = ClientWidth();
+  FLastClientHeight = ClientHeight();
+}

@@ -1,0 +1,15 @@
+// Code page 1251: the 8-bit character set of documents and messages.
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+// Decodes 8-bit text so that every byte becomes exactly one character: control
+// characters and the one unassigned byte become U+FFFD, drawn as one visible cell.
+QString DecodeCp1251ForDisplay(std::string_view Text);
+
+// Decodes 8-bit text faithfully (control characters stay themselves), for messages.
+QString DecodeCp1251(std::string_view Text);
+
+// The Unicode character of one byte, 0 for the unassigned byte 0x98.
+char16_t Cp1251ToUnicode(unsigned char Byte);

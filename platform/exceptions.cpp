@@ -1,0 +1,11 @@
+#include "exceptions.h"
+
+#include <cstring>
+
+#include "types.h"
+
+std::string SystemErrorMessage(int ErrorCode, const std::string& Path) {
+  return Path + ": " + std::strerror(ErrorCode);
+}
+
+std::string IntToStr(long long Value) { return std::to_string(Value); }

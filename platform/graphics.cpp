@@ -1,0 +1,399 @@
+#include "graphics.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
+
+#include "cp1251.h"
+#include "trace.h"
+
+// ---------------------------------------------------------------------------
+// Colours
+
+COLORREF ColorToRGB(TColor Color) {
+  if (!(Color & clSystemColorFlag)) return Color & 0xFFFFFF;
+  const QPalette Palette = QGuiApplication::palette();
+  QColor Resolved;
+  switch (Color) {
+    case clActiveCaption:
+    case clHighlight:
+      Resolved = Palette.color(QPalette::Active, QPalette::Highlight);
+      break;
+    case clHighlightText:
+      Resolved = Palette.color(QPalette::Active, QPalette::HighlightedText);
+      break;
+    case clWindow:
+      Resolved = Palette.color(QPalette::Active, QPalette::Base);
+      break;
+    case clWindowText:
+      Resolved = Palette.color(QPalette::Active, QPalette::Text);
+      break;
+    default:
+      Resolved = Qt::black;
+  }
+  return RGB(std::uint8_t(Resolved.red()), std::uint8_t(Resolved.green()),
+             std::uint8_t(Resolved.blue()));
+}
+
+QColor ToQColor(TColor Color) {
+  COLORREF Rgb = ColorToRGB(Color);
+  return QColor(GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb));
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+namespace {
+constexpr const char* kFallbackFamily = "DejaVu Sans Mono";
+
+int MulDiv(int Number, int Numerator, int Denominator) {
+  return int(std::lround(double(Number) * Numerator / Denominator));
+}
+}  // namespace
+
+TFont::TFont() : FName("DejaVu Sans"), FHeight(-11), FColor(clWindowText) {}
+TFont::~TFont() = default;
+
+void TFont::Changed() {
+  FHandle.reset();
+  if (OnChange) OnChange(this);
+}
+
+void TFont::SetName(const std::string& Value) {
+  if (Value == FName) return;
+  FName = Value;
+  Changed();
+}
+
+void TFont::SetHeight(int Value) {
+  if (Value == FHeight) return;
+  FHeight = Value;
+  Changed();
+}
+
+int TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
+
+void TFont::SetSize(int Value) { SetHeight(-MulDiv(Value, FPixelsPerInch, 72)); }
+
+void TFont::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  if (OnChange) OnChange(this);
+}
+
+void TFont::SetStyle(TFontStyles Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  Changed();
+}
+
+void TFont::SetCharset(std::uint8_t Value) {
+  if (Value == FCharset) return;
+  FCharset = Value;
+  Changed();
+}
+
+bool TFont::SameAs(const TFont& Other) const {
+  return FName == Other.FName && FHeight == Other.FHeight && FColor == Other.FColor &&
+         FStyle == Other.FStyle && FCharset == Other.FCharset;
+}
+
+void TFont::Assign(const TFont& Source) {
+  if (&Source == this || SameAs(Source)) return;
+  const bool ShapeChanged = FName != Source.FName || FHeight != Source.FHeight ||
+                            FStyle != Source.FStyle || FCharset != Source.FCharset;
+  FName = Source.FName;
+  FHeight = Source.FHeight;
+  FColor = Source.FColor;
+  FStyle = Source.FStyle;
+  FCharset = Source.FCharset;
+  if (ShapeChanged) FHandle.reset();
+  if (OnChange) OnChange(this);
+}
+
+QString TFont::ResolveFamily(const std::string& Name) {
+  static QHash<QString, QString> Resolved;
+  const QString Wanted = QString::fromStdString(Name);
+  auto Known = Resolved.constFind(Wanted.toLower());
+  if (Known != Resolved.constEnd()) return *Known;
+
+  const QStringList Installed = QFontDatabase::families();
+  auto InstalledName = [&Installed](const QString& Family) -> QString {
+    for (const QString& Candidate : Installed)
+      if (Candidate.compare(Family, Qt::CaseInsensitive) == 0) return Candidate;
+    return {};
+  };
+  QString Family = InstalledName(Wanted);
+  // Courier New has a metric-compatible free twin; every other missing family
+  // gets the fixed-pitch fallback, which covers Cyrillic.
+  if (Family.isEmpty() && Wanted.compare("Courier New", Qt::CaseInsensitive) == 0)
+    Family = InstalledName("Liberation Mono");
+  if (Family.isEmpty()) Family = InstalledName(kFallbackFamily);
+  if (Family.isEmpty()) Family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+  Resolved.insert(Wanted.toLower(), Family);
+  return Family;
+}
+
+const QFont& TFont::ToQFont() const { return Handle()->Font; }
+
+HFONT TFont::Handle() const {
+  if (!FHandle) {
+    QFont Font(ResolveFamily(FName));
+    int Pixels = FHeight < 0 ? -FHeight : std::max(1, FHeight * 5 / 6);
+    Font.setPixelSize(std::max(1, Pixels));
+    Font.setBold(FStyle & fsBold);
+    Font.setItalic(FStyle & fsItalic);
+    Font.setUnderline(FStyle & fsUnderline);
+    Font.setStrikeOut(FStyle & fsStrikeOut);
+    // One glyph cell for every character, and whole-pixel advances, so that a
+    // run of n characters is exactly n cells wide.
+    Font.setStyleStrategy(QFont::NoFontMerging);
+    Font.setHintingPreference(QFont::PreferFullHinting);
+    Font.setKerning(false);
+    FHandle = std::make_unique<TGdiFont>(Font);
+  }
+  return FHandle.get();
+}
+
+TEXTMETRIC MeasureFont(const QFont& Font) {
+  QFontMetrics Metrics(Font);
+  TEXTMETRIC Result;
+  Result.tmAscent = Metrics.ascent();
+  Result.tmDescent = Metrics.descent();
+  Result.tmHeight = std::max(1, Metrics.height());
+  Result.tmExternalLeading = std::max(0, Metrics.leading());
+  Result.tmAveCharWidth = QFontInfo(Font).fixedPitch() ? Metrics.horizontalAdvance(QChar('x'))
+                                                        : Metrics.averageCharWidth();
+  Result.tmAveCharWidth = std::max(1, Result.tmAveCharWidth);
+  Result.tmMaxCharWidth = std::max(1, Metrics.maxWidth());
+  return Result;
+}
+
+// ---------------------------------------------------------------------------
+// Device contexts
+
+HDC GetDC(void*) { return new TDeviceContext(); }
+
+int ReleaseDC(void*, HDC DC) {
+  delete DC;
+  return 1;
+}
+
+HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object) {
+  if (!DC) return nullptr;
+  auto* Previous = const_cast<TGdiFont*>(DC->SelectedFont);
+  if (auto* Font = dynamic_cast<TGdiFont*>(Object)) {
+    DC->SelectedFont = Font;
+    return Previous;
+  }
+  if (!Object) DC->SelectedFont = nullptr;
+  return Previous;
+}
+
+bool GetTextMetrics(HDC DC, TEXTMETRIC* Metrics) {
+  if (!DC || !Metrics) return false;
+  *Metrics = MeasureFont(DC->SelectedFont ? DC->SelectedFont->Font : QFont());
+  return true;
+}
+
+bool SetViewportOrgEx(HDC DC, int X, int Y, TPoint* Previous) {
+  if (!DC) return false;
+  TracePlatformCall("SetViewportOrgEx", {X, Y}, DC);
+  if (Previous) *Previous = {DC->ViewportOrg.x(), DC->ViewportOrg.y()};
+  DC->ViewportOrg = QPoint(X, Y);
+  if (DC->Painter) DC->Painter->setTransform(QTransform::fromTranslate(X, Y));
+  return true;
+}
+
+int GetClipBox(HDC DC, TRect* Rect) {
+  constexpr int NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3;
+  if (!DC || !Rect) return 0;
+  QRect Box = DC->Clip.boundingRect().translated(-DC->ViewportOrg);
+  *Rect = {Box.left(), Box.top(), Box.left() + Box.width(), Box.top() + Box.height()};
+  if (DC->Clip.isEmpty()) return NULLREGION;
+  return DC->Clip.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+HBRUSH CreateSolidBrush(COLORREF Color) { return new TGdiBrush(Color & 0xFFFFFF); }
+
+bool DeleteObject(HGDIOBJ Object) {
+  delete Object;
+  return Object != nullptr;
+}
+
+int FillRect(HDC DC, const TRect* Rect, HBRUSH Brush) {
+  if (!DC || !Rect || !Brush) return 0;
+  TracePlatformCall("FillRect", {Rect->Left, Rect->Top, Rect->Right, Rect->Bottom, Brush->Color},
+                    DC);
+  if (DC->Painter && Rect->Width() > 0 && Rect->Height() > 0)
+    DC->Painter->fillRect(QRect(Rect->Left, Rect->Top, Rect->Width(), Rect->Height()),
+                          ToQColor(Brush->Color));
+  return 1;
+}
+
+bool BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SourceX, int SourceY,
+            unsigned Rop) {
+  if (!Dest || !Source || Rop != SRCCOPY) return false;
+  TracePlatformCall("BitBlt", {X, Y, Width, Height, SourceX, SourceY}, Dest);
+  if (Dest->Painter && Source->Image)
+    Dest->Painter->drawImage(QRect(X, Y, Width, Height), *Source->Image,
+                             QRect(SourceX, SourceY, Width, Height));
+  return true;
+}
+
+bool StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SourceX,
+                int SourceY, int SourceWidth, int SourceHeight, unsigned Rop) {
+  if (!Dest || !Source || Rop != SRCCOPY) return false;
+  TracePlatformCall("StretchBlt",
+                    {X, Y, Width, Height, SourceX, SourceY, SourceWidth, SourceHeight}, Dest);
+  if (Dest->Painter && Source->Image)
+    Dest->Painter->drawImage(QRect(X, Y, Width, Height), *Source->Image,
+                             QRect(SourceX, SourceY, SourceWidth, SourceHeight));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Bitmaps
+
+TBitmap::TBitmap() : FDC(std::make_unique<TDeviceContext>()) { FDC->Image = &FImage; }
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetImage(const QImage& Image) {
+  FImage = Image.isNull() ? QImage() : Image.convertToFormat(QImage::Format_RGB32);
+}
+
+void TBitmap::Assign(const TBitmap* Source) {
+  if (Source == this) return;
+  SetImage(Source ? Source->FImage : QImage());
+}
+
+void TBitmap::LoadFromFile(const std::string& FileName) {
+  QImage Loaded;
+  if (!Loaded.load(QString::fromStdString(FileName), "BMP"))
+    throw EInvalidGraphic("Bitmap image is not valid: " + FileName);
+  SetImage(Loaded);
+}
+
+void TBitmap::LoadFromBytes(std::string_view Bytes) {
+  QImage Loaded = QImage::fromData(reinterpret_cast<const uchar*>(Bytes.data()),
+                                   int(Bytes.size()), "BMP");
+  if (Loaded.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
+  SetImage(Loaded);
+}
+
+TCanvas* TBitmap::Canvas() {
+  if (!FCanvas) {
+    FCanvas = std::make_unique<TCanvas>();
+    FCanvas->Bind(FDC.get());
+    FCanvas->SetDeviceProvider([this](const std::function<void(HDC)>& Draw) {
+      if (FImage.isNull()) return;
+      QPainter Painter(&FImage);
+      TDeviceContext DC(&Painter, QRegion(FImage.rect()));
+      DC.Image = &FImage;
+      Draw(&DC);
+    });
+  }
+  return FCanvas.get();
+}
+
+// ---------------------------------------------------------------------------
+// Canvas
+
+// What the canvas knows of its current font, measured once per font.
+struct TCanvas::FontCache {
+  explicit FontCache(const QFont& Font)
+      : Font(Font), Metrics(Font), FixedPitch(QFontInfo(Font).fixedPitch()) {
+    Advance = Metrics.horizontalAdvance(QChar('x'));
+  }
+  QFont Font;
+  QFontMetrics Metrics;
+  bool FixedPitch;
+  int Advance;
+};
+
+TCanvas::TCanvas() = default;
+TCanvas::~TCanvas() = default;
+
+HDC TCanvas::Handle() const { return FDC; }
+
+void TCanvas::Bind(HDC DC) { FDC = DC; }
+
+void TCanvas::WithDevice(const std::function<void(HDC)>& Draw) {
+  if (FDC && FDC->Painter)
+    Draw(FDC);
+  else if (FProvider)
+    FProvider(Draw);
+}
+
+const TCanvas::FontCache& TCanvas::Metrics() {
+  const QFont& Font = FFont.ToQFont();
+  if (!FCache || !(FCache->Font == Font)) FCache = std::make_unique<FontCache>(Font);
+  return *FCache;
+}
+
+int TCanvas::TextWidth(std::string_view Text) {
+  const FontCache& Cache = Metrics();
+  if (Cache.FixedPitch) return int(Text.size()) * Cache.Advance;
+  return Cache.Metrics.horizontalAdvance(DecodeCp1251ForDisplay(Text));
+}
+
+int TCanvas::TextHeight(std::string_view) { return Metrics().Metrics.height(); }
+
+void TCanvas::TextOut(int X, int Y, std::string_view Text) {
+  TracePlatformCall("TextOut", {X, Y, FFont.Color()}, FDC, Text);
+  if (Text.empty()) return;
+  const FontCache& Cache = Metrics();
+  WithDevice([&](HDC DC) {
+    QPainter& Painter = *DC->Painter;
+    const int Height = Cache.Metrics.height();
+    if (FBrush.Style == bsSolid)
+      Painter.fillRect(QRect(X, Y, TextWidth(Text), Height), ToQColor(FBrush.Color));
+    // Only the characters that can reach the clip region are shaped and drawn:
+    // with fixed-pitch cells that slice paints the same pixels as the whole text.
+    std::size_t First = 0;
+    std::size_t Count = Text.size();
+    if (Cache.FixedPitch && Cache.Advance > 0) {
+      const QRect Visible = DC->Clip.boundingRect().translated(-DC->ViewportOrg);
+      if (Y >= Visible.bottom() + 1 || Y + Height <= Visible.top()) return;
+      const long long FirstCell = (static_cast<long long>(Visible.left()) - X) / Cache.Advance - 1;
+      const long long LastCell = (static_cast<long long>(Visible.right()) + 1 - X) / Cache.Advance + 2;
+      First = std::size_t(std::clamp<long long>(FirstCell, 0, (long long)Text.size()));
+      const std::size_t Last =
+          std::size_t(std::clamp<long long>(LastCell, (long long)First, (long long)Text.size()));
+      Count = Last - First;
+      if (Count == 0) return;
+    }
+    Painter.setFont(Cache.Font);
+    Painter.setPen(ToQColor(FFont.Color()));
+    Painter.drawText(QPoint(X + int(First) * Cache.Advance, Y + Cache.Metrics.ascent()),
+                     DecodeCp1251ForDisplay(Text.substr(First, Count)));
+  });
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+  TracePlatformCall("Rectangle", {X1, Y1, X2, Y2, FPen.Color}, FDC);
+  WithDevice([&](HDC DC) {
+    QPainter& Painter = *DC->Painter;
+    if (FBrush.Style == bsSolid && X2 - X1 > 2 && Y2 - Y1 > 2)
+      Painter.fillRect(QRect(X1 + 1, Y1 + 1, X2 - X1 - 2, Y2 - Y1 - 2), ToQColor(FBrush.Color));
+    if (FPen.Style == psClear || X2 <= X1 || Y2 <= Y1) return;
+    const QColor Color = ToQColor(FPen.Color);
+    const int W = std::max(1, FPen.Width);
+    Painter.fillRect(QRect(X1, Y1, X2 - X1, W), Color);
+    Painter.fillRect(QRect(X1, Y2 - W, X2 - X1, W), Color);
+    Painter.fillRect(QRect(X1, Y1, W, Y2 - Y1), Color);
+    Painter.fillRect(QRect(X2 - W, Y1, W, Y2 - Y1), Color);
+  });
+}
+
+void TCanvas::FillRect(const TRect& Rect) {
+  WithDevice([&](HDC DC) {
+    if (Rect.Width() > 0 && Rect.Height() > 0)
+      DC->Painter->fillRect(QRect(Rect.Left, Rect.Top, Rect.Width(), Rect.Height()),
+                            ToQColor(FBrush.Color));
+  });
+}

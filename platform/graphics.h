@@ -1,0 +1,234 @@
+// Fonts, brushes, pens, bitmaps, device contexts and the canvas that draws on them.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "stringlist.h"
+#include "types.h"
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Font style bits.
+using TFontStyles = unsigned;
+constexpr TFontStyles fsBold = 1u << 0;
+constexpr TFontStyles fsItalic = 1u << 1;
+constexpr TFontStyles fsUnderline = 1u << 2;
+constexpr TFontStyles fsStrikeOut = 1u << 3;
+
+// The text metrics that layout code reads from a font.
+struct TEXTMETRIC {
+  int tmHeight = 0;           // ascent plus descent, in pixels
+  int tmAscent = 0;
+  int tmDescent = 0;
+  int tmExternalLeading = 0;  // extra space between rows
+  int tmAveCharWidth = 0;     // width of an average character
+  int tmMaxCharWidth = 0;
+};
+
+// GDI objects that device contexts select or paint with.
+class TGdiObject {
+ public:
+  virtual ~TGdiObject() = default;
+};
+using HGDIOBJ = TGdiObject*;
+
+class TGdiFont : public TGdiObject {
+ public:
+  explicit TGdiFont(QFont Font) : Font(std::move(Font)) {}
+  QFont Font;
+};
+using HFONT = TGdiFont*;
+
+class TGdiBrush : public TGdiObject {
+ public:
+  explicit TGdiBrush(COLORREF Color) : Color(Color) {}
+  COLORREF Color;
+};
+using HBRUSH = TGdiBrush*;
+
+// A font description. Height < 0 is the character height in pixels, Height > 0
+// the cell height; Size is in points at 96 pixels per inch. OnChange fires after
+// every change that alters a value, never for an assignment that alters nothing.
+class TFont : public TObject {
+ public:
+
+  TFont();
+  ~TFont() override;
+  TFont(const TFont&) = delete;
+  TFont& operator=(const TFont&) = delete;
+
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& Value);
+  int Height() const { return FHeight; }
+  void SetHeight(int Value);
+  int Size() const;
+  void SetSize(int Value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  TFontStyles Style() const { return FStyle; }
+  void SetStyle(TFontStyles Value);
+  std::uint8_t Charset() const { return FCharset; }
+  void SetCharset(std::uint8_t Value);
+  // The resolution that Size converts at: the screen's 96, or a printer's.
+  // It belongs to the font object and is not copied by Assign.
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(int Value) { FPixelsPerInch = Value > 0 ? Value : 96; }
+
+  // Copies every attribute of Source; one OnChange when anything differed.
+  void Assign(const TFont& Source);
+  bool SameAs(const TFont& Other) const;
+
+  // The Qt font this describes: the family resolved to an installed one (a
+  // fixed-pitch font with Cyrillic glyphs stands in for a missing family), one
+  // glyph cell per character, integer advances.
+  const QFont& ToQFont() const;
+  HFONT Handle() const;
+  // The family that ToQFont uses for Name.
+  static QString ResolveFamily(const std::string& Name);
+
+  TNotifyEvent OnChange;
+
+ private:
+  void Changed();
+  std::string FName;
+  int FHeight;
+  TColor FColor;
+  TFontStyles FStyle = 0;
+  std::uint8_t FCharset = DEFAULT_CHARSET;
+  int FPixelsPerInch = 96;
+  mutable std::unique_ptr<TGdiFont> FHandle;
+};
+
+// Measures a font as a device context with the font selected would.
+TEXTMETRIC MeasureFont(const QFont& Font);
+
+enum TBrushStyle { bsSolid, bsClear };
+enum TPenStyle { psSolid, psClear };
+
+class TBrush {
+ public:
+  TColor Color = clWhite;
+  TBrushStyle Style = bsSolid;
+};
+
+class TPen {
+ public:
+  TColor Color = clBlack;
+  TPenStyle Style = psSolid;
+  int Width = 1;
+};
+
+// What a device context handle points at: a painter on some surface with a
+// viewport origin, or (for a bitmap or the screen) no painter at all.
+class TDeviceContext {
+ public:
+  TDeviceContext() = default;
+  TDeviceContext(QPainter* Painter, const QRegion& Clip) : Painter(Painter), Clip(Clip) {}
+
+  QPainter* Painter = nullptr;
+  QRegion Clip;                    // device pixels that drawing may change
+  const QImage* Image = nullptr;   // the pixels, when this is a bitmap's context
+  QPoint ViewportOrg;              // where logical (0, 0) lands on the device
+  const TGdiFont* SelectedFont = nullptr;
+};
+using HDC = TDeviceContext*;
+
+class TCanvas;
+
+// A picture held in memory; empty until something is loaded or assigned.
+class TBitmap : public TObject {
+ public:
+  TBitmap();
+  ~TBitmap() override;
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  bool Empty() const { return FImage.isNull(); }
+  int Width() const { return FImage.width(); }
+  int Height() const { return FImage.height(); }
+  // Copies Source's picture; no Source empties the bitmap.
+  void Assign(const TBitmap* Source);
+  // Loads a Windows BMP file; raises EInvalidGraphic when it cannot be decoded.
+  void LoadFromFile(const std::string& FileName);
+  // Loads a Windows BMP held in memory.
+  void LoadFromBytes(std::string_view Bytes);
+  void SetImage(const QImage& Image);
+  const QImage& Image() const { return FImage; }
+  // The canvas whose Handle serves as the source of block copies.
+  TCanvas* Canvas();
+
+ private:
+  QImage FImage;
+  std::unique_ptr<TCanvas> FCanvas;
+  std::unique_ptr<TDeviceContext> FDC;
+};
+
+// Draws text and shapes through a device context. The text is 8-bit, code page
+// 1251, one character per byte; tabs are not expanded and control characters
+// show as one visible cell each.
+class TCanvas {
+ public:
+  TCanvas();
+  ~TCanvas();
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  TFont* Font() { return &FFont; }
+  TBrush* Brush() { return &FBrush; }
+  TPen* Pen() { return &FPen; }
+  HDC Handle() const;
+
+  // Draws Text with the top-left corner of its first character cell at (X, Y).
+  void TextOut(int X, int Y, std::string_view Text);
+  // The width in pixels of Text in the current font.
+  int TextWidth(std::string_view Text);
+  int TextHeight(std::string_view Text);
+  // Outlines (and, with a solid brush, fills) the rectangle (X1, Y1)-(X2, Y2).
+  void Rectangle(int X1, int Y1, int X2, int Y2);
+  void FillRect(const TRect& Rect);
+
+  // Binds the canvas to a device context, or to none. A canvas can also be given
+  // a provider that opens a device context for each drawing call when unbound.
+  void Bind(HDC DC);
+  using TDeviceProvider = std::function<void(const std::function<void(HDC)>& Draw)>;
+  void SetDeviceProvider(TDeviceProvider Provider) { FProvider = std::move(Provider); }
+
+ private:
+  struct FontCache;
+  void WithDevice(const std::function<void(HDC)>& Draw);
+  const FontCache& Metrics();
+
+  TFont FFont;
+  TBrush FBrush;
+  TPen FPen;
+  HDC FDC = nullptr;
+  TDeviceProvider FProvider;
+  std::unique_ptr<FontCache> FCache;
+};
+
+// Device-context services.
+HDC GetDC(void* Window);
+int ReleaseDC(void* Window, HDC DC);
+HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object);
+bool GetTextMetrics(HDC DC, TEXTMETRIC* Metrics);
+bool SetViewportOrgEx(HDC DC, int X, int Y, TPoint* Previous);
+int GetClipBox(HDC DC, TRect* Rect);
+HBRUSH CreateSolidBrush(COLORREF Color);
+bool DeleteObject(HGDIOBJ Object);
+int FillRect(HDC DC, const TRect* Rect, HBRUSH Brush);
+bool BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SourceX, int SourceY,
+            unsigned Rop);
+bool StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SourceX,
+                int SourceY, int SourceWidth, int SourceHeight, unsigned Rop);
+
+QColor ToQColor(TColor Color);

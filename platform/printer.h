@@ -1,0 +1,44 @@
+// TPrinter: the system's default printer, one print job at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "graphics.h"
+
+class TPrinter {
+ public:
+  TPrinter();
+  ~TPrinter();
+  TPrinter(const TPrinter&) = delete;
+  TPrinter& operator=(const TPrinter&) = delete;
+
+  // The job title that BeginDoc gives the next job.
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& Value) { FTitle = Value; }
+  // Starts a job on the default printer; raises EPrinter when there is none or
+  // the job cannot be started.
+  void BeginDoc();
+  // Ends the job and sends it to the printer; raises EPrinter on failure.
+  void EndDoc();
+  // Ends the current page and starts the next one.
+  void NewPage();
+  // Drops the current job without printing it.
+  void Abort();
+  bool Printing() const;
+  // Draws on the current page, in printer pixels; its font converts points at
+  // the printer's resolution.
+  TCanvas* Canvas();
+  // The printable area of a page, in printer pixels.
+  int PageWidth() const;
+  int PageHeight() const;
+
+ private:
+  struct Job;
+  std::string FTitle;
+  std::unique_ptr<Job> FJob;
+  std::unique_ptr<TCanvas> FCanvas;
+};
+
+// The process-wide printer object.
+TPrinter* Printer();

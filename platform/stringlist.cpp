@@ -1,0 +1,204 @@
+#include "stringlist.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <utility>
+
+// A block of text that lines point into. Blocks only grow at their end, so a
+// line stays valid while any list holds the block.
+struct TStringList::TextBlock {
+  explicit TextBlock(std::size_t Capacity)
+      : Data(new char[Capacity > 0 ? Capacity : 1]), Capacity(Capacity) {}
+  std::unique_ptr<char[]> Data;
+  std::size_t Capacity;
+  std::size_t Used = 0;
+};
+
+namespace {
+constexpr std::size_t kAppendBlockSize = 64 * 1024;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int Fd) : FFd(Fd) {}
+  ~FileDescriptor() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  int Get() const { return FFd; }
+
+ private:
+  int FFd;
+};
+}  // namespace
+
+TStringList::TStringList() = default;
+TStringList::~TStringList() = default;
+
+void TStringList::CheckIndex(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+std::string_view TStringList::Strings(int Index) const {
+  CheckIndex(Index);
+  const LineRef& Line = FLines[std::size_t(Index)];
+  return {Line.Data, Line.Length};
+}
+
+TStringList::LineRef TStringList::Store(std::string_view S) {
+  if (S.empty()) return {"", 0};
+  if (!FAppendBlock || FAppendBlock->Capacity - FAppendBlock->Used < S.size()) {
+    auto Block = std::make_shared<TextBlock>(std::max(kAppendBlockSize, S.size()));
+    FBlocks.push_back(Block);
+    FAppendBlock = Block.get();
+  }
+  char* Target = FAppendBlock->Data.get() + FAppendBlock->Used;
+  std::memcpy(Target, S.data(), S.size());
+  FAppendBlock->Used += S.size();
+  return {Target, S.size()};
+}
+
+void TStringList::Add(std::string_view S) { Insert(Count(), S); }
+
+void TStringList::Insert(int Index, std::string_view S) {
+  if (Index < 0 || Index > Count())
+    throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+  FLines.reserve(FLines.size() + 1);
+  LineRef Line = Store(S);
+  FLines.insert(FLines.begin() + Index, Line);
+}
+
+void TStringList::Delete(int Index) {
+  CheckIndex(Index);
+  FLines.erase(FLines.begin() + Index);
+}
+
+void TStringList::Clear() {
+  std::vector<LineRef>().swap(FLines);
+  FBlocks.clear();
+  FAppendBlock = nullptr;
+}
+
+void TStringList::ShareBlocksOf(const TStringList& Source) {
+  for (const auto& Block : Source.FBlocks) {
+    bool Known = false;
+    for (const auto& Mine : FBlocks) Known = Known || Mine == Block;
+    if (!Known) FBlocks.push_back(Block);
+  }
+}
+
+void TStringList::Assign(const TStringList& Source) {
+  if (&Source == this) return;
+  TStringList Copy;
+  Copy.FLines = Source.FLines;
+  Copy.FBlocks = Source.FBlocks;
+  Swap(Copy);
+}
+
+void TStringList::AddLinesFrom(const TStringList& Source, int First, int Count) {
+  if (Count <= 0) return;
+  Source.CheckIndex(First);
+  Source.CheckIndex(First + Count - 1);
+  if (&Source != this) ShareBlocksOf(Source);
+  FLines.insert(FLines.end(), Source.FLines.begin() + First,
+                Source.FLines.begin() + First + Count);
+}
+
+void TStringList::Reserve(int Capacity) {
+  if (Capacity > 0) FLines.reserve(std::size_t(Capacity));
+}
+
+void TStringList::Swap(TStringList& Other) noexcept {
+  FLines.swap(Other.FLines);
+  FBlocks.swap(Other.FBlocks);
+  std::swap(FAppendBlock, Other.FAppendBlock);
+}
+
+void TStringList::AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size) {
+  TStringList Result;
+  std::string_view Text(Block->Data.get(), Size);
+  Block->Used = Block->Capacity;  // nothing may be appended behind the file's text
+  Result.FBlocks.push_back(std::move(Block));
+  std::size_t Lines = 0;
+  SplitTextLines(Text, [&Lines](std::string_view) { ++Lines; });
+  Result.FLines.reserve(Lines);
+  SplitTextLines(Text, [&Result](std::string_view Line) {
+    Result.FLines.push_back({Line.empty() ? "" : Line.data(), Line.size()});
+  });
+  Swap(Result);
+}
+
+void TStringList::SetText(std::string_view Text) {
+  auto Block = std::make_shared<TextBlock>(Text.size());
+  if (!Text.empty()) std::memcpy(Block->Data.get(), Text.data(), Text.size());
+  AdoptText(std::move(Block), Text.size());
+}
+
+void TStringList::LoadFromFile(const std::string& FileName) {
+  Clear();
+  FileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (File.Get() < 0)
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " +
+                      SystemErrorMessage(errno, FileName));
+  struct stat Info {};
+  if (::fstat(File.Get(), &Info) != 0)
+    throw EReadError("Cannot read file \"" + FileName + "\". " +
+                     SystemErrorMessage(errno, FileName));
+  if (S_ISDIR(Info.st_mode))
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " +
+                      SystemErrorMessage(EISDIR, FileName));
+
+  // Regular files are read in one piece of their size; anything else (pipes,
+  // devices) grows the buffer as it reads.
+  std::size_t Capacity = S_ISREG(Info.st_mode) ? std::size_t(Info.st_size) : 1 << 16;
+  auto Block = std::make_shared<TextBlock>(Capacity);
+  std::size_t Size = 0;
+  for (;;) {
+    if (Size == Block->Capacity) {
+      if (S_ISREG(Info.st_mode)) {
+        // The file may have grown since fstat: look for more before stopping.
+        char Probe;
+        ssize_t Extra = ::read(File.Get(), &Probe, 1);
+        if (Extra == 0) break;
+        if (Extra < 0) {
+          if (errno == EINTR) continue;
+          throw EReadError("Cannot read file \"" + FileName + "\". " +
+                           SystemErrorMessage(errno, FileName));
+        }
+        auto Bigger = std::make_shared<TextBlock>(Block->Capacity * 2 + 1);
+        std::memcpy(Bigger->Data.get(), Block->Data.get(), Size);
+        Bigger->Data[Size++] = Probe;
+        Block = std::move(Bigger);
+        continue;
+      }
+      auto Bigger = std::make_shared<TextBlock>(Block->Capacity * 2);
+      std::memcpy(Bigger->Data.get(), Block->Data.get(), Size);
+      Block = std::move(Bigger);
+    }
+    ssize_t Got = ::read(File.Get(), Block->Data.get() + Size, Block->Capacity - Size);
+    if (Got == 0) break;
+    if (Got < 0) {
+      if (errno == EINTR) continue;
+      throw EReadError("Cannot read file \"" + FileName + "\". " +
+                       SystemErrorMessage(errno, FileName));
+    }
+    Size += std::size_t(Got);
+  }
+  AdoptText(std::move(Block), Size);
+}
+
+std::string TStringList::Text() const {
+  std::size_t Total = 0;
+  for (const LineRef& Line : FLines) Total += Line.Length + 2;
+  std::string Result;
+  Result.reserve(Total);
+  for (const LineRef& Line : FLines) {
+    Result.append(Line.Data, Line.Length);
+    Result.append("\r\n");
+  }
+  return Result;
+}

@@ -1,0 +1,104 @@
+// TStringList: an ordered list of 8-bit text lines kept byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exceptions.h"
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+// Lines live in shared, append-only text blocks (a file read in one piece, or
+// chunks of added text); the list itself holds one 16-byte reference per line.
+// Copies of a list share the blocks, so Assign costs one reference per line.
+class TStringList : public TObject {
+ public:
+  TStringList();
+  ~TStringList() override;
+  TStringList(const TStringList&) = delete;
+  TStringList& operator=(const TStringList&) = delete;
+
+  int Count() const { return int(FLines.size()); }
+  // The line at Index; valid until the list is next changed. Raises
+  // EStringListError when Index lies outside 0 to Count - 1.
+  std::string_view Strings(int Index) const;
+  std::string_view operator[](int Index) const { return Strings(Index); }
+
+  void Add(std::string_view S);
+  // Inserts S before Index; Index = Count appends.
+  void Insert(int Index, std::string_view S);
+  void Delete(int Index);
+  void Clear();
+  // Replaces every line by the lines of Source.
+  void Assign(const TStringList& Source);
+
+  // Replaces the lines by the text of a file. Lines end at CR LF, a lone CR or a
+  // lone LF; a final line break adds no empty line; a NUL byte ends the text.
+  // Raises EFOpenError or EReadError (and leaves the list empty) on failure.
+  void LoadFromFile(const std::string& FileName);
+  // Replaces the lines by Text, split as LoadFromFile splits a file.
+  void SetText(std::string_view Text);
+  // All lines, each followed by CR LF.
+  std::string Text() const;
+
+  // Bulk building without copying text: appends Count lines of Source from
+  // First; the two lists then share the text blocks.
+  void AddLinesFrom(const TStringList& Source, int First, int Count);
+  void Reserve(int Capacity);
+  void Swap(TStringList& Other) noexcept;
+
+ private:
+  struct TextBlock;
+  struct LineRef {
+    const char* Data;
+    std::size_t Length;
+  };
+
+  void CheckIndex(int Index) const;
+  LineRef Store(std::string_view S);
+  void ShareBlocksOf(const TStringList& Source);
+  void AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size);
+
+  std::vector<LineRef> FLines;
+  std::vector<std::shared_ptr<TextBlock>> FBlocks;
+  TextBlock* FAppendBlock = nullptr;
+};
+
+using TStrings = TStringList;
+
+// Splits Text into lines as TStringList::LoadFromFile does and calls OnLine with
+// each line; returns the number of lines. Each break character is found with one
+// forward memchr scan per kind, so the split is linear whatever the line ends.
+template <typename Sink>
+std::size_t SplitTextLines(std::string_view Text, Sink&& OnLine) {
+  const char* Begin = Text.data();
+  const char* End = Begin + Text.size();
+  if (const void* Nul = std::memchr(Begin, '\0', Text.size())) End = static_cast<const char*>(Nul);
+
+  auto FindNext = [End](const char* From, char What) {
+    const void* Hit = std::memchr(From, What, std::size_t(End - From));
+    return Hit ? static_cast<const char*>(Hit) : End;
+  };
+  std::size_t Count = 0;
+  const char* Pos = Begin;
+  const char* NextLf = FindNext(Pos, '\n');
+  const char* NextCr = FindNext(Pos, '\r');
+  while (Pos < End) {
+    if (NextLf < Pos) NextLf = FindNext(Pos, '\n');
+    if (NextCr < Pos) NextCr = FindNext(Pos, '\r');
+    const char* LineEnd = NextLf < NextCr ? NextLf : NextCr;
+    OnLine(std::string_view(Pos, std::size_t(LineEnd - Pos)));
+    ++Count;
+    if (LineEnd == End) break;
+    Pos = LineEnd + 1;
+    if (*LineEnd == '\r' && Pos < End && *Pos == '\n') ++Pos;
+  }
+  return Count;
+}

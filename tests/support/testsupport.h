@@ -1,0 +1,108 @@
+// Helpers for the control's tests: access to its state, and recorders for the
+// message boxes and platform calls it makes.
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "chromapane.h"
+#include "dialogs.h"
+#include "trace.h"
+
+// Opens the control's internals to the tests.
+class TChromapaneProbe : public TChromapane {
+ public:
+  using TChromapane::TChromapane;
+  using TChromapane::DrawBackground;
+  using TChromapane::DrawColoredLine;
+  using TChromapane::FBright;
+  using TChromapane::FCharWidth;
+  using TChromapane::FDrawLines;
+  using TChromapane::FLastClientHeight;
+  using TChromapane::FLastClientWidth;
+  using TChromapane::FLeftCol;
+  using TChromapane::FLineHeight;
+  using TChromapane::FMaxLeftCol;
+  using TChromapane::FMaxLineLength;
+  using TChromapane::FMaxTopLine;
+  using TChromapane::FPageCols;
+  using TChromapane::FPageLines;
+  using TChromapane::FTopLine;
+  using TChromapane::KeyDown;
+  using TChromapane::ScrollCommand;
+  using TChromapane::ScrollTo;
+  using TChromapane::UpdateLayout;
+  using TChromapane::WMEraseBkgnd;
+  using TChromapane::WMHScroll;
+  using TChromapane::WMVScroll;
+
+  // Shows the control with a client area of exactly Width x Height pixels.
+  void ShowWithClientSize(int Width, int Height) {
+    show();
+    const int ExtraW = this->Width() - ClientWidth();
+    const int ExtraH = this->Height() - ClientHeight();
+    resize(Width + ExtraW, Height + ExtraH);
+    QApplication::processEvents();
+  }
+
+  // Sets the grid directly, as if the font measured so.
+  void SetGrid(int CharWidth, int LineHeight) {
+    FCharWidth = CharWidth;
+    FLineHeight = LineHeight;
+    UpdateLayout();
+  }
+
+  void SetMaxLineLength(int Length) {
+    FMaxLineLength = Length;
+    UpdateLayout();
+  }
+};
+
+// Records every message box while it lives, instead of showing it.
+class TMessageBoxRecorder {
+ public:
+  struct Box {
+    std::string Text;
+    std::string Caption;
+    unsigned Type;
+  };
+  TMessageBoxRecorder() {
+    FPrevious = SetMessageBoxHook([this](const std::string& Text, const std::string& Caption,
+                                         unsigned Type) {
+      Boxes.push_back({Text, Caption, Type});
+      return IDOK;
+    });
+  }
+  ~TMessageBoxRecorder() { SetMessageBoxHook(FPrevious); }
+  std::vector<Box> Boxes;
+
+ private:
+  TMessageBoxHook FPrevious;
+};
+
+// Records the platform calls made while it lives.
+class TPlatformCallRecorder {
+ public:
+  TPlatformCallRecorder() {
+    FPrevious = SetPlatformCallHook([this](const TPlatformCall& Call) { Calls.push_back(Call); });
+  }
+  ~TPlatformCallRecorder() { SetPlatformCallHook(FPrevious); }
+  std::vector<TPlatformCall> Named(const std::string& Name) const {
+    std::vector<TPlatformCall> Result;
+    for (const auto& Call : Calls)
+      if (Call.Name == Name) Result.push_back(Call);
+    return Result;
+  }
+  std::vector<TPlatformCall> Calls;
+
+ private:
+  TPlatformCallHook FPrevious;
+};
+
+// The colour of a pixel as $00BBGGRR.
+inline TColor PixelColor(const QImage& Image, int X, int Y) {
+  const QRgb Pixel = Image.pixel(X, Y);
+  return RGB(std::uint8_t(qRed(Pixel)), std::uint8_t(qGreen(Pixel)), std::uint8_t(qBlue(Pixel)));
+}
