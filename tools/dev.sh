@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Set-up, build, run and test on Debian 12, as root. Idempotent.
+#   tools/dev.sh run [FILE]   install what is missing, build, start the viewer
+#   tools/dev.sh test         install what is missing, build, run every test
+#   tools/dev.sh build        build only
+#   tools/dev.sh bench        build in release mode and run the benchmarks
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${CHROMAPANE_BUILD_DIR:-$ROOT/build}"
+
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
+  libqt6printsupport6 libgl-dev fonts-dejavu-core fonts-liberation2 fontconfig)
+TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick cups cups-client cups-bsd
+  printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev procps)
+
+install_packages() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+configure_and_build() {
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja "$@" >/dev/null
+  cmake --build "$BUILD" --parallel "$(nproc)"
+}
+
+cmd_build() {
+  install_packages "${BUILD_PACKAGES[@]}"
+  configure_and_build
+}
+
+cmd_run() {
+  install_packages "${BUILD_PACKAGES[@]}"
+  configure_and_build
+  local file="${1:-$ROOT/demo/sample/sample.txt}"
+  if [ -x "$BUILD/demo/chromapane-demo" ]; then
+    exec "$BUILD/demo/chromapane-demo" "$file"
+  fi
+  echo "Built the library and tests; the viewer is not part of this build yet."
+}
+
+cmd_test() {
+  install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  configure_and_build
+  for script in "$ROOT"/tools/test-services/*.sh; do
+    [ -e "$script" ] && bash "$script" start
+  done
+  (cd "$BUILD" && ctest --output-on-failure --timeout 900)
+}
+
+cmd_bench() {
+  install_packages "${BUILD_PACKAGES[@]}"
+  CHROMAPANE_BUILD_DIR="$ROOT/build-release" BUILD="$ROOT/build-release"
+  configure_and_build -DCMAKE_BUILD_TYPE=Release
+  if [ -x "$BUILD/bench/chromapane-bench" ]; then
+    QT_QPA_PLATFORM=offscreen "$BUILD/bench/chromapane-bench" "$@"
+  else
+    echo "No benchmarks are built yet."
+  fi
+}
+
+case "${1:-}" in
+  run) shift; cmd_run "$@" ;;
+  test) shift; cmd_test "$@" ;;
+  build) shift; cmd_build "$@" ;;
+  bench) shift; cmd_bench "$@" ;;
+  *) echo "usage: $0 run [FILE] | test | build | bench" >&2; exit 2 ;;
+esac
