@@ -5,12 +5,20 @@
 void TChromapane::DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_view Line) {
   TColourState State{FDrawColor, FDrawBkColor, FBright};
   const TColourDefaults Defaults{FFont->Color(), FColor};
-  int Left = X;
+  // Runs outside the clip box are measured but not drawn, and once the runs
+  // pass its right edge they are not even measured: a very long line costs
+  // only its colour parse beyond what shows.
+  const TRect Clip = Canvas->ClipRect();
+  long long Left = X;
   InterpretLine(Line, State, Defaults, [&](const TColourRun& Run) {
+    if (Left >= Clip.Right) return;
     const std::string_view Text = Line.substr(Run.Offset, Run.Length);
-    Canvas->Font()->SetColor(Run.Color);
-    Canvas->TextOut(Left, Y, Text);
-    Left += Canvas->TextWidth(Text);
+    const int Width = Canvas->TextWidth(Text);
+    if (Left + Width > Clip.Left) {
+      Canvas->Font()->SetColor(Run.Color);
+      Canvas->TextOut(int(Left), Y, Text);
+    }
+    Left += Width;
   });
   Canvas->Font()->SetColor(State.DrawColor);
   FDrawColor = State.DrawColor;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPalette>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "cp1251.h"
@@ -335,9 +336,17 @@ const TCanvas::FontCache& TCanvas::Metrics() {
   return *FCache;
 }
 
+TRect TCanvas::ClipRect() const {
+  if (!FDC || !FDC->Painter) return {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+  TRect Box;
+  GetClipBox(FDC, &Box);
+  return Box;
+}
+
 int TCanvas::TextWidth(std::string_view Text) {
   const FontCache& Cache = Metrics();
-  if (Cache.FixedPitch) return int(Text.size()) * Cache.Advance;
+  if (Cache.FixedPitch)
+    return int(std::min<long long>((long long)Text.size() * Cache.Advance, INT_MAX));
   return Cache.Metrics.horizontalAdvance(DecodeCp1251ForDisplay(Text));
 }
 

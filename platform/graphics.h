@@ -193,6 +193,9 @@ class TCanvas {
   // The width in pixels of Text in the current font.
   int TextWidth(std::string_view Text);
   int TextHeight(std::string_view Text);
+  // The part of the logical plane that drawing can change: the device
+  // context's clip box, or everything when the canvas draws nowhere yet.
+  TRect ClipRect() const;
   // Outlines (and, with a solid brush, fills) the rectangle (X1, Y1)-(X2, Y2).
   void Rectangle(int X1, int Y1, int X2, int Y2);
   void FillRect(const TRect& Rect);

@@ -35,7 +35,12 @@ class FileDescriptor {
 };
 }  // namespace
 
-TStringList::TStringList() = default;
+TStringList::TStringList() { BlocksChanged(); }
+
+void TStringList::BlocksChanged() {
+  static std::uint64_t Versions = 0;
+  FBlocksVersion = ++Versions;
+}
 TStringList::~TStringList() = default;
 
 void TStringList::CheckIndex(int Index) const {
@@ -55,6 +60,7 @@ TStringList::LineRef TStringList::Store(std::string_view S) {
     auto Block = std::make_shared<TextBlock>(std::max(kAppendBlockSize, S.size()));
     FBlocks.push_back(Block);
     FAppendBlock = Block.get();
+    BlocksChanged();
   }
   char* Target = FAppendBlock->Data.get() + FAppendBlock->Used;
   std::memcpy(Target, S.data(), S.size());
@@ -81,14 +87,20 @@ void TStringList::Clear() {
   std::vector<LineRef>().swap(FLines);
   FBlocks.clear();
   FAppendBlock = nullptr;
+  BlocksChanged();
 }
 
 void TStringList::ShareBlocksOf(const TStringList& Source) {
+  if (FSharedSource == &Source && FSharedSourceVersion == Source.FBlocksVersion) return;
+  const std::size_t Before = FBlocks.size();
   for (const auto& Block : Source.FBlocks) {
     bool Known = false;
     for (const auto& Mine : FBlocks) Known = Known || Mine == Block;
     if (!Known) FBlocks.push_back(Block);
   }
+  if (FBlocks.size() != Before) BlocksChanged();
+  FSharedSource = &Source;
+  FSharedSourceVersion = Source.FBlocksVersion;
 }
 
 void TStringList::Assign(const TStringList& Source) {
@@ -116,6 +128,8 @@ void TStringList::Swap(TStringList& Other) noexcept {
   FLines.swap(Other.FLines);
   FBlocks.swap(Other.FBlocks);
   std::swap(FAppendBlock, Other.FAppendBlock);
+  BlocksChanged();
+  Other.BlocksChanged();
 }
 
 void TStringList::AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -69,6 +70,12 @@ class TStringList : public TObject {
   std::vector<LineRef> FLines;
   std::vector<std::shared_ptr<TextBlock>> FBlocks;
   TextBlock* FAppendBlock = nullptr;
+  // Changes whenever FBlocks changes, so that building a list from many pieces
+  // of one source shares that source's blocks once, not once per piece.
+  std::uint64_t FBlocksVersion = 0;
+  const TStringList* FSharedSource = nullptr;
+  std::uint64_t FSharedSourceVersion = 0;
+  void BlocksChanged();
 };
 
 using TStrings = TStringList;
