@@ -1,0 +1,19 @@
+// Deterministic benchmark documents, written at run time and kept between runs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct TCorpus {
+  std::string Log;          // about 100 MB of ANSI-coloured log lines
+  std::string ShortLines;   // 10 million short lines
+  std::string Cyrillic;     // 10 MB of code page 1251 Cyrillic mixed with Latin
+  std::string OneLongLine;  // a single line of 10 MB, dense with colour sequences
+};
+
+// Writes the corpus into Directory (reusing files of the right size) and returns
+// their paths. Scale 1 is full size; smaller scales shrink every file alike.
+TCorpus MakeCorpus(const std::string& Directory, double Scale);
+
+// A text that occurs nowhere in the corpus, in any case.
+constexpr const char* kAbsentWord = "quokka-zebra";

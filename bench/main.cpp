@@ -1,0 +1,236 @@
+// Benchmarks of the view at scale. Every figure is printed beside a baseline
+// measured in the same run on the same data, and as a ratio to it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "chromapane.h"
+#include "corpus.h"
+#include "measure.h"
+
+namespace {
+
+// Opens the view's internals to the benchmarks.
+class TBenchPane : public TChromapane {
+ public:
+  using TChromapane::FCharWidth;
+  using TChromapane::FLineHeight;
+  using TChromapane::FMaxLeftCol;
+  using TChromapane::ScrollTo;
+};
+
+struct TOptions {
+  std::string Directory = "/tmp/chromapane-bench";
+  double Scale = 1.0;
+  int Runs = 5;
+};
+
+void Report(const char* Name, double Value, const char* Unit, const char* BaselineName,
+            double Baseline, const char* Target) {
+  std::printf("%-34s %10.2f %-5s | %-26s %10.2f %-5s | ratio %6.2f | %s\n", Name, Value, Unit,
+              BaselineName, Baseline, Unit, Baseline > 0 ? Value / Baseline : 0.0, Target);
+  std::fflush(stdout);
+}
+
+// Reads the file into one fresh buffer and counts its lines with memchr.
+std::size_t ReadAndCountLines(const std::string& Path) {
+  const int Fd = ::open(Path.c_str(), O_RDONLY);
+  const std::size_t Size = FileSize(Path);
+  std::unique_ptr<char[]> Buffer(new char[Size + 1]);
+  std::size_t Got = 0;
+  while (Got < Size) {
+    const ssize_t Now = ::read(Fd, Buffer.get() + Got, Size - Got);
+    if (Now <= 0) break;
+    Got += std::size_t(Now);
+  }
+  ::close(Fd);
+  std::size_t Lines = 0;
+  const char* Pos = Buffer.get();
+  const char* End = Pos + Got;
+  while (const void* Hit = std::memchr(Pos, '\n', std::size_t(End - Pos))) {
+    ++Lines;
+    Pos = static_cast<const char*>(Hit) + 1;
+  }
+  return Lines;
+}
+
+std::unique_ptr<TBenchPane> MakeView(int Columns, int Rows) {
+  auto View = std::make_unique<TBenchPane>();
+  View->show();
+  const int ExtraW = View->Width() - View->ClientWidth();
+  const int ExtraH = View->Height() - View->ClientHeight();
+  View->resize(Columns * View->FCharWidth + ExtraW, Rows * View->FLineHeight + ExtraH);
+  QApplication::processEvents();
+  return View;
+}
+
+void BenchLoad(const TOptions& Options, const char* Name, const std::string& Path) {
+  auto View = MakeView(80, 25);
+  std::size_t Sink = 0;
+  // Alternate the two so that both meet the same page cache and heap state.
+  double Ours = 0, Base = 0;
+  for (int Round = 0; Round < 2; ++Round) {
+    Base = MedianMilliseconds(Options.Runs, [&] { Sink += ReadAndCountLines(Path); });
+    Ours = MedianMilliseconds(
+        Options.Runs, [&] { View->LoadFromFile(Path); }, [&] { View->Lines()->Clear(); });
+  }
+  const std::string Label = std::string("load ") + Name;
+  Report(Label.c_str(), Ours, "ms", "read + memchr count", Base, "target ratio <= 2");
+  if (Sink == 0) std::printf("(empty corpus file %s)\n", Path.c_str());
+}
+
+// Peak memory of loading Path, measured in a child process of this program.
+void BenchMemory(const char* Name, const std::string& Path, const char* Target) {
+  QProcess Child;
+  Child.start(QCoreApplication::applicationFilePath(),
+              {"--memory-probe", QString::fromStdString(Path)});
+  Child.waitForFinished(-1);
+  long Before = 0, After = 0;
+  std::sscanf(Child.readAllStandardOutput().constData(), "%ld %ld", &Before, &After);
+  const double FileMb = double(FileSize(Path)) / 1e6;
+  const double GrowthMb = double(After - Before) * 1024 / 1e6;
+  const std::string Label = std::string("peak memory of loading ") + Name;
+  Report(Label.c_str(), GrowthMb, "MB", "file size", FileMb, Target);
+}
+
+int MemoryProbe(const std::string& Path) {
+  TChromapane View;
+  ResetPeakMemory();
+  const long Before = StatusKilobytes("VmHWM");
+  View.LoadFromFile(Path);
+  std::printf("%ld %ld\n", Before, StatusKilobytes("VmHWM"));
+  return 0;
+}
+
+std::string DenseColourLine(int Number) {
+  std::string Line;
+  int Code = 30 + Number % 8;
+  while (Line.size() < 600) {
+    Line += "\x1b[";
+    Line += std::to_string(30 + Code++ % 8);
+    Line += "mab";
+  }
+  return Line;
+}
+
+void BenchPaint(const TOptions& Options) {
+  auto View = MakeView(200, 60);
+  TStringList Page;
+  for (int Line = 0; Line < 1000; ++Line) Page.Add(DenseColourLine(Line));
+  View->SetLines(&Page);
+  const double Small = MedianMilliseconds(Options.Runs * 4, [&] { View->Repaint(); });
+
+  TStringList Huge;
+  const int Copies = std::max(1, int(10000 * Options.Scale));
+  Huge.Reserve(Copies * 1000);
+  for (int Copy = 0; Copy < Copies; ++Copy) Huge.AddLinesFrom(Page, 0, 1000);
+  View->SetLines(&Huge);
+  View->ScrollTo(0, Huge.Count() / 2);
+  const double Large = MedianMilliseconds(Options.Runs * 4, [&] { View->Repaint(); });
+  Report("paint 200x60, 1,000 lines", Small, "ms", "(target < 4 ms a frame)", 4.0, "");
+  const std::string Label = "paint 200x60, " + std::to_string(Huge.Count()) + " lines";
+  Report(Label.c_str(), Large, "ms", "paint 1,000 lines", Small, "target ratio <= 1.2");
+}
+
+void BenchLongLine(const TOptions& Options, const std::string& Path) {
+  auto View = MakeView(200, 60);
+  View->LoadFromFile(Path);
+  const double Start = MedianMilliseconds(Options.Runs, [&] { View->Repaint(); });
+  View->ScrollTo(View->FMaxLeftCol / 2, 0);
+  const double Middle = MedianMilliseconds(Options.Runs, [&] { View->Repaint(); });
+  Report("paint one 10 MB line, at start", Start, "ms", "(target < 50 ms)", 50.0, "");
+  Report("paint one 10 MB line, in middle", Middle, "ms", "(target < 50 ms)", 50.0, "");
+}
+
+void BenchSearch(const TOptions& Options, const std::string& Path) {
+  auto View = MakeView(80, 25);
+  View->LoadFromFile(Path);
+  int Found = -1;
+  const double Ours = MedianMilliseconds(
+      Options.Runs, [&] { View->SearchText(kAbsentWord, true, -1, Found); });
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  Environment.insert("LC_ALL", "C");
+  auto Grep = [&] {
+    QProcess Process;
+    Process.setProcessEnvironment(Environment);
+    Process.start("grep", {"-c", "-i", kAbsentWord, QString::fromStdString(Path)});
+    Process.waitForFinished(-1);
+  };
+  Grep();  // the file is now in the page cache for both
+  const double Base = MedianMilliseconds(Options.Runs, Grep);
+  const double Mb = double(FileSize(Path)) / 1e6;
+  std::printf("%-34s %10.0f MB/s | %-26s %10.0f MB/s | throughput ratio %.2f | target >= 0.5\n",
+              "search, no match", Mb / Ours * 1000, "LC_ALL=C grep -c -i", Mb / Base * 1000,
+              Base / Ours);
+}
+
+void BenchPageMarkers(const TOptions& Options, const std::string& Path) {
+  auto View = MakeView(80, 25);
+  View->LoadFromFile(Path);
+  auto Toggle = [&] {
+    View->SetShowPages(true);
+    View->SetShowPages(false);
+  };
+  const double Single = MedianMilliseconds(Options.Runs, Toggle);
+  TStringList Doubled;
+  Doubled.Assign(*View->Lines());
+  Doubled.AddLinesFrom(*View->Lines(), 0, View->Lines()->Count());
+  View->SetLines(&Doubled);
+  const double Double = MedianMilliseconds(Options.Runs, Toggle);
+  const std::string Label =
+      "page markers on+off, " + std::to_string(Doubled.Count() / 2) + " lines";
+  Report(Label.c_str(), Single, "ms", "(target < 2000 ms)", 2000.0, "");
+  Report("page markers on+off, doubled", Double, "ms", "the same, half the lines", Single,
+         "target ratio <= 2.2");
+}
+
+TOptions ParseOptions(const QStringList& Arguments) {
+  TOptions Options;
+  for (int Index = 1; Index < Arguments.size(); ++Index) {
+    const QString& Argument = Arguments[Index];
+    if (Argument == "--small") {
+      Options.Scale = 0.001;
+      Options.Runs = 1;
+    } else if (Argument == "--dir" && Index + 1 < Arguments.size()) {
+      Options.Directory = Arguments[++Index].toStdString();
+    } else if (Argument == "--runs" && Index + 1 < Arguments.size()) {
+      Options.Runs = std::max(1, Arguments[++Index].toInt());
+    }
+  }
+  return Options;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication Application(argc, argv);
+  const QStringList Arguments = QCoreApplication::arguments();
+  if (Arguments.size() == 3 && Arguments[1] == "--memory-probe")
+    return MemoryProbe(Arguments[2].toStdString());
+  SetMessageBoxHook([](const std::string& Text, const std::string&, unsigned) {
+    std::fprintf(stderr, "box: %s\n", Text.c_str());
+    return IDOK;
+  });
+
+  const TOptions Options = ParseOptions(Arguments);
+  std::printf("Writing the corpus to %s ...\n", Options.Directory.c_str());
+  std::fflush(stdout);
+  const TCorpus Corpus = MakeCorpus(Options.Directory, Options.Scale);
+
+  BenchLoad(Options, "(a) log", Corpus.Log);
+  BenchLoad(Options, "(b) short lines", Corpus.ShortLines);
+  BenchLoad(Options, "(c) cp1251", Corpus.Cyrillic);
+  BenchMemory("(a) log", Corpus.Log, "target ratio <= 1.6");
+  BenchMemory("(b) short lines", Corpus.ShortLines, "target ratio <= 3.5");
+  BenchPaint(Options);
+  BenchLongLine(Options, Corpus.OneLongLine);
+  BenchSearch(Options, Corpus.Log);
+  BenchPageMarkers(Options, Corpus.ShortLines);
+  return 0;
+}
