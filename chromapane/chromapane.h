@@ -33,10 +33,6 @@ extern const std::string_view PageMarkerSuffix;
 char FoldChar(char Ch);
 std::string FoldString(std::string_view S);
 
-Q_DECLARE_METATYPE(TFont*)
-Q_DECLARE_METATYPE(TBitmap*)
-Q_DECLARE_METATYPE(TStringList*)
-
 class TChromapane : public TCustomControl {
   Q_OBJECT
   // Published properties, in the order a stored layout writes and reads them.
@@ -87,6 +83,8 @@ class TChromapane : public TCustomControl {
   void PrintDocument(const std::string& FileName, int FromPage, int ToPage, bool ToFile,
                      bool AllPages);
   // Finds Text in the lines next to StartLine, scrolls to it and highlights it.
+  // True whenever a line was found and FoundLine set, also when the view is
+  // too low to show a whole row and so nothing is highlighted.
   bool SearchText(const std::string& Text, bool Down, int StartLine, int& FoundLine);
   // The first visible line.
   int GetTopLine() const;
@@ -152,7 +150,8 @@ class TChromapane : public TCustomControl {
   std::unique_ptr<TFont> FFont;
 
  private:
-  int FWheelRemainder = 0;  // wheel movement short of a whole notch
+  // Wheel movement short of a whole notch, per axis (SB_HORZ, SB_VERT).
+  int FWheelRemainder[2] = {0, 0};
 
   // Integer forms of the enumerated properties, for stored layouts.
   int AlignValue() const { return Align(); }

@@ -5,14 +5,21 @@
 namespace {
 constexpr int kWheelNotch = 120;
 constexpr int kLinesPerNotch = 3;
+
+// The thumb position of a scroll message. Pos keeps 16 bits only, so a thumb
+// past 32767 would arrive negative and send the view to the start; the bar's
+// full position is taken instead whenever Pos is its low 16 bits.
+int ThumbPosOf(const TWMScroll& Message) {
+  return short(Message.TrackPos) == Message.Pos ? Message.TrackPos : Message.Pos;
+}
 }  // namespace
 
 void TChromapane::WMHScroll(TWMScroll& Message) {
-  ScrollCommand(SB_HORZ, Message.ScrollCode, Message.Pos);
+  ScrollCommand(SB_HORZ, Message.ScrollCode, ThumbPosOf(Message));
 }
 
 void TChromapane::WMVScroll(TWMScroll& Message) {
-  ScrollCommand(SB_VERT, Message.ScrollCode, Message.Pos);
+  ScrollCommand(SB_VERT, Message.ScrollCode, ThumbPosOf(Message));
 }
 
 void TChromapane::WMGetDlgCode(TWMGetDlgCode& Message) {
@@ -39,19 +46,17 @@ void TChromapane::ScrollCommand(int Bar, int Code, int ThumbPos) {
 }
 
 // Each notch scrolls three lines, or three columns with Shift or a sideways
-// wheel; partial notches of high-resolution wheels add up.
+// wheel; partial notches of high-resolution wheels add up, on each axis apart.
 bool TChromapane::DoMouseWheel(TShiftState Shift, int WheelDelta, bool Horizontal) {
-  const bool Columns = Horizontal || (Shift & ssShift);
-  FWheelRemainder += WheelDelta;
-  const int Notches = FWheelRemainder / kWheelNotch;
-  FWheelRemainder -= Notches * kWheelNotch;
+  const int Bar = Horizontal || (Shift & ssShift) ? SB_HORZ : SB_VERT;
+  int& Remainder = FWheelRemainder[Bar];
+  Remainder += WheelDelta;
+  const int Notches = Remainder / kWheelNotch;
+  Remainder -= Notches * kWheelNotch;
   if (Notches == 0) return true;
   // Wheel up (positive) moves towards the start; a sideways push to the right
   // arrives negative and moves right.
   const int Steps = -Notches * kLinesPerNotch;
-  if (Columns)
-    ScrollCommand(SB_HORZ, SB_THUMBPOSITION, FLeftCol + Steps);
-  else
-    ScrollCommand(SB_VERT, SB_THUMBPOSITION, FTopLine + Steps);
+  ScrollCommand(Bar, SB_THUMBPOSITION, (Bar == SB_HORZ ? FLeftCol : FTopLine) + Steps);
   return true;
 }

@@ -14,10 +14,10 @@ struct TScrollKey {
 };
 
 inline constexpr std::array<TScrollKey, 16> ScrollKeyTable = {{
-    {VK_LEFT, false, SB_HORZ, SB_LINEUP},
-    {VK_RIGHT, false, SB_HORZ, SB_LINEDOWN},
-    {VK_LEFT, true, SB_HORZ, SB_PAGEUP},
-    {VK_RIGHT, true, SB_HORZ, SB_PAGEDOWN},
+    {VK_LEFT, false, SB_HORZ, SB_LINELEFT},
+    {VK_RIGHT, false, SB_HORZ, SB_LINERIGHT},
+    {VK_LEFT, true, SB_HORZ, SB_PAGELEFT},
+    {VK_RIGHT, true, SB_HORZ, SB_PAGERIGHT},
     {VK_HOME, false, SB_VERT, SB_TOP},
     {VK_END, false, SB_VERT, SB_BOTTOM},
     {VK_SPACE, false, SB_VERT, SB_PAGEDOWN},
@@ -28,8 +28,8 @@ inline constexpr std::array<TScrollKey, 16> ScrollKeyTable = {{
     {VK_F2, false, SB_VERT, SB_PAGEUP},
     {VK_F3, false, SB_VERT, SB_TOP},
     {VK_F4, false, SB_VERT, SB_BOTTOM},
-    {VK_HOME, true, SB_HORZ, SB_TOP},
-    {VK_END, true, SB_HORZ, SB_BOTTOM},
+    {VK_HOME, true, SB_HORZ, SB_LEFT},
+    {VK_END, true, SB_HORZ, SB_RIGHT},
 }};
 
 // The first row for Key with Ctrl as the only modifier (CtrlOnly) or not; null

@@ -66,6 +66,12 @@ void TChromapane::DrawBackground(HDC DC, TRect Rect) {
 
 void TChromapane::WMEraseBkgnd(TWMEraseBkgnd& Message) {
   if (Designing()) return;
+  // A control whose construction stopped has no background bitmap to draw
+  // from: it shows the plain window colour instead.
+  if (!Constructed()) {
+    TCustomControl::WMEraseBkgnd(Message);
+    return;
+  }
   Message.Result = 1;
   if (ClientWidth() > FLastClientWidth || ClientHeight() > FLastClientHeight) {
     TRect Box;

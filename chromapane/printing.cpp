@@ -1,92 +1,143 @@
 // Printing the document, whole or by pages of 51 lines, and writing it to a text file.
+#include <algorithm>
+#include <functional>
+
 #include "chromapane.h"
 #include "printer.h"
 #include "textfile.h"
 
 namespace {
 constexpr int kLinesPerPrintedPage = 51;
+constexpr const char* kJobTitle = "Printing Doc";
 
+using TLineDrawer = std::function<void(TCanvas* Canvas, int X, int Y, std::string_view Line)>;
 
+int LeftPosition(int PageWidth) {
+  return 4 * ((PageWidth - 100) / 80);
+}
+int LineStep(int PageHeight) {
+  return (PageHeight - 800) / 45;
+}
 
-int LeftPosition(int PageWidth) { return 4 * ((PageWidth - 100) / 80); }
-int LineStep(int PageHeight) { return (PageHeight - 800) / 45; }
+long long FirstLineOfPage(long long Page) {
+  return (Page - 1) * kLinesPerPrintedPage;
+}
+
+// Pages below 1 hold no lines, so a range is taken from page 1 on at the
+// earliest; that also keeps a huge negative start from spinning through pages.
+long long FirstPageOfRange(int FromPage) {
+  return std::max(FromPage, 1);
+}
+
+// The printer font: the view's font at the same point size on the printer.
+void SetPrinterFont(TCanvas* Canvas, const TFont& ViewFont) {
+  Canvas->Font()->Assign(ViewFont);
+  Canvas->Font()->SetSize(ViewFont.Size());
+}
+
+// Ends a job that a failure interrupted, so that none stays open; a second
+// failure while ending it drops the job instead.
+void EndInterruptedJob(TPrinter& Output) {
+  if (!Output.Printing()) return;
+  try {
+    Output.EndDoc();
+  } catch (...) {
+    Output.Abort();
+  }
+}
+
+void WriteWholeDocument(TTextFile& File, const TStringList& Lines) {
+  for (int Index = 0; Index < Lines.Count(); ++Index) File.WriteLn(Lines.Strings(Index));
+}
+
+// Writes pages FromPage to ToPage; stops at the document's last line.
+void WritePageRange(TTextFile& File, const TStringList& Lines, int FromPage, int ToPage) {
+  for (long long Page = FirstPageOfRange(FromPage); Page <= ToPage; ++Page) {
+    for (int K = 0; K < kLinesPerPrintedPage; ++K) {
+      const long long Index = FirstLineOfPage(Page) + K;
+      if (Index >= Lines.Count()) return;
+      File.WriteLn(Lines.Strings(int(Index)));
+    }
+  }
+}
+
+void PrintWholeDocument(TPrinter& Output, const TFont& ViewFont, const TStringList& Lines,
+                        const TLineDrawer& DrawLine) {
+  Output.SetTitle(kJobTitle);
+  Output.BeginDoc();
+  TCanvas* Canvas = Output.Canvas();
+  SetPrinterFont(Canvas, ViewFont);
+  const int Left = LeftPosition(Output.PageWidth());
+  const int Step = LineStep(Output.PageHeight());
+  for (int Index = 0; Index < Lines.Count(); ++Index) {
+    if (Index > 0 && Index % kLinesPerPrintedPage == 0) Output.NewPage();
+    DrawLine(Canvas, Left, (Index % kLinesPerPrintedPage) * Step, Lines.Strings(Index));
+  }
+  Output.EndDoc();
+}
+
+// Prints page Page as a job of its own; false when the document ended inside
+// it, so that no later page is printed.
+bool PrintOnePage(TPrinter& Output, const TFont& ViewFont, const TStringList& Lines, long long Page,
+                  const TLineDrawer& DrawLine) {
+  Output.SetTitle(kJobTitle);
+  Output.BeginDoc();
+  TCanvas* Canvas = Output.Canvas();
+  SetPrinterFont(Canvas, ViewFont);
+  const int Left = LeftPosition(Output.PageWidth());
+  const int Step = LineStep(Output.PageHeight());
+  for (int K = 0; K < kLinesPerPrintedPage; ++K) {
+    const long long Index = FirstLineOfPage(Page) + K;
+    if (Index >= Lines.Count()) {
+      Output.EndDoc();
+      return false;
+    }
+    DrawLine(Canvas, Left, 400 + (K + 1) * Step, Lines.Strings(int(Index)));
+  }
+  Output.EndDoc();
+  return true;
+}
 }  // namespace
 
-void TChromapane::PrintDocument(const std::string& FileName, int FromPage, int ToPage,
-                                bool ToFile, bool AllPages) {
+void TChromapane::PrintDocument(const std::string& FileName, int FromPage, int ToPage, bool ToFile,
+                                bool AllPages) {
   if (FromPage > ToPage) {
     MessageBoxA(nullptr, "Wrong pages range. Call printer procedure again", "Error", MB_OK);
     return;
   }
   if (!Constructed()) return;
-  const int Count = FLines->Count();
 
   if (ToFile) {
+    // File errors leave here as EInOutError; the file closes itself on the way out.
     TTextFile File;
     File.AssignFile(FileName);
     File.Rewrite();
-    if (AllPages) {
-      for (int Index = 0; Index < Count; ++Index) File.WriteLn(FLines->Strings(Index));
-    } else {
-      for (long long Page = FromPage; Page <= ToPage; ++Page) {
-        for (int K = 0; K < kLinesPerPrintedPage; ++K) {
-          const long long Index = (Page - 1) * kLinesPerPrintedPage + K;
-          if (Index >= Count) {
-            File.CloseFile();
-            return;
-          }
-          // A range that starts before page 1 has no lines there to write.
-          if (Index >= 0) File.WriteLn(FLines->Strings(int(Index)));
-        }
-      }
-    }
+    if (AllPages)
+      WriteWholeDocument(File, *FLines);
+    else
+      WritePageRange(File, *FLines, FromPage, ToPage);
     File.CloseFile();
     return;
   }
 
-  TPrinter* Output = Printer();
+  TPrinter& Output = *Printer();
+  const TLineDrawer DrawLine = [this](TCanvas* Canvas, int X, int Y, std::string_view Line) {
+    DrawColoredLine(Canvas, X, Y, Line);
+  };
   if (AllPages) {
     try {
-      Output->SetTitle("Printing Doc");
-      Output->BeginDoc();
-      TCanvas* Canvas = Output->Canvas();
-      Canvas->Font()->Assign(*FFont);
-      Canvas->Font()->SetSize(FFont->Size());
-      const int Left = LeftPosition(Output->PageWidth());
-      const int Step = LineStep(Output->PageHeight());
-      for (int Index = 0; Index < Count; ++Index) {
-        if (Index > 0 && Index % kLinesPerPrintedPage == 0) Output->NewPage();
-        DrawColoredLine(Canvas, Left, (Index % kLinesPerPrintedPage) * Step,
-                        FLines->Strings(Index));
-      }
-      Output->EndDoc();
+      PrintWholeDocument(Output, *FFont, *FLines, DrawLine);
     } catch (...) {
-      if (Output->Printing()) Output->Abort();
+      EndInterruptedJob(Output);
       MessageBoxA(nullptr, "Can`t put document on printer", "Error", MB_OK);
     }
     return;
   }
-
-  for (long long Page = FromPage; Page <= ToPage; ++Page) {
+  for (long long Page = FirstPageOfRange(FromPage); Page <= ToPage; ++Page) {
     try {
-      Output->SetTitle("Printing Doc");
-      Output->BeginDoc();
-      TCanvas* Canvas = Output->Canvas();
-      Canvas->Font()->Assign(*FFont);
-      const int Left = LeftPosition(Output->PageWidth());
-      const int Step = LineStep(Output->PageHeight());
-      Canvas->Font()->SetSize(FFont->Size());
-      for (int K = 0; K < kLinesPerPrintedPage; ++K) {
-        const long long Index = (Page - 1) * kLinesPerPrintedPage + K;
-        if (Index >= Count) {
-          Output->EndDoc();
-          return;
-        }
-        if (Index >= 0) DrawColoredLine(Canvas, Left, 400 + (K + 1) * Step, FLines->Strings(int(Index)));
-      }
-      Output->EndDoc();
+      if (!PrintOnePage(Output, *FFont, *FLines, Page, DrawLine)) return;
     } catch (...) {
-      if (Output->Printing()) Output->Abort();
+      EndInterruptedJob(Output);
       MessageBoxA(nullptr, "Can`t put document on the printer", "Error", MB_OK);
       return;
     }

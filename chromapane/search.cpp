@@ -68,7 +68,9 @@ bool TChromapane::SearchText(const std::string& Text, bool Down, int StartLine, 
   ScrollTo(KeepColumn, Found);
   const int Row = Found - FTopLine;
   // With no whole row on screen the hit is found (and scrolled to) but has no
-  // place to be highlighted.
+  // place to be highlighted. It still counts as found: FoundLine has moved on,
+  // and a caller that takes false for a miss would report a text as missing
+  // while the view stands on it.
   if (Row >= FDrawLines) return true;
 
   const std::string_view Line = FLines->Strings(Found);

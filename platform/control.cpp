@@ -238,6 +238,7 @@ void TCustomControl::SendScrollMessage(int Bar, int Code, int Pos) {
   Message.Msg = Bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
   Message.ScrollCode = short(Code);
   Message.Pos = short(Pos);  // the message carries 16 bits, as the platform's does
+  Message.TrackPos = Pos;
   Message.ScrollBar = Bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
   if (Bar == SB_HORZ)
     WMHScroll(Message);
@@ -372,6 +373,13 @@ void TCustomControl::keyPressEvent(QKeyEvent* Event) {
     return;
   }
   KeyDown(Key, ShiftStateOf(Event->modifiers()));
+  // Return and Escape belong to the window's default and cancel buttons unless
+  // the control asks for all keys or its key handler took them (Key 0).
+  const bool DialogKey = Key == VK_RETURN || Key == VK_ESCAPE;
+  if (DialogKey && !(Code.Result & DLGC_WANTALLKEYS)) {
+    Event->ignore();
+    return;
+  }
   Event->accept();
 }
 

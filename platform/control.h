@@ -42,6 +42,9 @@ struct TWMScroll {
   short ScrollCode = 0;  // SB_LINEUP .. SB_ENDSCROLL
   short Pos = 0;         // thumb position, 16 bits with sign
   void* ScrollBar = nullptr;
+  // The thumb's full position, of which Pos holds the low 16 bits (what the
+  // platform's scroll-info query reports as the track position).
+  int TrackPos = 0;
   long Result = 0;
 };
 

@@ -44,3 +44,22 @@ QString DecodeCp1251ForDisplay(std::string_view Text) {
   }
   return Result;
 }
+
+std::string EncodeCp1251(const QString& Text) {
+  std::string Result;
+  Result.reserve(std::size_t(Text.size()));
+  for (QChar Ch : Text) {
+    const char16_t Code = Ch.unicode();
+    char Byte = '?';
+    if (Code < 0x80) {
+      Byte = char(Code);
+    } else if (Code >= 0x0410 && Code <= 0x044F) {
+      Byte = char(0xC0 + (Code - 0x0410));
+    } else {
+      for (int Index = 0; Index < 64; ++Index)
+        if (kHighHalf[Index] == Code && Code != 0) Byte = char(0x80 + Index);
+    }
+    Result.push_back(Byte);
+  }
+  return Result;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <string_view>
 
 // Decodes 8-bit text so that every byte becomes exactly one character: control
@@ -10,6 +11,9 @@ QString DecodeCp1251ForDisplay(std::string_view Text);
 
 // Decodes 8-bit text faithfully (control characters stay themselves), for messages.
 QString DecodeCp1251(std::string_view Text);
+
+// Encodes text as code page 1251; characters the code page lacks become '?'.
+std::string EncodeCp1251(const QString& Text);
 
 // The Unicode character of one byte, 0 for the unassigned byte 0x98.
 char16_t Cp1251ToUnicode(unsigned char Byte);

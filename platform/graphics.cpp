@@ -2,10 +2,13 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPalette>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -305,15 +308,45 @@ TCanvas* TBitmap::Canvas() {
 // Canvas
 
 // What the canvas knows of its current font, measured once per font.
+// What the canvas knows of its current font, measured once per font. With a
+// fixed-pitch font whose glyphs all advance by one cell, every byte maps
+// straight to a glyph, and text is drawn as positioned glyphs without shaping.
 struct TCanvas::FontCache {
   explicit FontCache(const QFont& Font)
       : Font(Font), Metrics(Font), FixedPitch(QFontInfo(Font).fixedPitch()) {
     Advance = Metrics.horizontalAdvance(QChar('x'));
+    if (FixedPitch) MapGlyphs();
   }
+
+  void MapGlyphs() {
+    Raw = QRawFont::fromFont(Font);
+    if (!Raw.isValid()) return;
+    const QString Characters = DecodeCp1251ForDisplay(AllBytes());
+    int Count = 256;
+    if (!Raw.glyphIndexesForChars(Characters.constData(), 256, Glyphs.data(), &Count) ||
+        Count != 256)
+      return;
+    const QList<QPointF> Advances =
+        Raw.advancesForGlyphIndexes(QList<quint32>(Glyphs.begin(), Glyphs.end()),
+                                    QRawFont::SeparateAdvances);
+    for (const QPointF& GlyphAdvance : Advances)
+      if (qRound(GlyphAdvance.x()) != Advance) return;
+    DirectGlyphs = true;
+  }
+
+  static std::string AllBytes() {
+    std::string Bytes(256, '\0');
+    for (int Byte = 0; Byte < 256; ++Byte) Bytes[std::size_t(Byte)] = char(Byte);
+    return Bytes;
+  }
+
   QFont Font;
   QFontMetrics Metrics;
   bool FixedPitch;
   int Advance;
+  QRawFont Raw;
+  std::array<quint32, 256> Glyphs{};
+  bool DirectGlyphs = false;
 };
 
 TCanvas::TCanvas() = default;
@@ -352,6 +385,23 @@ int TCanvas::TextWidth(std::string_view Text) {
 
 int TCanvas::TextHeight(std::string_view) { return Metrics().Metrics.height(); }
 
+void TCanvas::DrawGlyphs(QPainter& Painter, const FontCache& Cache, QPoint Origin,
+                         std::string_view Text) {
+  QList<quint32> Indexes(qsizetype(Text.size()));
+  QList<QPointF> Positions(qsizetype(Text.size()));
+  for (std::size_t Index = 0; Index < Text.size(); ++Index) {
+    Indexes[qsizetype(Index)] = Cache.Glyphs[static_cast<unsigned char>(Text[Index])];
+    Positions[qsizetype(Index)] = QPointF(double(Index) * Cache.Advance, 0);
+  }
+  QGlyphRun Run;
+  Run.setRawFont(Cache.Raw);
+  Run.setGlyphIndexes(Indexes);
+  Run.setPositions(Positions);
+  Run.setUnderline(Cache.Font.underline());
+  Run.setStrikeOut(Cache.Font.strikeOut());
+  Painter.drawGlyphRun(Origin, Run);
+}
+
 void TCanvas::TextOut(int X, int Y, std::string_view Text) {
   TracePlatformCall("TextOut", {X, Y, FFont.Color()}, FDC, Text);
   if (Text.empty()) return;
@@ -376,10 +426,14 @@ void TCanvas::TextOut(int X, int Y, std::string_view Text) {
       Count = Last - First;
       if (Count == 0) return;
     }
-    Painter.setFont(Cache.Font);
     Painter.setPen(ToQColor(FFont.Color()));
-    Painter.drawText(QPoint(X + int(First) * Cache.Advance, Y + Cache.Metrics.ascent()),
-                     DecodeCp1251ForDisplay(Text.substr(First, Count)));
+    const QPoint Origin(X + int(First) * Cache.Advance, Y + Cache.Metrics.ascent());
+    if (Cache.DirectGlyphs) {
+      DrawGlyphs(Painter, Cache, Origin, Text.substr(First, Count));
+      return;
+    }
+    Painter.setFont(Cache.Font);
+    Painter.drawText(Origin, DecodeCp1251ForDisplay(Text.substr(First, Count)));
   });
 }
 

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMetaType>
 #include <QPainter>
 #include <QRegion>
 #include <cstdint>
@@ -208,6 +209,8 @@ class TCanvas {
 
  private:
   struct FontCache;
+  static void DrawGlyphs(QPainter& Painter, const FontCache& Cache, QPoint Origin,
+                         std::string_view Text);
   void WithDevice(const std::function<void(HDC)>& Draw);
   const FontCache& Metrics();
 
@@ -235,3 +238,8 @@ bool StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int S
                 int SourceY, int SourceWidth, int SourceHeight, unsigned Rop);
 
 QColor ToQColor(TColor Color);
+
+// Object-valued properties travel in QVariants (stored layouts set them by name).
+Q_DECLARE_METATYPE(TFont*)
+Q_DECLARE_METATYPE(TBitmap*)
+Q_DECLARE_METATYPE(TStringList*)

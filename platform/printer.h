@@ -1,4 +1,5 @@
-// TPrinter: the system's default printer, one print job at a time.
+// TPrinter: the system's default printer, one print job at a time. Jobs are
+// drawn at the printer's own default resolution and page size.
 #pragma once
 
 #include <memory>
@@ -19,22 +20,27 @@ class TPrinter {
   // Starts a job on the default printer; raises EPrinter when there is none or
   // the job cannot be started.
   void BeginDoc();
-  // Ends the job and sends it to the printer; raises EPrinter on failure.
+  // Ends the job and sends it to the printer; raises EPrinter when the job
+  // cannot be finished or the print service does not accept it. The job is
+  // closed either way.
   void EndDoc();
   // Ends the current page and starts the next one.
   void NewPage();
   // Drops the current job without printing it.
   void Abort();
+  // True from BeginDoc until the job is ended or aborted.
   bool Printing() const;
   // Draws on the current page, in printer pixels; its font converts points at
   // the printer's resolution.
   TCanvas* Canvas();
-  // The printable area of a page, in printer pixels.
+  // The printable area of a page, in printer pixels; outside a job, that of
+  // the default printer (EPrinter when there is none).
   int PageWidth() const;
   int PageHeight() const;
 
  private:
   struct Job;
+  QRect PageArea() const;
   std::string FTitle;
   std::unique_ptr<Job> FJob;
   std::unique_ptr<TCanvas> FCanvas;

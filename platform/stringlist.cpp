@@ -73,7 +73,10 @@ void TStringList::Add(std::string_view S) { Insert(Count(), S); }
 void TStringList::Insert(int Index, std::string_view S) {
   if (Index < 0 || Index > Count())
     throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
-  FLines.reserve(FLines.size() + 1);
+  // Room for the new line is made before its text is stored, so a failure
+  // leaves the list as it was; growing by doubling keeps a run of Adds linear.
+  if (FLines.size() == FLines.capacity())
+    FLines.reserve(std::max<std::size_t>(16, FLines.size() * 2));
   LineRef Line = Store(S);
   FLines.insert(FLines.begin() + Index, Line);
 }
@@ -154,7 +157,9 @@ void TStringList::SetText(std::string_view Text) {
 
 void TStringList::LoadFromFile(const std::string& FileName) {
   Clear();
-  FileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opening without blocking keeps a pipe that has no writer from holding the
+  // program; reads block again once it is open.
+  FileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (File.Get() < 0)
     throw EFOpenError("Cannot open file \"" + FileName + "\". " +
                       SystemErrorMessage(errno, FileName));
@@ -162,6 +167,8 @@ void TStringList::LoadFromFile(const std::string& FileName) {
   if (::fstat(File.Get(), &Info) != 0)
     throw EReadError("Cannot read file \"" + FileName + "\". " +
                      SystemErrorMessage(errno, FileName));
+  const int Flags = ::fcntl(File.Get(), F_GETFL);
+  if (Flags >= 0) ::fcntl(File.Get(), F_SETFL, Flags & ~O_NONBLOCK);
   if (S_ISDIR(Info.st_mode))
     throw EFOpenError("Cannot open file \"" + FileName + "\". " +
                       SystemErrorMessage(EISDIR, FileName));
@@ -200,7 +207,11 @@ void TStringList::LoadFromFile(const std::string& FileName) {
       throw EReadError("Cannot read file \"" + FileName + "\". " +
                        SystemErrorMessage(errno, FileName));
     }
+    const char* Fresh = Block->Data.get() + Size;
     Size += std::size_t(Got);
+    // The text ends at a NUL byte: nothing after it is needed, which also ends
+    // endless sources such as /dev/zero.
+    if (std::memchr(Fresh, '\0', std::size_t(Got))) break;
   }
   AdoptText(std::move(Block), Size);
 }

@@ -93,6 +93,13 @@ constexpr int SB_THUMBTRACK = 5;
 constexpr int SB_TOP = 6;
 constexpr int SB_BOTTOM = 7;
 constexpr int SB_ENDSCROLL = 8;
+// The same codes by their horizontal names.
+constexpr int SB_LINELEFT = SB_LINEUP;
+constexpr int SB_LINERIGHT = SB_LINEDOWN;
+constexpr int SB_PAGELEFT = SB_PAGEUP;
+constexpr int SB_PAGERIGHT = SB_PAGEDOWN;
+constexpr int SB_LEFT = SB_TOP;
+constexpr int SB_RIGHT = SB_BOTTOM;
 
 // Window-style bits that decide which scroll bars a control's window has.
 constexpr unsigned WS_HSCROLL = 0x00100000;

@@ -10,7 +10,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${CHROMAPANE_BUILD_DIR:-$ROOT/build}"
 
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-  libqt6printsupport6 libgl-dev fonts-dejavu-core fonts-liberation2 fontconfig)
+  libqt6printsupport6 libcups2-dev libgl-dev fonts-dejavu-core fonts-liberation2 fontconfig)
 TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick cups cups-client cups-bsd
   printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev procps)
 
@@ -47,13 +47,28 @@ cmd_run() {
   echo "Built the library and tests; the viewer is not part of this build yet."
 }
 
+# The whole suite again, built by clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, plus the fuzz targets for a bounded time each.
+# Leak reports are off: the toolkit keeps font and platform caches until exit.
+sanitized_tests() {
+  local build="$ROOT/build-sanitize"
+  cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DCHROMAPANE_SANITIZE=ON -DCHROMAPANE_FUZZ=ON >/dev/null
+  cmake --build "$build" --parallel "$(nproc)"
+  (cd "$build" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure --timeout 900 -LE e2e)
+}
+
 cmd_test() {
   install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
   configure_and_build
   for script in "$ROOT"/tools/test-services/*.sh; do
     [ -e "$script" ] && bash "$script" start
   done
-  (cd "$BUILD" && ctest --output-on-failure --timeout 900)
+  local status=0
+  (cd "$BUILD" && ctest --output-on-failure --timeout 900) || status=1
+  sanitized_tests || status=1
+  return $status
 }
 
 cmd_bench() {

@@ -1,0 +1,153 @@
+// Renders a document as the viewer's view shows it right after opening it, to
+// a PNG file, without a screen:
+//
+//   chromapane-render FILE -o OUT.png [--size WxH] [--top N] [--left N] [--pages]
+//
+// The window is the viewer's own (same stored layout, same start-up), its view
+// sized to a client area of W x H pixels (504 x 316 unless given), scrolled to
+// line N and column N, with page markers with --pages. A message box that the
+// view raises is written to standard error as "Error: TEXT" and the exit
+// status is 1; success exits 0, bad arguments 2.
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextStream>
+#include <memory>
+
+#include "Unit1.h"
+#include "cp1251.h"
+
+namespace {
+
+struct TRenderOptions {
+  QString Input;
+  QString Output;
+  QSize Size{504, 316};
+  int Top = 0;
+  int Left = 0;
+  bool Pages = false;
+};
+
+// Fills Options from the command line; false with Error set when it is wrong.
+bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QString& Error) {
+  QCommandLineParser Parser;
+  const QCommandLineOption Output(QStringList{"o", "output"}, "PNG file to write.", "OUT.png");
+  const QCommandLineOption Size("size", "View client size.", "WxH");
+  const QCommandLineOption Top("top", "First visible line.", "N");
+  const QCommandLineOption Left("left", "First visible column.", "N");
+  const QCommandLineOption Pages("pages", "Show page markers.");
+  Parser.addOptions({Output, Size, Top, Left, Pages});
+  Parser.addPositionalArgument("FILE", "Document to render.");
+  if (!Parser.parse(Arguments)) {
+    Error = Parser.errorText();
+    return false;
+  }
+  if (Parser.positionalArguments().size() != 1 || !Parser.isSet(Output)) {
+    Error = QStringLiteral("one FILE and -o OUT.png are needed");
+    return false;
+  }
+  Options.Input = Parser.positionalArguments().first();
+  Options.Output = Parser.value(Output);
+  Options.Pages = Parser.isSet(Pages);
+  if (Parser.isSet(Size)) {
+    static const QRegularExpression Pattern(QStringLiteral(R"(^(\d{1,5})x(\d{1,5})$)"));
+    const QRegularExpressionMatch Match = Pattern.match(Parser.value(Size));
+    if (!Match.hasMatch() || Match.captured(1).toInt() < 1 || Match.captured(2).toInt() < 1) {
+      Error = QStringLiteral("--size takes WxH, as 504x316");
+      return false;
+    }
+    Options.Size = QSize(Match.captured(1).toInt(), Match.captured(2).toInt());
+  }
+  for (auto [Option, Target] : {std::pair{&Top, &Options.Top}, std::pair{&Left, &Options.Left}}) {
+    if (!Parser.isSet(*Option)) continue;
+    bool Ok = false;
+    *Target = Parser.value(*Option).toInt(&Ok);
+    if (!Ok || *Target < 0) {
+      Error = QStringLiteral("--%1 takes a number of 0 or more").arg(Option->names().first());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Resizes the window so that the view's client area is exactly Size.
+bool FitViewTo(TForm1& Form, QSize Size) {
+  const QSize Extra = Form.size() - QSize(Form.am1->ClientWidth(), Form.am1->ClientHeight());
+  Form.resize(Size + Extra);
+  QApplication::processEvents();
+  return Form.am1->ClientWidth() == Size.width() && Form.am1->ClientHeight() == Size.height();
+}
+
+// Scrolls one axis of the view as a user dragging the scroll box would. The
+// scroll message carries 16 bits, so farther positions are reached from there
+// by page steps and then line steps.
+void ScrollAxisTo(TChromapane* View, int Bar, int Target) {
+  QScrollBar* ScrollBar = Bar == SB_HORZ ? View->horizontalScrollBar() : View->verticalScrollBar();
+  ScrollBar->setSliderPosition(std::min(Target, 32767));
+  while (GetScrollPos(View, Bar) < Target) {
+    const int Before = GetScrollPos(View, Bar);
+    ScrollBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const int After = GetScrollPos(View, Bar);
+    if (After > Target) ScrollBar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    if (After >= Target || After == Before) break;
+  }
+  while (GetScrollPos(View, Bar) < Target) {
+    const int Before = GetScrollPos(View, Bar);
+    ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (GetScrollPos(View, Bar) == Before) break;
+  }
+}
+
+void PrintError(const QString& Text) { QTextStream(stderr) << "Error: " << Text << "\n"; }
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplicationLoop App(argc, argv);
+
+  TRenderOptions Options;
+  QString ArgumentError;
+  if (!ParseArguments(App.arguments(), Options, ArgumentError)) {
+    QTextStream(stderr) << "chromapane-render: " << ArgumentError << "\n"
+                        << "usage: chromapane-render FILE -o OUT.png [--size WxH] [--top N] "
+                           "[--left N] [--pages]\n";
+    return 2;
+  }
+
+  bool Failed = false;
+  SetMessageBoxHook([&Failed](const std::string& Text, const std::string&, unsigned) {
+    PrintError(DecodeCp1251(Text));
+    Failed = true;
+    return IDOK;
+  });
+
+  std::unique_ptr<TForm1> Form;
+  try {
+    Form = std::make_unique<TForm1>();
+  } catch (const std::exception& Error) {
+    PrintError(QString::fromLocal8Bit(Error.what()));
+    return 1;
+  }
+  if (Options.Pages) Form->ShowPages1Click(Form->ShowPages1);
+  Form->show();
+  QApplication::processEvents();
+  if (!FitViewTo(*Form, Options.Size)) {
+    PrintError(QStringLiteral("the view cannot be %1x%2 pixels")
+                   .arg(Options.Size.width())
+                   .arg(Options.Size.height()));
+    return 1;
+  }
+  Form->OpenDocument(Options.Input);
+  ScrollAxisTo(Form->am1, SB_VERT, Options.Top);
+  ScrollAxisTo(Form->am1, SB_HORZ, Options.Left);
+  QApplication::processEvents();
+  if (Failed) return 1;
+
+  const QImage Picture = Form->am1->Surface().copy(QRect(QPoint(0, 0), Options.Size));
+  if (!Picture.save(Options.Output, "PNG")) {
+    PrintError(QStringLiteral("cannot write %1").arg(Options.Output));
+    return 1;
+  }
+  return 0;
+}

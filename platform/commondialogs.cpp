@@ -1,0 +1,209 @@
+#include "commondialogs.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "cp1251.h"
+
+namespace {
+QWidget* OwnerWidget(QObject* Owner) { return qobject_cast<QWidget*>(Owner); }
+
+// "*.TXT" as a pattern that also matches "a.txt" and "A.Txt": file names on
+// this system are case-sensitive, masks of the stored layouts are not.
+QString AnyCaseMask(const QString& Mask) {
+  if (Mask == QLatin1String("*.*")) return QStringLiteral("*");
+  QString Result;
+  for (QChar Ch : Mask) {
+    if (Ch.isLetter() && Ch.toLower() != Ch.toUpper())
+      Result += QLatin1Char('[') + Ch.toUpper() + Ch.toLower() + QLatin1Char(']');
+    else
+      Result += Ch;
+  }
+  return Result;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TOpenDialog
+
+TOpenDialog::TOpenDialog(QObject* Owner) : QObject(Owner) {}
+
+QStringList TOpenDialog::NameFilters(const QString& Filter) {
+  const QStringList Parts = Filter.split(QLatin1Char('|'));
+  QStringList Result;
+  for (int Index = 0; Index + 1 < Parts.size(); Index += 2) {
+    QStringList Masks;
+    for (const QString& Mask : Parts[Index + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      Masks << AnyCaseMask(Mask.trimmed());
+    // Qt reads the patterns from the last parentheses and, with the details
+    // hidden, shows the description before them.
+    Result << Parts[Index].trimmed() + QStringLiteral(" (") + Masks.join(QLatin1Char(' ')) +
+                  QLatin1Char(')');
+  }
+  return Result;
+}
+
+void TOpenDialog::Prepare(QFileDialog& Dialog) const {
+  Dialog.setOption(QFileDialog::DontUseNativeDialog);
+  Dialog.setOption(QFileDialog::HideNameFilterDetails);
+  Dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  Dialog.setFileMode(QFileDialog::AnyFile);
+  Dialog.setWindowTitle(FTitle.isEmpty() ? QStringLiteral("Open") : FTitle);
+  const QStringList Filters = NameFilters(FFilter);
+  if (!Filters.isEmpty()) {
+    Dialog.setNameFilters(Filters);
+    Dialog.selectNameFilter(Filters.value(qBound(1, FFilterIndex, int(Filters.size())) - 1));
+  }
+  QString Suffix = FDefaultExt;
+  if (Suffix.startsWith(QLatin1Char('.'))) Suffix.remove(0, 1);
+  // A wildcard extension would make the dialog add ".*" to typed names.
+  if (!Suffix.contains(QLatin1Char('*')) && !Suffix.contains(QLatin1Char('?')))
+    Dialog.setDefaultSuffix(Suffix);
+  if (!FInitialDir.isEmpty())
+    Dialog.setDirectory(FInitialDir);
+  else if (!FFileName.isEmpty())
+    Dialog.setDirectory(QFileInfo(FFileName).absolutePath());
+  else
+    Dialog.setDirectory(QDir::currentPath());
+}
+
+bool TOpenDialog::Execute() {
+  QFileDialog Dialog(OwnerWidget(parent()));
+  Prepare(Dialog);
+  if (Dialog.exec() != QDialog::Accepted) return false;
+  const QStringList Chosen = Dialog.selectedFiles();
+  if (Chosen.isEmpty()) return false;
+  FFileName = QFileInfo(Chosen.first()).absoluteFilePath();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// TFindDialog
+
+TFindDialog::TFindDialog(QObject* Owner) : QObject(Owner) {}
+
+TFindDialog::~TFindDialog() { delete FWindow.data(); }
+
+void TFindDialog::SetOptions(TFindOptions Value) {
+  FOptions = Value;
+  if (FWindow) ShowOptions();
+}
+
+void TFindDialog::SetFindText(const std::string& Value) {
+  FFindText = Value;
+  if (FWindow) ShowOptions();
+}
+
+QDialog* TFindDialog::Window() {
+  if (!FWindow) MakeWindow();
+  return FWindow;
+}
+
+QLineEdit* TFindDialog::TextBox() { return Window() ? FTextBox : nullptr; }
+QRadioButton* TFindDialog::UpButton() { return Window() ? FUp : nullptr; }
+QRadioButton* TFindDialog::DownButton() { return Window() ? FDown : nullptr; }
+QCheckBox* TFindDialog::MatchCaseBox() { return Window() ? FMatchCase : nullptr; }
+QCheckBox* TFindDialog::WholeWordBox() { return Window() ? FWholeWord : nullptr; }
+QPushButton* TFindDialog::FindNextButton() { return Window() ? FFindNext : nullptr; }
+QPushButton* TFindDialog::CancelButton() { return Window() ? FCancel : nullptr; }
+
+void TFindDialog::MakeWindow() {
+  FWindow = new QDialog(OwnerWidget(parent()));
+  FWindow->setWindowTitle(QStringLiteral("Find"));
+  FWindow->setModal(false);
+
+  FTextBox = new QLineEdit;
+  auto* Label = new QLabel(QStringLiteral("Fi&nd what:"));
+  Label->setBuddy(FTextBox);
+  FWholeWord = new QCheckBox(QStringLiteral("Match &whole word only"));
+  FMatchCase = new QCheckBox(QStringLiteral("Match &case"));
+  FUp = new QRadioButton(QStringLiteral("&Up"));
+  FDown = new QRadioButton(QStringLiteral("&Down"));
+  FDirection = new QGroupBox(QStringLiteral("Direction"));
+  auto* DirectionRow = new QHBoxLayout(FDirection);
+  DirectionRow->addWidget(FUp);
+  DirectionRow->addWidget(FDown);
+  FFindNext = new QPushButton(QStringLiteral("&Find Next"));
+  FFindNext->setDefault(true);
+  FCancel = new QPushButton(QStringLiteral("Cancel"));
+  FCancel->setAutoDefault(false);
+
+  auto* TextRow = new QHBoxLayout;
+  TextRow->addWidget(Label);
+  TextRow->addWidget(FTextBox);
+  auto* Boxes = new QVBoxLayout;
+  Boxes->addWidget(FWholeWord);
+  Boxes->addWidget(FMatchCase);
+  Boxes->addStretch();
+  auto* ChoiceRow = new QHBoxLayout;
+  ChoiceRow->addLayout(Boxes);
+  ChoiceRow->addWidget(FDirection);
+  auto* Left = new QVBoxLayout;
+  Left->addLayout(TextRow);
+  Left->addLayout(ChoiceRow);
+  auto* Buttons = new QVBoxLayout;
+  Buttons->addWidget(FFindNext);
+  Buttons->addWidget(FCancel);
+  Buttons->addStretch();
+  auto* Whole = new QHBoxLayout(FWindow);
+  Whole->addLayout(Left);
+  Whole->addLayout(Buttons);
+
+  connect(FTextBox, &QLineEdit::textChanged, FWindow,
+          [this](const QString& Text) { FFindNext->setEnabled(!Text.isEmpty()); });
+  connect(FFindNext, &QPushButton::clicked, this, &TFindDialog::FindNext);
+  connect(FCancel, &QPushButton::clicked, FWindow, &QDialog::reject);
+  // Closing keeps what the user typed and chose for the next use.
+  connect(FWindow, &QDialog::finished, this, &TFindDialog::ReadChoices);
+  ShowOptions();
+}
+
+void TFindDialog::ShowOptions() {
+  FTextBox->setText(DecodeCp1251(FFindText));
+  FFindNext->setEnabled(!FFindText.empty());
+  FDown->setChecked(FOptions & frDown);
+  FUp->setChecked(!(FOptions & frDown));
+  FMatchCase->setChecked(FOptions & frMatchCase);
+  FWholeWord->setChecked(FOptions & frWholeWord);
+  FMatchCase->setVisible(!(FOptions & frHideMatchCase));
+  FWholeWord->setVisible(!(FOptions & frHideWholeWord));
+  FDirection->setVisible(!(FOptions & frHideUpDown));
+}
+
+bool TFindDialog::Execute() {
+  QDialog* Dialog = Window();
+  ShowOptions();
+  Dialog->show();
+  Dialog->raise();
+  Dialog->activateWindow();
+  FTextBox->selectAll();
+  FTextBox->setFocus();
+  return true;
+}
+
+void TFindDialog::CloseDialog() {
+  if (FWindow && FWindow->isVisible()) FWindow->reject();
+}
+
+void TFindDialog::ReadChoices() {
+  FFindText = EncodeCp1251(FTextBox->text());
+  FOptions = (FOptions & ~(frDown | frMatchCase | frWholeWord)) |
+             (FDown->isChecked() ? frDown : 0) | (FMatchCase->isChecked() ? frMatchCase : 0) |
+             (FWholeWord->isChecked() ? frWholeWord : 0);
+}
+
+void TFindDialog::FindNext() {
+  ReadChoices();
+  FOptions |= frFindNext;
+  RunEventHandler(OnFind, this);
+}

@@ -1,0 +1,58 @@
+#include "menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalBlocker>
+
+TMenuItem::TMenuItem(QObject* Owner) : QObject(Owner), FAction(new QAction(this)) {
+  connect(FAction, &QAction::triggered, this, [this] {
+    // A checkable action flips its own mark when chosen; the mark is the
+    // item's Checked, which only the program changes.
+    const QSignalBlocker Blocker(FAction);
+    FAction->setChecked(FChecked);
+    Click();
+  });
+}
+
+TMenuItem::~TMenuItem() { delete FMenu; }
+
+void TMenuItem::SetCaption(const QString& Value) {
+  FCaption = Value;
+  FAction->setSeparator(Value == QLatin1String("-"));
+  FAction->setText(Value);
+}
+
+void TMenuItem::SetChecked(bool Value) {
+  FChecked = Value;
+  const QSignalBlocker Blocker(FAction);
+  // Only a checkable action shows a mark; an unchecked item shows none at all.
+  FAction->setCheckable(Value);
+  FAction->setChecked(Value);
+}
+
+void TMenuItem::Add(TMenuItem* Item) {
+  if (!FMenu) {
+    FMenu = new QMenu;
+    FAction->setMenu(FMenu.data());
+  }
+  FItems.push_back(Item);
+  FMenu->addAction(Item->Action());
+}
+
+void TMenuItem::Click() { RunEventHandler(OnClick, this); }
+
+TMainMenu::TMainMenu(QObject* Owner) : QObject(Owner) {}
+
+void TMainMenu::Add(TMenuItem* Item) {
+  FItems.push_back(Item);
+  if (FBar) FBar->addAction(Item->Action());
+}
+
+void TMainMenu::AttachTo(QMenuBar* Bar) {
+  if (FBar) FBar->clear();
+  FBar = Bar;
+  if (!FBar) return;
+  FBar->clear();
+  for (TMenuItem* Item : FItems) FBar->addAction(Item->Action());
+}

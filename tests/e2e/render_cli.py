@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Tests of the headless renderer, chromapane-render, as a program: what it
+writes, where the view stands, and how it reports failures.
+
+Usage: render_cli.py --renderer PATH
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pictures  # noqa: E402
+
+BRIGHT_RED = (255, 0, 0)
+BRIGHT_GREEN = (0, 255, 0)
+WHITE = (255, 255, 255)
+FAILURES = []
+
+
+def check(condition, message):
+    if not condition:
+        FAILURES.append(message)
+        print("FAILED: " + message, file=sys.stderr)
+
+
+def render(renderer, *arguments):
+    env = dict(os.environ)
+    env.pop("QT_QPA_PLATFORM", None)  # the renderer picks offscreen by itself
+    return subprocess.run([renderer, *arguments], env=env, capture_output=True, text=True,
+                          timeout=120)
+
+
+def count(picture, colour, rows=None):
+    rows = range(picture.height) if rows is None else rows
+    return sum(1 for y in rows for x in range(picture.width) if picture.pixel(x, y) == colour)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--renderer", required=True)
+    renderer = parser.parse_args().renderer
+
+    with tempfile.TemporaryDirectory() as folder:
+        document = os.path.join(folder, "doc.txt")
+        lines = [f"\x1b[1;31mred {index:02d} ####" for index in range(10)]
+        lines += [f"\x1b[1;32mgreen {index:02d} ####" for index in range(10, 60)]
+        with open(document, "wb") as file:
+            file.write("\n".join(lines).encode("cp1251"))
+        output = os.path.join(folder, "out.png")
+
+        # Defaults: the view's client area is 504 x 316, the document at its top.
+        result = render(renderer, document, "-o", output)
+        check(result.returncode == 0, f"default render exited {result.returncode}: {result.stderr}")
+        with open(output, "rb") as file:
+            shot = pictures.read_png(file.read())
+        check((shot.width, shot.height) == (504, 316), f"size {shot.width}x{shot.height}")
+        check(count(shot, BRIGHT_RED, range(0, 30)) > 0, "no red text in the first rows")
+
+        # Scrolled past the red lines, in a smaller view.
+        result = render(renderer, document, "-o", output, "--size", "300x200", "--top", "10")
+        check(result.returncode == 0, f"scrolled render exited {result.returncode}: {result.stderr}")
+        with open(output, "rb") as file:
+            shot = pictures.read_png(file.read())
+        check((shot.width, shot.height) == (300, 200), f"size {shot.width}x{shot.height}")
+        check(count(shot, BRIGHT_RED) == 0, "red text shows after --top 10")
+        check(count(shot, BRIGHT_GREEN, range(0, 15)) > 0, "no green text in the first row")
+
+        # With page markers the first row is the page-1 marker, drawn in the font's white.
+        result = render(renderer, document, "-o", output, "--pages")
+        check(result.returncode == 0, f"pages render exited {result.returncode}: {result.stderr}")
+        with open(output, "rb") as file:
+            shot = pictures.read_png(file.read())
+        check(count(shot, WHITE, range(0, 15)) > 100, "no white marker line at the top")
+
+        # A missing document: the view's message box goes to standard error.
+        missing = os.path.join(folder, "missing.txt")
+        os.remove(output)
+        result = render(renderer, missing, "-o", output)
+        check(result.returncode == 1, f"missing document exited {result.returncode}")
+        check("Error: Can`t load document from file !" in result.stderr,
+              f"stderr was {result.stderr!r}")
+        check(not os.path.exists(output), "an image was written for a failed render")
+
+        # Wrong arguments.
+        for arguments in ([document], [document, "-o", output, "--size", "0x10"],
+                          [document, "-o", output, "--top", "x"]):
+            result = render(renderer, *arguments)
+            check(result.returncode == 2, f"{arguments} exited {result.returncode}")
+
+    if FAILURES:
+        return 1
+    print("renderer tests passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,218 @@
+// Bad input of every kind: the control says clearly what went wrong, loses
+// nothing it still has, and never crashes.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "textfile.h"
+#include "testsupport.h"
+
+namespace {
+constexpr char kLoadFailure[] = "Can`t load document from file !";
+
+void WriteFile(const QString& Path, const std::string& Bytes) {
+  std::ofstream Out(Path.toStdString(), std::ios::binary);
+  Out.write(Bytes.data(), std::streamsize(Bytes.size()));
+}
+
+std::string Repeat(const std::string& Piece, std::size_t Times) {
+  std::string Result;
+  Result.reserve(Piece.size() * Times);
+  for (std::size_t Index = 0; Index < Times; ++Index) Result += Piece;
+  return Result;
+}
+}  // namespace
+
+class TestBadInput : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void loadsWithoutCrashing_data();
+  void loadsWithoutCrashing();
+  void searchesAndPaintsHugeLine();
+  void reportsLoadFailures_data();
+  void reportsLoadFailures();
+  void readsEndlessAndSilentSources_data();
+  void readsEndlessAndSilentSources();
+  void survivesMemoryRunningOut();
+  void exportErrorsReachTheCaller_data();
+  void exportErrorsReachTheCaller();
+
+ private:
+  QTemporaryDir FDir;
+  std::unique_ptr<TChromapaneProbe> FView;
+};
+
+void TestBadInput::init() {
+  FView = std::make_unique<TChromapaneProbe>();
+  FView->ShowWithClientSize(504, 316);
+}
+
+void TestBadInput::cleanup() { FView.reset(); }
+
+void TestBadInput::loadsWithoutCrashing_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("lines");
+  QTest::addColumn<int>("longest");
+
+  std::string EveryByte;
+  for (int Byte = 1; Byte < 256; ++Byte) EveryByte += char(Byte);
+  // CR and LF inside the run split it: 1..9, 11 and 12, then 14..255.
+  QTest::newRow("every byte value") << QByteArray::fromStdString(EveryByte) << 3 << 242;
+  QTest::newRow("binary with NUL") << QByteArray::fromStdString(std::string("head\n\x01\x02", 7) +
+                                                                 std::string(1, '\0') + "rest\n")
+                                   << 2 << 4;
+  QTest::newRow("only ESC bytes") << QByteArray::fromStdString(std::string(1 << 20, '\x1b')) << 1
+                                  << (1 << 20);
+  QTest::newRow("huge parameter")
+      << QByteArray::fromStdString("\x1b[" + std::string(1 << 20, '9') + "mtext") << 1
+      << (1 << 20) + 7;
+  QTest::newRow("endless parameters")
+      << QByteArray::fromStdString("\x1b[" + Repeat("1;", 1 << 19) + "31mtext") << 1
+      << (1 << 20) + 9;
+  QTest::newRow("endless music") << QByteArray::fromStdString("\x1b[MF" + std::string(1 << 20, 'x'))
+                                 << 1 << (1 << 20) + 4;
+}
+
+void TestBadInput::loadsWithoutCrashing() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, lines);
+  QFETCH(int, longest);
+  const QString Path = FDir.filePath("input.txt");
+  WriteFile(Path, bytes.toStdString());
+  TMessageBoxRecorder Boxes;
+  FView->LoadFromFile(Path.toStdString());
+  QVERIFY(Boxes.Boxes.empty());
+  QCOMPARE(FView->Lines()->Count(), lines);
+  QCOMPARE(FView->FMaxLineLength, longest);
+  // Drawing it, scrolled to the far right too, and searching it must hold.
+  FView->Repaint();
+  FView->ScrollTo(FView->FMaxLeftCol, FView->FMaxTopLine);
+  int Found = -1;
+  QVERIFY(!FView->SearchText("absent", true, -1, Found));
+  QVERIFY(Boxes.Boxes.empty());
+}
+
+void TestBadInput::searchesAndPaintsHugeLine() {
+  // One line of 200 MB with a word at its very end.
+  const std::size_t Size = 200u << 20;
+  std::string Line(Size, 'a');
+  Line.replace(Size - 6, 6, "needle");
+  const QString Path = FDir.filePath("huge.txt");
+  WriteFile(Path, Line);
+  Line.clear();
+  Line.shrink_to_fit();
+  TMessageBoxRecorder Boxes;
+  FView->LoadFromFile(Path.toStdString());
+  QVERIFY(Boxes.Boxes.empty());
+  QCOMPARE(FView->Lines()->Count(), 1);
+  QCOMPARE(FView->FMaxLineLength, int(Size));
+  QCOMPARE(FView->FMaxLeftCol, int(Size / 4 * 5) - FView->FPageCols);
+  FView->ScrollTo(FView->FMaxLeftCol, 0);
+  int Found = -1;
+  QVERIFY(FView->SearchText("NEEDLE", true, -1, Found));
+  QCOMPARE(Found, 0);
+}
+
+void TestBadInput::reportsLoadFailures_data() {
+  QTest::addColumn<QString>("path");
+  QTest::newRow("directory") << QStringLiteral("DIR");
+  QTest::newRow("deleted before the read") << QStringLiteral("DELETED");
+  QTest::newRow("empty path") << QString();
+  QTest::newRow("unreadable special file") << QStringLiteral("/proc/self/mem");
+}
+
+void TestBadInput::reportsLoadFailures() {
+  QFETCH(QString, path);
+  if (path == "DIR") path = FDir.path();
+  if (path == "DELETED") {
+    path = FDir.filePath("gone.txt");
+    WriteFile(path, "soon gone\n");
+    QVERIFY(QFile::remove(path));
+  }
+  FView->Lines()->Add("the old document");
+  TMessageBoxRecorder Boxes;
+  FView->LoadFromFile(path.toStdString());
+  QCOMPARE(Boxes.Boxes.size(), std::size_t(1));
+  QCOMPARE(Boxes.Boxes[0].Text, std::string(kLoadFailure));
+  QCOMPARE(Boxes.Boxes[0].Type, unsigned(MB_ICONERROR));
+  QCOMPARE(FView->Lines()->Count(), 0);
+  FView->Repaint();
+}
+
+void TestBadInput::readsEndlessAndSilentSources_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<int>("lines");
+  // Zeros end the text at once; a pipe that nobody writes to is an empty file.
+  QTest::newRow("endless zeros") << QStringLiteral("/dev/zero") << 0;
+  QTest::newRow("random bytes") << QStringLiteral("/dev/urandom") << -1;
+  QTest::newRow("pipe without a writer") << QStringLiteral("FIFO") << 0;
+}
+
+void TestBadInput::readsEndlessAndSilentSources() {
+  QFETCH(QString, path);
+  QFETCH(int, lines);
+  if (path == "FIFO") {
+    path = FDir.filePath("pipe");
+    QVERIFY(::mkfifo(path.toLocal8Bit().constData(), 0600) == 0);
+  }
+  TMessageBoxRecorder Boxes;
+  FView->LoadFromFile(path.toStdString());
+  QVERIFY(Boxes.Boxes.empty());
+  if (lines >= 0) QCOMPARE(FView->Lines()->Count(), lines);
+  FView->Repaint();
+}
+
+void TestBadInput::survivesMemoryRunningOut() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+  QSKIP("AddressSanitizer reserves its shadow memory beyond any address-space limit");
+#endif
+#endif
+  // A sparse file far larger than the memory the child may use.
+  const QString Path = FDir.filePath("too-big.txt");
+  {
+    QFile File(Path);
+    QVERIFY(File.open(QIODevice::WriteOnly));
+    QVERIFY(File.resize(qint64(3) << 30));
+    File.seek((qint64(3) << 30) - 5);
+    File.write("tail\n");
+  }
+  QProcess Probe;
+  Probe.start(QCoreApplication::applicationDirPath() + "/loadprobe", {"1536", Path});
+  QVERIFY(Probe.waitForFinished(120000));
+  const QString Output = QString::fromLatin1(Probe.readAllStandardOutput());
+  QCOMPARE(Probe.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(Probe.exitCode(), 0);
+  QCOMPARE(Output, QString("box: %1\nlines: 0\n").arg(kLoadFailure));
+}
+
+void TestBadInput::exportErrorsReachTheCaller_data() {
+  QTest::addColumn<QString>("path");
+  QTest::newRow("missing directory") << QStringLiteral("MISSING/out.txt");
+  QTest::newRow("device full") << QStringLiteral("/dev/full");
+  QTest::newRow("read-only file") << QStringLiteral("/proc/version");
+}
+
+void TestBadInput::exportErrorsReachTheCaller() {
+  QFETCH(QString, path);
+  if (path.startsWith("MISSING")) path = FDir.filePath("no/such/dir/out.txt");
+  for (int Line = 0; Line < 100; ++Line) FView->Lines()->Add("line " + std::to_string(Line));
+  TMessageBoxRecorder Boxes;
+  QVERIFY_THROWS_EXCEPTION(EInOutError,
+                           FView->PrintDocument(path.toStdString(), 0, 1, true, true));
+  QVERIFY(Boxes.Boxes.empty());
+  // The document is untouched and the control goes on working.
+  QCOMPARE(FView->Lines()->Count(), 100);
+  const QString Good = FDir.filePath("good.txt");
+  FView->PrintDocument(Good.toStdString(), 0, 1, true, true);
+  QCOMPARE(QFileInfo(Good).size(), qint64(890));
+}
+
+QTEST_MAIN(TestBadInput)
+#include "test_badinput.moc"

@@ -1,0 +1,634 @@
+// The viewer's main window: its stored layout and start-up state, its menu
+// commands and dialogs, the layout reader behind it, and the background picture.
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "Unit1.h"
+#include "formreader.h"
+#include "testsupport.h"
+
+// A small form for the layout reader's tests: one component field and one handler.
+class TSampleForm : public TForm {
+  Q_OBJECT
+  Q_PROPERTY(TMenuItem* Item1 MEMBER Item1)
+
+ public:
+  TMenuItem* Item1 = nullptr;
+  QList<TObject*> Senders;
+
+ public slots:
+  void Item1Click(TObject* Sender) { Senders << Sender; }
+};
+
+namespace {
+constexpr TColor kDarkBlue = 8404992;
+
+// Writes lines (joined by CR LF) into Folder/Name and returns the path.
+QString WriteDocument(const QTemporaryDir& Folder, const QString& Name, const QStringList& Lines) {
+  const QString Path = Folder.filePath(Name);
+  QFile File(Path);
+  if (!File.open(QIODevice::WriteOnly)) return {};
+  File.write(Lines.join(QStringLiteral("\r\n")).toLatin1());
+  return Path;
+}
+
+QStringList NumberedLines(int Count) {
+  QStringList Lines;
+  for (int Index = 0; Index < Count; ++Index) Lines << QStringLiteral("line %1").arg(Index);
+  return Lines;
+}
+
+// Moves the view's first line as a user dragging the vertical scroll box would.
+void ScrollViewTo(TChromapane* View, int Line) { View->verticalScrollBar()->setSliderPosition(Line); }
+
+// Handles the next file dialog from inside its modal loop.
+void WhenFileDialogShows(std::function<void(QFileDialog*)> Handle) {
+  auto* Poll = new QTimer;
+  QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Handle] {
+    for (QWidget* Window : QApplication::topLevelWidgets()) {
+      auto* Dialog = qobject_cast<QFileDialog*>(Window);
+      if (!Dialog || !Dialog->isVisible()) continue;
+      Poll->stop();
+      Poll->deleteLater();
+      Handle(Dialog);
+      return;
+    }
+  });
+  Poll->start(10);
+}
+}  // namespace
+
+class TDemoTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void windowStartsWithStoredLayout();
+  void menuTreeAsStored_data();
+  void menuTreeAsStored();
+  void topLevelCommandRunsOnClick();
+  void viewStartsAsFormCreateLeavesIt();
+  void viewFillsClientAreaAndFollowsResize();
+  void viewHasFocusAndKeysScrollAtOnce();
+  void cancellingOpenDialogChangesNothing();
+  void confirmingOpenDialogLoadsChosenFile();
+  void openDialogMasksMatchAnyCase_data();
+  void openDialogMasksMatchAnyCase();
+  void droppedFileIsOpened();
+  void aboutAndExit();
+  void showPagesTogglesMarkAndMarkers();
+  void findDialogStartsDownWithoutCaseAndWordBoxes();
+  void findDialogKeepsTextAndDirection();
+  void findNextStepsFromHitToHit();
+  void findNextStartsBelowFirstVisibleLine();
+  void exceptionInMenuHandlerIsReported();
+  void exceptionInControlEventIsReported();
+  void layoutReaderBindsAndAssigns();
+  void layoutReaderRejects_data();
+  void layoutReaderRejects();
+  void backgroundPictureIsStoredBmp();
+
+ private:
+  TChromapane* View() const { return FForm->am1; }
+  void LoadDocument(const QStringList& Lines);
+  void FindNext(const QString& Text, bool Down);
+
+  QTemporaryDir FFolder;
+  std::unique_ptr<TMessageBoxRecorder> FBoxes;
+  std::unique_ptr<TForm1> FForm;
+};
+
+void TDemoTest::init() {
+  FBoxes = std::make_unique<TMessageBoxRecorder>();
+  FForm = std::make_unique<TForm1>();
+  FForm->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+  QApplication::processEvents();
+}
+
+void TDemoTest::cleanup() {
+  FForm.reset();
+  FBoxes.reset();
+}
+
+void TDemoTest::LoadDocument(const QStringList& Lines) {
+  FForm->OpenDocument(WriteDocument(FFolder, QStringLiteral("doc.txt"), Lines));
+  QCOMPARE(View()->Lines()->Count(), Lines.size());
+}
+
+void TDemoTest::FindNext(const QString& Text, bool Down) {
+  FForm->FindDialog1->TextBox()->setText(Text);
+  (Down ? FForm->FindDialog1->DownButton() : FForm->FindDialog1->UpButton())->setChecked(true);
+  FForm->FindDialog1->FindNextButton()->click();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void TDemoTest::windowStartsWithStoredLayout() {
+  QCOMPARE(FForm->Caption(), QStringLiteral("Example of using TChromapane"));
+  QCOMPARE(FForm->windowTitle(), QStringLiteral("Example of using TChromapane"));
+  // The stored size is that of the outer frame, whatever frame the platform draws.
+  QCOMPARE(FForm->frameGeometry(), QRect(128, 103, 512, 362));
+  QCOMPARE(QRect(FForm->Left(), FForm->Top(), FForm->Width(), FForm->Height()),
+           QRect(128, 103, 512, 362));
+  QCOMPARE(FForm->Color(), kDarkBlue);
+  QCOMPARE(FForm->Font()->Name(), std::string("System"));
+  QCOMPARE(FForm->Font()->Height(), -13);
+  QCOMPARE(FForm->Font()->Color(), clTeal);
+  QCOMPARE(FForm->Menu(), FForm->MainMenu1);
+  QCOMPARE(FForm->objectName(), QStringLiteral("Form1"));
+  QCOMPARE(FForm->am1->objectName(), QStringLiteral("am1"));
+  QVERIFY(FBoxes->Boxes.empty());
+}
+
+void TDemoTest::menuTreeAsStored_data() {
+  QTest::addColumn<QString>("Field");
+  QTest::addColumn<QString>("Parent");
+  QTest::addColumn<int>("Position");
+  QTest::addColumn<QString>("Caption");
+  QTest::addColumn<QKeySequence>("AccessKey");
+  QTest::addColumn<bool>("HasHandler");
+
+  const QKeySequence None;
+  QTest::newRow("File1") << "File1" << "" << 0 << "&File" << QKeySequence("Alt+F") << false;
+  QTest::newRow("Open1") << "Open1" << "File1" << 0 << "&Open" << QKeySequence("Alt+O") << true;
+  QTest::newRow("mnPrnt") << "mnPrnt" << "File1" << 1 << "Print" << None << true;
+  QTest::newRow("ShowPages1") << "ShowPages1" << "File1" << 2 << "Show &Pages"
+                              << QKeySequence("Alt+P") << true;
+  QTest::newRow("N1") << "N1" << "File1" << 3 << "-" << None << false;
+  QTest::newRow("Exit1") << "Exit1" << "File1" << 4 << "E&xit" << QKeySequence("Alt+X") << true;
+  QTest::newRow("Search1") << "Search1" << "" << 1 << "&Search" << QKeySequence("Alt+S") << true;
+  QTest::newRow("About1") << "About1" << "" << 2 << "&About" << QKeySequence("Alt+A") << true;
+}
+
+void TDemoTest::menuTreeAsStored() {
+  QFETCH(QString, Field);
+  QFETCH(QString, Parent);
+  QFETCH(int, Position);
+  QFETCH(QString, Caption);
+  QFETCH(QKeySequence, AccessKey);
+  QFETCH(bool, HasHandler);
+
+  auto* Item = FForm->property(Field.toLatin1()).value<TMenuItem*>();
+  QVERIFY(Item);
+  QCOMPARE(Item->Caption(), Caption);
+  QCOMPARE(QKeySequence::mnemonic(Item->Action()->text()), AccessKey);
+  QVERIFY(Item->Action()->shortcut().isEmpty());
+  QCOMPARE(Item->Action()->isSeparator(), Caption == QLatin1String("-"));
+  QCOMPARE(bool(Item->OnClick), HasHandler);
+  QVERIFY(!Item->Checked());
+  QVERIFY(!Item->Action()->isChecked());
+
+  const QList<QAction*> Siblings =
+      Parent.isEmpty() ? FForm->menuBar()->actions()
+                       : FForm->property(Parent.toLatin1()).value<TMenuItem*>()->Action()->menu()->actions();
+  QCOMPARE(Siblings.indexOf(Item->Action()), Position);
+  // Only File opens a sub-menu; Search and About are commands of the bar itself.
+  QCOMPARE(Item->Action()->menu() != nullptr, Field == QLatin1String("File1"));
+}
+
+void TDemoTest::topLevelCommandRunsOnClick() {
+  QMenuBar* Bar = FForm->menuBar();
+  const QRect Place = Bar->actionGeometry(FForm->Search1->Action());
+  QVERIFY(!Place.isEmpty());
+  QTest::mouseClick(Bar, Qt::LeftButton, {}, Place.center());
+  QTRY_VERIFY(FForm->FindDialog1->Window()->isVisible());
+}
+
+void TDemoTest::viewStartsAsFormCreateLeavesIt() {
+  TChromapane* Am1 = View();
+  QCOMPARE(Am1->Font()->Name(), std::string("fixedsys"));
+  QCOMPARE(Am1->Font()->Size(), 11);
+  QCOMPARE(Am1->Font()->Height(), -15);
+  // TextColor is stored after Font with the value it already has: the font stays white.
+  QCOMPARE(Am1->Font()->Color(), clWhite);
+  QCOMPARE(Am1->Font()->Charset(), DEFAULT_CHARSET);
+  QCOMPARE(Am1->Font()->Style(), TFontStyles(0));
+  QCOMPARE(Am1->Color(), kDarkBlue);
+  QCOMPARE(Am1->FDrawBkColor, kDarkBlue);
+  QCOMPARE(Am1->SelectColor(), clRed);
+  QCOMPARE(Am1->TextColor(), clBlack);
+  QCOMPARE(Am1->Align(), alClient);
+  QCOMPARE(Am1->BackgroundStyle(), bsTiled);
+  QCOMPARE(Am1->BackgroundBitmap()->Width(), 160);
+  QCOMPARE(Am1->BackgroundBitmap()->Height(), 160);
+  QCOMPARE(Am1->ScrollBars(), ssBoth);
+  QVERIFY(Am1->horizontalScrollBar()->isVisible());
+  QVERIFY(Am1->verticalScrollBar()->isVisible());
+  QCOMPARE(Am1->BorderStyle(), bsNone);
+  QVERIFY(!Am1->ShowPages());
+  QCOMPARE(Am1->Lines()->Count(), 0);
+}
+
+void TDemoTest::viewFillsClientAreaAndFollowsResize() {
+  QCOMPARE(View()->geometry(), FForm->ClientArea()->rect());
+  QVERIFY(FForm->ClientArea()->geometry().top() >= FForm->menuBar()->geometry().bottom());
+  LoadDocument(NumberedLines(100));
+  const int PageBefore = View()->verticalScrollBar()->maximum();
+
+  FForm->resize(FForm->width() + 80, FForm->height() + 90);
+  QTRY_COMPARE(View()->geometry(), FForm->ClientArea()->rect());
+  // More lines fit, so the vertical range shrinks.
+  QVERIFY(View()->verticalScrollBar()->maximum() < PageBefore);
+}
+
+void TDemoTest::viewHasFocusAndKeysScrollAtOnce() {
+  QCOMPARE(FForm->ActiveControl(), static_cast<QWidget*>(View()));
+  FForm->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+  QVERIFY(View()->hasFocus());
+  LoadDocument(NumberedLines(200));
+  // No widget given: the key goes where the keyboard focus is.
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_PageDown);
+  QVERIFY(View()->GetTopLine() > 0);
+}
+
+// ---------------------------------------------------------------------------
+// File > Open, drops, About, Exit
+
+void TDemoTest::cancellingOpenDialogChangesNothing() {
+  LoadDocument(NumberedLines(120));
+  FForm->ShowPages1Click(FForm->ShowPages1);
+  ScrollViewTo(View(), 30);
+  const int Top = View()->GetTopLine();
+  const int Count = View()->Lines()->Count();
+  QVERIFY(Top > 0);
+
+  QString Title;
+  QStringList Filters;
+  WhenFileDialogShows([&](QFileDialog* Dialog) {
+    Title = Dialog->windowTitle();
+    Filters = Dialog->nameFilters();
+    Dialog->reject();
+  });
+  FForm->Open1Click(FForm->Open1);
+
+  QCOMPARE(Title, QStringLiteral("Open Text File"));
+  QCOMPARE(Filters.size(), 2);
+  QCOMPARE(View()->GetTopLine(), Top);
+  QCOMPARE(View()->Lines()->Count(), Count);
+  QCOMPARE(View()->Lines()->Strings(1), std::string("line 0"));
+  QVERIFY(View()->ShowPages());
+  QVERIFY(FBoxes->Boxes.empty());
+}
+
+void TDemoTest::confirmingOpenDialogLoadsChosenFile() {
+  // A lower-case extension: the first filter, "*.TXT", must still show it.
+  const QString Path = WriteDocument(FFolder, QStringLiteral("chosen.txt"), NumberedLines(7));
+  bool Listed = false;
+  WhenFileDialogShows([&](QFileDialog* Dialog) {
+    Dialog->setDirectory(FFolder.path());
+    Listed = QDir::match(Dialog->selectedNameFilter().section('(', -1).chopped(1), "chosen.txt");
+    Dialog->selectFile(Path);
+    QMetaObject::invokeMethod(Dialog, "accept");
+  });
+  FForm->Open1Click(FForm->Open1);
+
+  QVERIFY(Listed);
+  QCOMPARE(FForm->OpenDialog1->FileName(), QFileInfo(Path).absoluteFilePath());
+  QCOMPARE(View()->Lines()->Count(), 7);
+  QCOMPARE(View()->Lines()->Strings(6), std::string("line 6"));
+}
+
+void TDemoTest::openDialogMasksMatchAnyCase_data() {
+  QTest::addColumn<int>("Choice");
+  QTest::addColumn<QString>("Name");
+  QTest::addColumn<bool>("Matches");
+  QTest::newRow("text, upper") << 0 << "A.TXT" << true;
+  QTest::newRow("text, lower") << 0 << "a.txt" << true;
+  QTest::newRow("text, mixed") << 0 << "a.Txt" << true;
+  QTest::newRow("text, other") << 0 << "a.log" << false;
+  QTest::newRow("all, extension") << 1 << "a.log" << true;
+  QTest::newRow("all, none") << 1 << "README" << true;
+}
+
+void TDemoTest::openDialogMasksMatchAnyCase() {
+  QFETCH(int, Choice);
+  QFETCH(QString, Name);
+  QFETCH(bool, Matches);
+  const QStringList Filters = TOpenDialog::NameFilters(FForm->OpenDialog1->Filter());
+  QCOMPARE(Filters.size(), 2);
+  QVERIFY(Filters[0].startsWith(QStringLiteral("Text files (*.TXT) (")));
+  QVERIFY(Filters[1].startsWith(QStringLiteral("All Files (*.*) (")));
+  const QString Masks = Filters[Choice].section('(', -1).chopped(1);
+  QCOMPARE(QDir::match(Masks, Name), Matches);
+}
+
+void TDemoTest::droppedFileIsOpened() {
+  const QString Path = WriteDocument(FFolder, QStringLiteral("dropped.txt"), NumberedLines(5));
+  const QPoint Where = FForm->rect().center();
+
+  QMimeData Text;
+  Text.setText(QStringLiteral("not a file"));
+  QDragEnterEvent RefusedEnter(Where, Qt::CopyAction, &Text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(FForm.get(), &RefusedEnter);
+  QVERIFY(!RefusedEnter.isAccepted());
+
+  QMimeData Files;
+  Files.setUrls({QUrl::fromLocalFile(Path)});
+  QDragEnterEvent Enter(Where, Qt::CopyAction, &Files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(FForm.get(), &Enter);
+  QVERIFY(Enter.isAccepted());
+  QDropEvent Drop(Where, Qt::CopyAction, &Files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(FForm.get(), &Drop);
+  QCOMPARE(View()->Lines()->Count(), 5);
+}
+
+void TDemoTest::aboutAndExit() {
+  LoadDocument(NumberedLines(50));
+  ScrollViewTo(View(), 10);
+  FForm->About1->Action()->trigger();
+  QVERIFY(FBoxes->Boxes.empty());
+  QCOMPARE(View()->GetTopLine(), 10);
+  QVERIFY(FForm->isVisible());
+
+  QSignalSpy Closed(FForm.get(), &TForm::Closed);
+  FForm->Exit1->Action()->trigger();
+  QCOMPARE(Closed.count(), 1);
+  QVERIFY(!FForm->isVisible());
+  QVERIFY(FBoxes->Boxes.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Show Pages and Search
+
+void TDemoTest::showPagesTogglesMarkAndMarkers() {
+  LoadDocument(NumberedLines(50));
+  const int Counts[] = {52, 50, 52, 50};
+  for (int Count : Counts) {
+    // Through the menu action, which Qt would otherwise check and uncheck itself.
+    FForm->ShowPages1->Action()->trigger();
+    const bool On = Count == 52;
+    QCOMPARE(FForm->ShowPages1->Checked(), On);
+    QCOMPARE(FForm->ShowPages1->Action()->isChecked(), On);
+    QCOMPARE(View()->ShowPages(), On);
+    QCOMPARE(View()->Lines()->Count(), Count);
+    QCOMPARE(View()->GetTopLine(), 0);
+  }
+}
+
+void TDemoTest::findDialogStartsDownWithoutCaseAndWordBoxes() {
+  TFindDialog* Find = FForm->FindDialog1;
+  QCOMPARE(Find->Options(), frDown | frHideMatchCase | frHideWholeWord);
+  QCOMPARE(Find->FindText(), std::string());
+
+  FForm->Search1->Click();
+  QDialog* Window = Find->Window();
+  QVERIFY(Window->isVisible());
+  QVERIFY(!Window->isModal());
+  QVERIFY(Find->TextBox()->text().isEmpty());
+  QVERIFY(Find->DownButton()->isChecked());
+  QVERIFY(!Find->UpButton()->isChecked());
+  QVERIFY(Find->DownButton()->isVisible());
+  QVERIFY(!Find->MatchCaseBox()->isVisible());
+  QVERIFY(!Find->WholeWordBox()->isVisible());
+  QVERIFY(Find->FindNextButton()->isDefault());
+  QVERIFY(!Find->FindNextButton()->isEnabled());
+  Find->TextBox()->setText(QStringLiteral("x"));
+  QVERIFY(Find->FindNextButton()->isEnabled());
+  QVERIFY(Find->CancelButton()->isVisible());
+}
+
+void TDemoTest::findDialogKeepsTextAndDirection() {
+  TFindDialog* Find = FForm->FindDialog1;
+  FForm->Search1->Click();
+  Find->TextBox()->setText(QStringLiteral("Съешь"));
+  Find->UpButton()->setChecked(true);
+  Find->CancelButton()->click();
+  QVERIFY(!Find->Window()->isVisible());
+  QCOMPARE(Find->FindText(), std::string("\xD1\xfa\xe5\xf8\xfc"));
+  QVERIFY(!(Find->Options() & frDown));
+
+  FForm->Search1->Click();
+  QVERIFY(Find->Window()->isVisible());
+  QCOMPARE(Find->TextBox()->text(), QStringLiteral("Съешь"));
+  QVERIFY(Find->UpButton()->isChecked());
+}
+
+void TDemoTest::findNextStepsFromHitToHit() {
+  QStringList Lines = NumberedLines(260);
+  Lines[130] = QStringLiteral("a needle here");
+  Lines[200] = QStringLiteral("needle and NEEDLE again");
+  LoadDocument(Lines);
+  ScrollViewTo(View(), 120);
+  QCOMPARE(View()->GetTopLine(), 120);
+
+  FForm->Search1->Click();
+  FindNext(QStringLiteral("needle"), true);
+  QCOMPARE(View()->GetTopLine(), 130);
+  // Enter in the text box presses the default button, Find Next.
+  QTest::keyClick(FForm->FindDialog1->TextBox(), Qt::Key_Return);
+  QCOMPARE(View()->GetTopLine(), 200);
+  QVERIFY(FBoxes->Boxes.empty());
+
+  FindNext(QStringLiteral("needle"), true);
+  QCOMPARE(FBoxes->Boxes.size(), std::size_t(1));
+  QCOMPARE(FBoxes->Boxes[0].Text, std::string("Can`t find word \"needle\""));
+  QCOMPARE(FBoxes->Boxes[0].Caption, Application()->Title());
+  QCOMPARE(FBoxes->Boxes[0].Type, MB_OK);
+  QCOMPARE(View()->GetTopLine(), 200);
+
+  // The miss left the last hit in place: upwards, the search goes on from there.
+  FindNext(QStringLiteral("needle"), false);
+  QCOMPARE(View()->GetTopLine(), 130);
+  QCOMPARE(FBoxes->Boxes.size(), std::size_t(1));
+}
+
+void TDemoTest::findNextStartsBelowFirstVisibleLine() {
+  QStringList Lines = NumberedLines(260);
+  Lines[130] = QStringLiteral("needle");
+  Lines[200] = QStringLiteral("needle");
+  LoadDocument(Lines);
+  ScrollViewTo(View(), 130);
+  FForm->Search1->Click();
+  FindNext(QStringLiteral("needle"), true);
+  QCOMPARE(View()->GetTopLine(), 200);
+
+  // Choosing Search again starts over from the first visible line.
+  ScrollViewTo(View(), 0);
+  FForm->Search1->Click();
+  FindNext(QStringLiteral("needle"), true);
+  QCOMPARE(View()->GetTopLine(), 130);
+}
+
+// ---------------------------------------------------------------------------
+// Failures that escape handlers
+
+void TDemoTest::exceptionInMenuHandlerIsReported() {
+  LoadDocument(NumberedLines(50));
+  FForm->About1->OnClick = [](TObject*) { throw EInOutError("Disk full.", 28); };
+  FForm->About1->Action()->trigger();
+  QCOMPARE(FBoxes->Boxes.size(), std::size_t(1));
+  QCOMPARE(FBoxes->Boxes[0].Text, std::string("Disk full."));
+  QCOMPARE(FBoxes->Boxes[0].Caption, Application()->Title());
+  QCOMPARE(FBoxes->Boxes[0].Type, MB_OK | MB_ICONERROR);
+
+  // The program goes on: the next command works.
+  FForm->ShowPages1->Action()->trigger();
+  QVERIFY(View()->ShowPages());
+  QCOMPARE(FBoxes->Boxes.size(), std::size_t(1));
+}
+
+void TDemoTest::exceptionInControlEventIsReported() {
+  LoadDocument(NumberedLines(50));
+  // Thrown from inside Qt's event delivery, caught by the message loop's notify.
+  View()->OnKeyDown = [](TObject*, Word&, TShiftState) { throw std::runtime_error("Key failed."); };
+  QTest::keyClick(View(), Qt::Key_Down);
+  QCOMPARE(FBoxes->Boxes.size(), std::size_t(1));
+  QCOMPARE(FBoxes->Boxes[0].Text, std::string("Key failed."));
+  QCOMPARE(FBoxes->Boxes[0].Type, MB_OK | MB_ICONERROR);
+
+  View()->OnKeyDown = nullptr;
+  QTest::keyClick(View(), Qt::Key_Down);
+  QCOMPARE(View()->GetTopLine(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The layout reader
+
+void TDemoTest::layoutReaderBindsAndAssigns() {
+  const QString Layout = QStringLiteral(
+      "// a comment\n"
+      "object Sample: TSampleForm\n"
+      "  Caption = 'It''s mine'\n"
+      "  Color = clTeal\n"
+      "  Font.Name = 'Serif'\n"
+      "  Font.Style = [fsBold, fsItalic]\n"
+      "  Menu = Menu1\n"
+      "  object Menu1: TMainMenu\n"
+      "    object Item1: TMenuItem\n"
+      "      Caption = '&Go'\n"
+      "      Checked = True\n"
+      "      OnClick = Item1Click\n"
+      "    end\n"
+      "  end\n"
+      "end\n");
+  TSampleForm Form;
+  TLayoutReader().ReadText(&Form, Layout, QString(), QStringLiteral("sample"));
+  QCOMPARE(Form.objectName(), QStringLiteral("Sample"));
+  QCOMPARE(Form.Caption(), QStringLiteral("It's mine"));
+  QCOMPARE(Form.Color(), clTeal);
+  QCOMPARE(Form.Font()->Name(), std::string("Serif"));
+  QCOMPARE(Form.Font()->Style(), fsBold | fsItalic);
+  QVERIFY(Form.Item1);
+  QCOMPARE(Form.Menu()->Items(0), Form.Item1);
+  QCOMPARE(Form.menuBar()->actions().value(0), Form.Item1->Action());
+  QVERIFY(Form.Item1->Checked());
+  Form.Item1->Action()->trigger();
+  QCOMPARE(Form.Senders, QList<TObject*>{Form.Item1});
+}
+
+void TDemoTest::layoutReaderRejects_data() {
+  QTest::addColumn<QString>("Layout");
+  QTest::addColumn<QString>("Error");
+  const QString Head = QStringLiteral("object Sample: TSampleForm\n");
+  const QString Item = QStringLiteral("  object Menu1: TMainMenu\n    object Item1: TMenuItem\n");
+  const QString Tail = QStringLiteral("    end\n  end\nend\n");
+
+  QTest::newRow("root of another class") << "object Other: TForm1\nend\n" << "sample:1: the layout is of TForm1";
+  QTest::newRow("unknown class") << Head + "  object X: TGadget\n  end\n" + Item + Tail
+                                 << "sample:2: unknown class TGadget";
+  QTest::newRow("unknown property") << Head + "  Colour = 1\n" + Item + Tail
+                                    << "sample:2: TSampleForm has no property Colour";
+  QTest::newRow("unknown name") << Head + "  Color = clPink\n" + Item + Tail
+                                << "sample:2: unknown name clPink";
+  QTest::newRow("string for a number") << Head + "  Color = 'red'\n" + Item + Tail
+                                       << "sample:2: Color takes a number";
+  QTest::newRow("unknown handler") << Head + Item + "      OnClick = Item2Click\n" + Tail
+                                   << "sample:4: TSampleForm has no method Item2Click";
+  QTest::newRow("field left empty") << Head + "end\n" << "sample:1: no component for field Item1";
+  QTest::newRow("component twice") << Head + Item + "    end\n    object Item1: TMenuItem\n" + Tail
+                                   << "sample:5: a second component Item1";
+  QTest::newRow("menu item outside a menu") << Head + "  object Item1: TMenuItem\n  end\nend\n"
+                                            << "sample:2: TMenuItem cannot be placed here";
+  QTest::newRow("unknown font part") << Head + "  Font.Weight = 5\n" + Item + Tail
+                                     << "sample:2: a font has no Weight";
+  QTest::newRow("unterminated string") << Head + "  Caption = 'abc\n" + Item + Tail
+                                       << "sample:2: unterminated string";
+  QTest::newRow("end missing") << Head + Item << "sample:3: 'end' missing for Item1";
+  QTest::newRow("text after end") << Head + Item + Tail + "end\n" << "sample:7: text after the last 'end'";
+  QTest::newRow("not a value") << Head + "  Left = 12px\n" + Item + Tail
+                               << "sample:2: '12px' is not a value";
+}
+
+void TDemoTest::layoutReaderRejects() {
+  QFETCH(QString, Layout);
+  QFETCH(QString, Error);
+  TSampleForm Form;
+  std::string Message;
+  try {
+    TLayoutReader().ReadText(&Form, Layout, QString(), QStringLiteral("sample"));
+  } catch (const EReadError& Failure) {
+    Message = Failure.Message();
+  }
+  QVERIFY2(QString::fromStdString(Message).startsWith(Error), Message.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The background picture
+
+void TDemoTest::backgroundPictureIsStoredBmp() {
+  QFile File(QStringLiteral(":/demo/background.bmp"));
+  QVERIFY(File.open(QIODevice::ReadOnly));
+  const QByteArray Bytes = File.readAll();
+  QCOMPARE(Bytes.size(), 26678);
+  const auto* Data = reinterpret_cast<const uchar*>(Bytes.constData());
+  auto U16 = [Data](int At) { return qFromLittleEndian<quint16>(Data + At); };
+  auto U32 = [Data](int At) { return qFromLittleEndian<quint32>(Data + At); };
+  auto I32 = [Data](int At) { return qFromLittleEndian<qint32>(Data + At); };
+
+  QCOMPARE(Bytes.left(2), QByteArray("BM"));
+  QCOMPARE(U32(2), 26678u);
+  QCOMPARE(U32(10), 1078u);
+  QCOMPARE(U32(14), 40u);  // BITMAPINFOHEADER
+  QCOMPARE(I32(18), 160);
+  QCOMPARE(I32(22), 160);  // positive: rows stored bottom-up
+  QCOMPARE(U16(26), quint16(1));
+  QCOMPARE(U16(28), quint16(8));
+  QCOMPARE(U32(30), 0u);  // BI_RGB
+  QCOMPARE(U32(34), 25600u);
+  QCOMPARE(U32(46), 256u);
+
+  double Sum[3] = {0, 0, 0};
+  int Brightest = 0;
+  for (int At = 1078; At < Bytes.size(); ++At) {
+    const uchar* Entry = Data + 54 + 4 * Data[At];  // blue, green, red, zero
+    QCOMPARE(Entry[3], uchar(0));
+    Sum[0] += Entry[2];
+    Sum[1] += Entry[1];
+    Sum[2] += Entry[0];
+    Brightest = std::max(Brightest, qGray(Entry[2], Entry[1], Entry[0]));
+  }
+  const double Pixels = 160.0 * 160.0;
+  QVERIFY(qAbs(Sum[0] / Pixels - 81) < 3);
+  QVERIFY(qAbs(Sum[1] / Pixels - 81) < 3);
+  QVERIFY(qAbs(Sum[2] / Pixels - 121) < 3);
+  // Dark everywhere, so that white text stands out on every pixel.
+  QVERIFY2(Brightest < 140, QByteArray::number(Brightest).constData());
+}
+
+int main(int argc, char* argv[]) {
+  TApplicationLoop App(argc, argv);
+  TDemoTest Test;
+  return QTest::qExec(&Test, argc, argv);
+}
+
+#include "test_demo.moc"
