@@ -10,7 +10,8 @@ namespace fold_detail {
 constexpr std::array<unsigned char, 256> MakeFoldTable() {
   std::array<unsigned char, 256> Table{};
   for (int Byte = 0; Byte < 256; ++Byte) Table[std::size_t(Byte)] = (unsigned char)Byte;
-  for (int Byte = 0xE0; Byte <= 0xFF; ++Byte) Table[std::size_t(Byte)] = (unsigned char)(Byte - 0x20);
+  for (int Byte = 0xE0; Byte <= 0xFF; ++Byte)
+    Table[std::size_t(Byte)] = (unsigned char)(Byte - 0x20);
   Table[0xB8] = 0xA8;  // io
   for (int Byte = 'a'; Byte <= 'z'; ++Byte) Table[std::size_t(Byte)] = (unsigned char)(Byte - 0x20);
   constexpr unsigned char LookAlikes[][2] = {

@@ -4,7 +4,9 @@
 #include "chromapane.h"
 #include "fold.h"
 
-char FoldChar(char Ch) { return char(FoldTable[static_cast<unsigned char>(Ch)]); }
+char FoldChar(char Ch) {
+  return char(FoldTable[static_cast<unsigned char>(Ch)]);
+}
 
 std::string FoldString(std::string_view S) {
   std::string Result(S.size(), '\0');

@@ -30,7 +30,9 @@ TLayoutReader MakeLayoutReader() {
 // The layout is a text resource of its own rather than code, so that every
 // stored value sits in one place in the order it is assigned, and the
 // handlers are bound by name as the layout names them.
-QString TForm1::LayoutResource() { return QStringLiteral(":/demo/Unit1.layout"); }
+QString TForm1::LayoutResource() {
+  return QStringLiteral(":/demo/Unit1.layout");
+}
 
 TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
   MakeLayoutReader().Read(this, LayoutResource());
@@ -57,7 +59,9 @@ void TForm1::Open1Click(TObject*) {
   if (OpenDialog1->Execute()) OpenDocument(OpenDialog1->FileName());
 }
 
-void TForm1::Exit1Click(TObject*) { Close(); }
+void TForm1::Exit1Click(TObject*) {
+  Close();
+}
 
 void TForm1::About1Click(TObject*) {}
 
@@ -80,4 +84,6 @@ void TForm1::FindDialog1Find(TObject*) {
     ShowMessage("Can`t find word \"" + Text + "\"");
 }
 
-void TForm1::mnPrntClick(TObject*) { am1->PrintDocument("", 0, 1, false, true); }
+void TForm1::mnPrntClick(TObject*) {
+  am1->PrintDocument("", 0, 1, false, true);
+}

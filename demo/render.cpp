@@ -98,7 +98,9 @@ void ScrollAxisTo(TChromapane* View, int Bar, int Target) {
   }
 }
 
-void PrintError(const QString& Text) { QTextStream(stderr) << "Error: " << Text << "\n"; }
+void PrintError(const QString& Text) {
+  QTextStream(stderr) << "Error: " << Text << "\n";
+}
 
 }  // namespace
 

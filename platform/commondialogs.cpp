@@ -16,7 +16,9 @@
 #include "cp1251.h"
 
 namespace {
-QWidget* OwnerWidget(QObject* Owner) { return qobject_cast<QWidget*>(Owner); }
+QWidget* OwnerWidget(QObject* Owner) {
+  return qobject_cast<QWidget*>(Owner);
+}
 
 // "*.TXT" as a pattern that also matches "a.txt" and "A.Txt": file names on
 // this system are case-sensitive, masks of the stored layouts are not.
@@ -92,7 +94,9 @@ bool TOpenDialog::Execute() {
 
 TFindDialog::TFindDialog(QObject* Owner) : QObject(Owner) {}
 
-TFindDialog::~TFindDialog() { delete FWindow.data(); }
+TFindDialog::~TFindDialog() {
+  delete FWindow.data();
+}
 
 void TFindDialog::SetOptions(TFindOptions Value) {
   FOptions = Value;
@@ -109,13 +113,27 @@ QDialog* TFindDialog::Window() {
   return FWindow;
 }
 
-QLineEdit* TFindDialog::TextBox() { return Window() ? FTextBox : nullptr; }
-QRadioButton* TFindDialog::UpButton() { return Window() ? FUp : nullptr; }
-QRadioButton* TFindDialog::DownButton() { return Window() ? FDown : nullptr; }
-QCheckBox* TFindDialog::MatchCaseBox() { return Window() ? FMatchCase : nullptr; }
-QCheckBox* TFindDialog::WholeWordBox() { return Window() ? FWholeWord : nullptr; }
-QPushButton* TFindDialog::FindNextButton() { return Window() ? FFindNext : nullptr; }
-QPushButton* TFindDialog::CancelButton() { return Window() ? FCancel : nullptr; }
+QLineEdit* TFindDialog::TextBox() {
+  return Window() ? FTextBox : nullptr;
+}
+QRadioButton* TFindDialog::UpButton() {
+  return Window() ? FUp : nullptr;
+}
+QRadioButton* TFindDialog::DownButton() {
+  return Window() ? FDown : nullptr;
+}
+QCheckBox* TFindDialog::MatchCaseBox() {
+  return Window() ? FMatchCase : nullptr;
+}
+QCheckBox* TFindDialog::WholeWordBox() {
+  return Window() ? FWholeWord : nullptr;
+}
+QPushButton* TFindDialog::FindNextButton() {
+  return Window() ? FFindNext : nullptr;
+}
+QPushButton* TFindDialog::CancelButton() {
+  return Window() ? FCancel : nullptr;
+}
 
 void TFindDialog::MakeWindow() {
   FWindow = new QDialog(OwnerWidget(parent()));

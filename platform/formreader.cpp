@@ -266,7 +266,8 @@ class TLoader {
       QVariant Value(Number(Property));
       Written = Value.convert(Type) && Target.write(Object, Value);
     }
-    if (!Written) Fail(FSource, Property.Line, QStringLiteral("%1 cannot be set").arg(Property.Path));
+    if (!Written)
+      Fail(FSource, Property.Line, QStringLiteral("%1 cannot be set").arg(Property.Path));
   }
 
   void AssignCompound(QObject* Object, const QString& Name, const std::vector<TProperty>& Parts,
@@ -327,21 +328,25 @@ class TLoader {
   qlonglong Number(const TProperty& Property) const {
     const TValue& Value = Property.Value;
     switch (Value.Kind) {
-      case TValue::Integer: return Value.Number;
-      case TValue::Identifier: return Constant(Value.Text, Property.Line);
+      case TValue::Integer:
+        return Value.Number;
+      case TValue::Identifier:
+        return Constant(Value.Text, Property.Line);
       case TValue::Set: {
         qlonglong Bits = 0;
         for (const QString& Member : Value.Members) Bits |= Constant(Member, Property.Line);
         return Bits;
       }
-      case TValue::String: break;
+      case TValue::String:
+        break;
     }
     Fail(FSource, Property.Line, QStringLiteral("%1 takes a number").arg(Property.Path));
   }
 
   qlonglong Constant(const QString& Name, int Line) const {
     const auto Found = FConstants.constFind(Name);
-    if (Found == FConstants.constEnd()) Fail(FSource, Line, QStringLiteral("unknown name %1").arg(Name));
+    if (Found == FConstants.constEnd())
+      Fail(FSource, Line, QStringLiteral("unknown name %1").arg(Name));
     return *Found;
   }
 
@@ -405,26 +410,51 @@ TLayoutReader::TLayoutReader() {
                 [](QObject* Owner, QObject*) { return new TFindDialog(Owner); });
 
   const std::pair<const char*, qlonglong> Constants[] = {
-      {"False", 0}, {"True", 1},
+      {"False", 0},
+      {"True", 1},
       // Colours
-      {"clBlack", clBlack}, {"clMaroon", 0x000080}, {"clGreen", 0x008000},
-      {"clOlive", 0x008080}, {"clNavy", 0x800000}, {"clPurple", 0x800080},
-      {"clTeal", clTeal}, {"clGray", 0x808080}, {"clSilver", 0xC0C0C0},
-      {"clRed", clRed}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
-      {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},
-      {"clWhite", clWhite}, {"clActiveCaption", clActiveCaption}, {"clWindow", clWindow},
-      {"clWindowText", clWindowText}, {"clHighlight", clHighlight},
+      {"clBlack", clBlack},
+      {"clMaroon", 0x000080},
+      {"clGreen", 0x008000},
+      {"clOlive", 0x008080},
+      {"clNavy", 0x800000},
+      {"clPurple", 0x800080},
+      {"clTeal", clTeal},
+      {"clGray", 0x808080},
+      {"clSilver", 0xC0C0C0},
+      {"clRed", clRed},
+      {"clLime", 0x00FF00},
+      {"clYellow", 0x00FFFF},
+      {"clBlue", 0xFF0000},
+      {"clFuchsia", 0xFF00FF},
+      {"clAqua", 0xFFFF00},
+      {"clWhite", clWhite},
+      {"clActiveCaption", clActiveCaption},
+      {"clWindow", clWindow},
+      {"clWindowText", clWindowText},
+      {"clHighlight", clHighlight},
       {"clHighlightText", clHighlightText},
       // Character sets, alignments, font styles, find options
-      {"ANSI_CHARSET", ANSI_CHARSET}, {"DEFAULT_CHARSET", DEFAULT_CHARSET},
+      {"ANSI_CHARSET", ANSI_CHARSET},
+      {"DEFAULT_CHARSET", DEFAULT_CHARSET},
       {"RUSSIAN_CHARSET", RUSSIAN_CHARSET},
-      {"alNone", alNone}, {"alTop", alTop}, {"alBottom", alBottom},
-      {"alLeft", alLeft}, {"alRight", alRight}, {"alClient", alClient},
-      {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
+      {"alNone", alNone},
+      {"alTop", alTop},
+      {"alBottom", alBottom},
+      {"alLeft", alLeft},
+      {"alRight", alRight},
+      {"alClient", alClient},
+      {"fsBold", fsBold},
+      {"fsItalic", fsItalic},
+      {"fsUnderline", fsUnderline},
       {"fsStrikeOut", fsStrikeOut},
-      {"frDown", frDown}, {"frFindNext", frFindNext}, {"frHideMatchCase", frHideMatchCase},
-      {"frHideWholeWord", frHideWholeWord}, {"frHideUpDown", frHideUpDown},
-      {"frMatchCase", frMatchCase}, {"frWholeWord", frWholeWord},
+      {"frDown", frDown},
+      {"frFindNext", frFindNext},
+      {"frHideMatchCase", frHideMatchCase},
+      {"frHideWholeWord", frHideWholeWord},
+      {"frHideUpDown", frHideUpDown},
+      {"frMatchCase", frMatchCase},
+      {"frWholeWord", frWholeWord},
   };
   for (const auto& [Name, Value] : Constants) RegisterConstant(QLatin1String(Name), Value);
 }

@@ -47,8 +47,12 @@ void TForm::SetBounds(int Left, int Top, int Width, int Height) {
          std::max(1, Height - (Frame.height() - Inner.height())));
 }
 
-int TForm::ClientWidth() const { return FClientArea->width(); }
-int TForm::ClientHeight() const { return FClientArea->height(); }
+int TForm::ClientWidth() const {
+  return FClientArea->width();
+}
+int TForm::ClientHeight() const {
+  return FClientArea->height();
+}
 
 void TForm::SetColor(TColor Value) {
   FColor = Value;
@@ -73,7 +77,9 @@ void TForm::SetActiveControl(QWidget* Value) {
   if (Value) Value->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm::DoCreate() { RunEventHandler(OnCreate, this); }
+void TForm::DoCreate() {
+  RunEventHandler(OnCreate, this);
+}
 
 void TForm::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);

@@ -15,7 +15,9 @@ TMenuItem::TMenuItem(QObject* Owner) : QObject(Owner), FAction(new QAction(this)
   });
 }
 
-TMenuItem::~TMenuItem() { delete FMenu; }
+TMenuItem::~TMenuItem() {
+  delete FMenu;
+}
 
 void TMenuItem::SetCaption(const QString& Value) {
   FCaption = Value;
@@ -40,7 +42,9 @@ void TMenuItem::Add(TMenuItem* Item) {
   FMenu->addAction(Item->Action());
 }
 
-void TMenuItem::Click() { RunEventHandler(OnClick, this); }
+void TMenuItem::Click() {
+  RunEventHandler(OnClick, this);
+}
 
 TMainMenu::TMainMenu(QObject* Owner) : QObject(Owner) {}
 

@@ -1,5 +1,7 @@
 #include "printer.h"
 
+#include <algorithm>
+
 #include <cups/cups.h>
 
 #include <QDir>
@@ -26,6 +28,10 @@ struct TPrinter::Job {
 namespace {
 // Used when the printer names no default resolution of its own.
 constexpr int kFallbackResolution = 300;
+// The page layout places lines at fixed pixel offsets that fit a page only up
+// to 300 dots per inch; finer printers are driven at 300, which costs nothing
+// for the vector output that reaches them and keeps every line on the page.
+constexpr int kMaxLayoutResolution = 300;
 
 QRect PrintableArea(const QPrinter& Device) {
   return Device.pageLayout().paintRectPixels(Device.resolution());
@@ -93,7 +99,7 @@ void SubmitJob(const QString& PrinterId, const QString& SpoolFile, const std::st
 // Points Device at the printer with its default page size and resolution.
 void SetUpDevice(QPrinter& Device, const QPrinterInfo& PrinterInfo) {
   Device.setPrinterName(PrinterInfo.printerName());
-  Device.setResolution(DefaultResolution(PrinterInfo.printerName()));
+  Device.setResolution(std::min(DefaultResolution(PrinterInfo.printerName()), kMaxLayoutResolution));
   const QPageSize PageSize = PrinterInfo.defaultPageSize();
   if (PageSize.isValid()) Device.setPageSize(PageSize);
   Device.setFullPage(false);
@@ -126,7 +132,8 @@ void TPrinter::BeginDoc() {
   NewJob->Destination = Default.printerName();
   SetUpDevice(NewJob->Device, Default);
   NewJob->Device.setDocName(QString::fromStdString(FTitle));
-  // A file name without the .pdf suffix keeps the printer's own print engine.
+  // With an output file the printer's engine writes the job there instead of queueing it
+  // itself (and the name lacks .pdf, which would swap in the generic PDF engine).
   NewJob->Device.setOutputFileName(NewJob->Spool.fileName());
   if (!NewJob->Painter.begin(&NewJob->Device)) throw EPrinter("Printer is not available");
   const QRect Area = PrintableArea(NewJob->Device);

@@ -1,5 +1,6 @@
 // The viewer's main window: its stored layout and start-up state, its menu
 // commands and dialogs, the layout reader behind it, and the background picture.
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -8,7 +9,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,7 +54,9 @@ QStringList NumberedLines(int Count) {
 }
 
 // Moves the view's first line as a user dragging the vertical scroll box would.
-void ScrollViewTo(TChromapane* View, int Line) { View->verticalScrollBar()->setSliderPosition(Line); }
+void ScrollViewTo(TChromapane* View, int Line) {
+  View->verticalScrollBar()->setSliderPosition(Line);
+}
 
 // Handles the next file dialog from inside its modal loop.
 void WhenFileDialogShows(std::function<void(QFileDialog*)> Handle) {
@@ -66,6 +68,9 @@ void WhenFileDialogShows(std::function<void(QFileDialog*)> Handle) {
       Poll->stop();
       Poll->deleteLater();
       Handle(Dialog);
+      // Should the handler leave the dialog open, close it so that the test
+      // fails on its checks instead of hanging in the dialog's loop.
+      QTimer::singleShot(5000, Dialog, [Dialog] { Dialog->reject(); });
       return;
     }
   });
@@ -168,15 +173,22 @@ void TDemoTest::menuTreeAsStored_data() {
   QTest::addColumn<bool>("HasHandler");
 
   const QKeySequence None;
-  QTest::newRow("File1") << "File1" << "" << 0 << "&File" << QKeySequence("Alt+F") << false;
-  QTest::newRow("Open1") << "Open1" << "File1" << 0 << "&Open" << QKeySequence("Alt+O") << true;
-  QTest::newRow("mnPrnt") << "mnPrnt" << "File1" << 1 << "Print" << None << true;
-  QTest::newRow("ShowPages1") << "ShowPages1" << "File1" << 2 << "Show &Pages"
-                              << QKeySequence("Alt+P") << true;
-  QTest::newRow("N1") << "N1" << "File1" << 3 << "-" << None << false;
-  QTest::newRow("Exit1") << "Exit1" << "File1" << 4 << "E&xit" << QKeySequence("Alt+X") << true;
-  QTest::newRow("Search1") << "Search1" << "" << 1 << "&Search" << QKeySequence("Alt+S") << true;
-  QTest::newRow("About1") << "About1" << "" << 2 << "&About" << QKeySequence("Alt+A") << true;
+  QTest::newRow("File1") << "File1"
+                         << "" << 0 << "&File" << QKeySequence("Alt+F") << false;
+  QTest::newRow("Open1") << "Open1"
+                         << "File1" << 0 << "&Open" << QKeySequence("Alt+O") << true;
+  QTest::newRow("mnPrnt") << "mnPrnt"
+                          << "File1" << 1 << "Print" << None << true;
+  QTest::newRow("ShowPages1") << "ShowPages1"
+                              << "File1" << 2 << "Show &Pages" << QKeySequence("Alt+P") << true;
+  QTest::newRow("N1") << "N1"
+                      << "File1" << 3 << "-" << None << false;
+  QTest::newRow("Exit1") << "Exit1"
+                         << "File1" << 4 << "E&xit" << QKeySequence("Alt+X") << true;
+  QTest::newRow("Search1") << "Search1"
+                           << "" << 1 << "&Search" << QKeySequence("Alt+S") << true;
+  QTest::newRow("About1") << "About1"
+                          << "" << 2 << "&About" << QKeySequence("Alt+A") << true;
 }
 
 void TDemoTest::menuTreeAsStored() {
@@ -198,8 +210,9 @@ void TDemoTest::menuTreeAsStored() {
   QVERIFY(!Item->Action()->isChecked());
 
   const QList<QAction*> Siblings =
-      Parent.isEmpty() ? FForm->menuBar()->actions()
-                       : FForm->property(Parent.toLatin1()).value<TMenuItem*>()->Action()->menu()->actions();
+      Parent.isEmpty()
+          ? FForm->menuBar()->actions()
+          : FForm->property(Parent.toLatin1()).value<TMenuItem*>()->Action()->menu()->actions();
   QCOMPARE(Siblings.indexOf(Item->Action()), Position);
   // Only File opens a sub-menu; Search and About are commands of the bar itself.
   QCOMPARE(Item->Action()->menu() != nullptr, Field == QLatin1String("File1"));
@@ -297,7 +310,11 @@ void TDemoTest::confirmingOpenDialogLoadsChosenFile() {
   WhenFileDialogShows([&](QFileDialog* Dialog) {
     Dialog->setDirectory(FFolder.path());
     Listed = QDir::match(Dialog->selectedNameFilter().section('(', -1).chopped(1), "chosen.txt");
-    Dialog->selectFile(Path);
+    // Typed into the name box, as a user would; selectFile() depends on how far
+    // the dialog's background scan of the folder has got.
+    auto* NameBox = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(NameBox);
+    NameBox->setText(Path);
     QMetaObject::invokeMethod(Dialog, "accept");
   });
   FForm->Open1Click(FForm->Open1);
@@ -543,28 +560,31 @@ void TDemoTest::layoutReaderRejects_data() {
   const QString Item = QStringLiteral("  object Menu1: TMainMenu\n    object Item1: TMenuItem\n");
   const QString Tail = QStringLiteral("    end\n  end\nend\n");
 
-  QTest::newRow("root of another class") << "object Other: TForm1\nend\n" << "sample:1: the layout is of TForm1";
+  QTest::newRow("root of another class") << "object Other: TForm1\nend\n"
+                                         << "sample:1: the layout is of TForm1";
   QTest::newRow("unknown class") << Head + "  object X: TGadget\n  end\n" + Item + Tail
                                  << "sample:2: unknown class TGadget";
-  QTest::newRow("unknown property") << Head + "  Colour = 1\n" + Item + Tail
-                                    << "sample:2: TSampleForm has no property Colour";
+  QTest::newRow("unknown property")
+      << Head + "  Colour = 1\n" + Item + Tail << "sample:2: TSampleForm has no property Colour";
   QTest::newRow("unknown name") << Head + "  Color = clPink\n" + Item + Tail
                                 << "sample:2: unknown name clPink";
-  QTest::newRow("string for a number") << Head + "  Color = 'red'\n" + Item + Tail
-                                       << "sample:2: Color takes a number";
+  QTest::newRow("string for a number")
+      << Head + "  Color = 'red'\n" + Item + Tail << "sample:2: Color takes a number";
   QTest::newRow("unknown handler") << Head + Item + "      OnClick = Item2Click\n" + Tail
                                    << "sample:4: TSampleForm has no method Item2Click";
-  QTest::newRow("field left empty") << Head + "end\n" << "sample:1: no component for field Item1";
+  QTest::newRow("field left empty") << Head + "end\n"
+                                    << "sample:1: no component for field Item1";
   QTest::newRow("component twice") << Head + Item + "    end\n    object Item1: TMenuItem\n" + Tail
                                    << "sample:5: a second component Item1";
   QTest::newRow("menu item outside a menu") << Head + "  object Item1: TMenuItem\n  end\nend\n"
                                             << "sample:2: TMenuItem cannot be placed here";
-  QTest::newRow("unknown font part") << Head + "  Font.Weight = 5\n" + Item + Tail
-                                     << "sample:2: a font has no Weight";
-  QTest::newRow("unterminated string") << Head + "  Caption = 'abc\n" + Item + Tail
-                                       << "sample:2: unterminated string";
+  QTest::newRow("unknown font part")
+      << Head + "  Font.Weight = 5\n" + Item + Tail << "sample:2: a font has no Weight";
+  QTest::newRow("unterminated string")
+      << Head + "  Caption = 'abc\n" + Item + Tail << "sample:2: unterminated string";
   QTest::newRow("end missing") << Head + Item << "sample:3: 'end' missing for Item1";
-  QTest::newRow("text after end") << Head + Item + Tail + "end\n" << "sample:7: text after the last 'end'";
+  QTest::newRow("text after end") << Head + Item + Tail + "end\n"
+                                  << "sample:7: text after the last 'end'";
   QTest::newRow("not a value") << Head + "  Left = 12px\n" + Item + Tail
                                << "sample:2: '12px' is not a value";
 }

@@ -5,9 +5,7 @@
 // PDF file, which the tests read back with pdftotext and pdftoppm. They fail
 // when no default printer exists, unless CHROMAPANE_NO_CUPS=1 asks to skip them.
 #include <cups/cups.h>
-#include <unistd.h>
 
-#include <QDir>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -153,8 +151,8 @@ int LastJobId() {
   return Last;
 }
 
-// Polls until every job after AfterId has left the queue; the deadline only
-// keeps a hung service from hanging the test.
+// Polls until every job after AfterId has finished (or stopped, which it would
+// stay); the deadline only keeps a hung service from hanging the test.
 std::vector<TFinishedJob> WaitForJobsAfter(int AfterId) {
   QDeadlineTimer Deadline(kJobDeadlineMs);
   for (;;) {
@@ -259,6 +257,7 @@ class TestPrinting : public QObject {
 
  private slots:
   void init();
+  void cleanup();
 
   void exportsLinesByteForByte_data();
   void exportsLinesByteForByte();
@@ -276,11 +275,18 @@ class TestPrinting : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> FDir;  // a fresh one for every test row
+  int FLastJobBefore = 0;               // the PDF files of later jobs are removed
 };
 
 void TestPrinting::init() {
   FDir = std::make_unique<QTemporaryDir>();
   QVERIFY(FDir->isValid());
+  FLastJobBefore = CupsSkipped() ? 0 : LastJobId();
+}
+
+void TestPrinting::cleanup() {
+  if (CupsSkipped()) return;
+  for (const TFinishedJob& Job : WaitForJobsAfter(FLastJobBefore)) QFile::remove(PdfOfJob(Job));
 }
 
 // ---------------------------------------------------------------------------

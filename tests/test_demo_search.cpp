@@ -1,0 +1,170 @@
+// The viewer's Search command and find dialog driving the view's search: runs
+// of find-next presses, what each one finds or reports, and where the view and
+// its highlight end up.
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "Unit1.h"
+#include "testsupport.h"
+
+namespace {
+constexpr int kDocumentLines = 260;
+
+// The height of one row of the view, measured from its font as the view does.
+int LineHeight(TChromapane* View) {
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Previous = SelectObject(DC, View->Font()->Handle());
+  TEXTMETRIC Metrics;
+  GetTextMetrics(DC, &Metrics);
+  SelectObject(DC, Previous);
+  ReleaseDC(nullptr, DC);
+  return IntMax(1, Metrics.tmHeight + Metrics.tmExternalLeading);
+}
+
+// The first and last surface rows that show the highlight colour; (-1, -1)
+// when none does.
+std::pair<int, int> HighlightRows(const QImage& Surface) {
+  const TColor Highlight = ColorToRGB(clActiveCaption);
+  int First = -1, Last = -1;
+  for (int Y = 0; Y < Surface.height(); ++Y)
+    for (int X = 0; X < Surface.width(); ++X)
+      if (PixelColor(Surface, X, Y) == Highlight) {
+        if (First < 0) First = Y;
+        Last = Y;
+        break;
+      }
+  return {First, Last};
+}
+}  // namespace
+
+class TestDemoSearch : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void findNextRuns_data();
+  void findNextRuns();
+
+ private:
+  TChromapane* View() const { return FForm->am1; }
+  void FindNext(bool Down);
+  void CheckHit(int Line);
+
+  QTemporaryDir FFolder;
+  std::unique_ptr<TMessageBoxRecorder> FBoxes;
+  std::unique_ptr<TForm1> FForm;
+};
+
+void TestDemoSearch::init() {
+  FBoxes = std::make_unique<TMessageBoxRecorder>();
+  FForm = std::make_unique<TForm1>();
+  FForm->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+  QApplication::processEvents();
+}
+
+void TestDemoSearch::cleanup() {
+  FForm.reset();
+  FBoxes.reset();
+}
+
+void TestDemoSearch::FindNext(bool Down) {
+  TFindDialog* Find = FForm->FindDialog1;
+  Find->TextBox()->setText(QStringLiteral("TEXT"));
+  (Down ? Find->DownButton() : Find->UpButton())->setChecked(true);
+  Find->FindNextButton()->click();
+  QApplication::processEvents();
+}
+
+// The view stands on Line, or as near as the end of the document lets it, and
+// the highlight lies on Line's row.
+void TestDemoSearch::CheckHit(int Line) {
+  const int Top = View()->GetTopLine();
+  const int Height = LineHeight(View());
+  const int Rows = View()->ClientHeight() / Height;
+  QVERIFY(Top <= Line);
+  QVERIFY(Top == Line || Line - Top < Rows);
+  const auto [First, Last] = HighlightRows(View()->Surface());
+  QVERIFY(First >= 0);
+  QVERIFY(First >= (Line - Top) * Height);
+  QVERIFY(Last < (Line - Top + 1) * Height);
+}
+
+void TestDemoSearch::findNextRuns_data() {
+  QTest::addColumn<QList<int>>("hits");   // lines holding the text
+  QTest::addColumn<int>("firstVisible");  // the view's top line at Search
+  // Steps: "v130" / "^130" find-next down / up finds line 130; "v-" / "^-" finds
+  // nothing; "s250" scrolls the view to line 250; "S" chooses Search again.
+  QTest::addColumn<QStringList>("steps");
+
+  QTest::newRow("down, down, nothing more, then up")
+      << QList<int>{130, 200} << 120 << QStringList{"v130", "v200", "v-", "^130"};
+  QTest::newRow("goes on from the hit, not from the view")
+      << QList<int>{130, 200} << 120
+      << QStringList{"v130", "s0", "v200", "s250", "v-", "s250", "^130", "^-"};
+  QTest::newRow("Search again starts from the first visible line")
+      << QList<int>{130, 200} << 120 << QStringList{"v130", "v200", "s0", "S", "v130"};
+  QTest::newRow("up passes over the first visible line")
+      << QList<int>{119, 120} << 120 << QStringList{"^119", "^-"};
+  QTest::newRow("hits below the last top line")
+      << QList<int>{250, 255, 259} << 0 << QStringList{"v250", "v255", "v259", "v259", "^255"};
+  QTest::newRow("up to line 0 and again") << QList<int>{0} << 5 << QStringList{"^0", "^0", "v-"};
+}
+
+void TestDemoSearch::findNextRuns() {
+  QFETCH(QList<int>, hits);
+  QFETCH(int, firstVisible);
+  QFETCH(QStringList, steps);
+
+  // Every hit line holds the text twice; each is found once.
+  QStringList Lines;
+  for (int Index = 0; Index < kDocumentLines; ++Index)
+    Lines << (hits.contains(Index) ? QStringLiteral("the text and Text again %1").arg(Index)
+                                   : QStringLiteral("line %1").arg(Index));
+  const QString Path = FFolder.filePath(QStringLiteral("doc.txt"));
+  QFile File(Path);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  File.write(Lines.join(QStringLiteral("\r\n")).toLatin1());
+  File.close();
+  FForm->OpenDocument(Path);
+  QCOMPARE(View()->Lines()->Count(), kDocumentLines);
+
+  View()->verticalScrollBar()->setSliderPosition(firstVisible);
+  QCOMPARE(View()->GetTopLine(), firstVisible);
+  FForm->Search1->Click();
+
+  std::size_t Misses = 0;
+  for (const QString& Step : steps) {
+    const QByteArray Name = Step.toLatin1();
+    const int Number = Step.mid(1).toInt();
+    if (Step == "S") {
+      FForm->Search1->Click();
+    } else if (Step.startsWith('s')) {
+      View()->verticalScrollBar()->setSliderPosition(Number);
+    } else if (Step.endsWith('-')) {
+      const int Top = View()->GetTopLine();
+      FindNext(Step.startsWith('v'));
+      QVERIFY2(FBoxes->Boxes.size() == ++Misses, Name);
+      const TMessageBoxRecorder::Box& Box = FBoxes->Boxes.back();
+      QCOMPARE(Box.Text, std::string("Can`t find word \"TEXT\""));
+      QCOMPARE(Box.Caption, Application()->Title());
+      QCOMPARE(Box.Type, unsigned(MB_OK));
+      QVERIFY2(View()->GetTopLine() == Top, Name);
+    } else {
+      FindNext(Step.startsWith('v'));
+      QVERIFY2(FBoxes->Boxes.size() == Misses, Name);
+      CheckHit(Number);
+      if (QTest::currentTestFailed()) QFAIL(Name);
+    }
+  }
+}
+
+QTEST_MAIN(TestDemoSearch)
+#include "test_demo_search.moc"
