@@ -30,13 +30,15 @@ class TWriter {
   std::size_t FWritten = 0;
 };
 
-std::string Colour(int Code) { return std::string(1, kEsc) + "[" + std::to_string(Code) + "m"; }
+std::string Colour(int Code) {
+  return std::string(1, kEsc) + "[" + std::to_string(Code) + "m";
+}
 
 std::string LogLine(std::mt19937_64& Random, std::size_t Number) {
   static const std::array<const char*, 4> Levels = {"INFO", "DEBUG", "WARN", "ERROR"};
   static const std::array<int, 4> LevelColours = {32, 36, 33, 31};
-  static const std::array<const char*, 6> Words = {"request", "worker", "cache", "flush",
-                                                   "session", "handshake"};
+  static const std::array<const char*, 6> Words = {"request", "worker",  "cache",
+                                                   "flush",   "session", "handshake"};
   const std::size_t Kind = Random() % 100;
   if (Kind == 0) return "> " + std::string(Words[Random() % Words.size()]) + " quoted reply";
   if (Kind == 1) return ": note " + std::to_string(Number);
@@ -53,8 +55,8 @@ std::string LogLine(std::mt19937_64& Random, std::size_t Number) {
     Line += Words[Random() % Words.size()];
     Line += ' ';
   }
-  Line += "id=" + std::to_string(Random() % 1000000) + " in " + std::to_string(Random() % 900) +
-          " ms";
+  Line +=
+      "id=" + std::to_string(Random() % 1000000) + " in " + std::to_string(Random() % 900) + " ms";
   if (Random() % 5000 == 0) {
     // A captured stack or payload: several thousand characters on one line.
     while (Line.size() < 4000) Line += Colour(35) + "frame" + Colour(0) + " at 0x7f3a12 ";
@@ -81,8 +83,7 @@ bool HasSize(const std::string& Path, std::size_t AtLeast) {
 }
 
 template <typename MakeLine>
-void WriteLines(const std::string& Path, std::size_t Bytes, std::size_t MaxLines,
-                MakeLine&& Make) {
+void WriteLines(const std::string& Path, std::size_t Bytes, std::size_t MaxLines, MakeLine&& Make) {
   if (HasSize(Path, Bytes)) return;
   TWriter Out(Path + ".part");
   std::size_t Lines = 0;

@@ -152,8 +152,8 @@ void BenchSearch(const TOptions& Options, const std::string& Path) {
   auto View = MakeView(80, 25);
   View->LoadFromFile(Path);
   int Found = -1;
-  const double Ours = MedianMilliseconds(
-      Options.Runs, [&] { View->SearchText(kAbsentWord, true, -1, Found); });
+  const double Ours =
+      MedianMilliseconds(Options.Runs, [&] { View->SearchText(kAbsentWord, true, -1, Found); });
   QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
   Environment.insert("LC_ALL", "C");
   auto Grep = [&] {

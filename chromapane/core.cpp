@@ -3,8 +3,12 @@
 
 const unsigned ScrollBarStyles[4] = {0, WS_HSCROLL, WS_VSCROLL, WS_HSCROLL | WS_VSCROLL};
 
-int IntMax(int A, int B) { return A > B ? A : B; }
-int IntMin(int A, int B) { return A < B ? A : B; }
+int IntMax(int A, int B) {
+  return A > B ? A : B;
+}
+int IntMin(int A, int B) {
+  return A < B ? A : B;
+}
 
 std::unique_ptr<TStringList> (*TChromapane::CreateLineList)() = [] {
   return std::make_unique<TStringList>();
@@ -88,7 +92,9 @@ void TChromapane::SetLines(TStringList* Value) {
   Repaint();
 }
 
-void TChromapane::SetBackgroundStyle(TBackgroundStyle Value) { FBackgroundStyle = Value; }
+void TChromapane::SetBackgroundStyle(TBackgroundStyle Value) {
+  FBackgroundStyle = Value;
+}
 
 void TChromapane::SetBackgroundBitmap(TBitmap* Value) {
   if (FBackgroundBitmap) FBackgroundBitmap->Assign(Value);
@@ -163,4 +169,6 @@ void TChromapane::WMSize(TWMSize& Message) {
   UpdateLayout();
 }
 
-int TChromapane::GetTopLine() const { return FTopLine; }
+int TChromapane::GetTopLine() const {
+  return FTopLine;
+}

@@ -13,9 +13,13 @@ constexpr int kParamSlots = 21;
 constexpr std::uint8_t kEmptySlot = 255;
 constexpr char kShiftOut = 14;  // ends the text that a music sequence swallows
 
-bool IsDigit(char Ch) { return Ch >= '0' && Ch <= '9'; }
+bool IsDigit(char Ch) {
+  return Ch >= '0' && Ch <= '9';
+}
 
-char UpperAscii(char Ch) { return (Ch >= 'a' && Ch <= 'z') ? char(Ch - 'a' + 'A') : Ch; }
+char UpperAscii(char Ch) {
+  return (Ch >= 'a' && Ch <= 'z') ? char(Ch - 'a' + 'A') : Ch;
+}
 
 void ApplyColourCode(std::uint8_t Code, TColourState& State, const TColourDefaults& Defaults) {
   if (Code == 0) {
@@ -38,8 +42,14 @@ void ApplyColourCode(std::uint8_t Code, TColourState& State, const TColourDefaul
 bool IsMusicSequence(std::string_view Rest) {
   if (Rest.size() < 2 || (Rest[0] != 'M' && Rest[0] != 'm')) return false;
   switch (Rest[1]) {
-    case ' ': case 'B': case 'b': case 'F': case 'f': return true;
-    default: return false;
+    case ' ':
+    case 'B':
+    case 'b':
+    case 'F':
+    case 'f':
+      return true;
+    default:
+      return false;
   }
 }
 }  // namespace

@@ -43,14 +43,22 @@ constexpr const TScrollKey* FindScrollKey(Word Key, bool CtrlOnly) {
 // The new position of one axis for a scroll code; the caller clamps it.
 constexpr int NewScrollPos(int Code, int ThumbPos, int Pos, int Page, int Max) {
   switch (Code) {
-    case SB_LINEUP: return Pos - 1;
-    case SB_LINEDOWN: return Pos + 1;
-    case SB_PAGEUP: return Pos - Page;
-    case SB_PAGEDOWN: return Pos + Page;
+    case SB_LINEUP:
+      return Pos - 1;
+    case SB_LINEDOWN:
+      return Pos + 1;
+    case SB_PAGEUP:
+      return Pos - Page;
+    case SB_PAGEDOWN:
+      return Pos + Page;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: return ThumbPos;
-    case SB_TOP: return 0;
-    case SB_BOTTOM: return Max;
-    default: return Pos;
+    case SB_THUMBTRACK:
+      return ThumbPos;
+    case SB_TOP:
+      return 0;
+    case SB_BOTTOM:
+      return Max;
+    default:
+      return Pos;
   }
 }

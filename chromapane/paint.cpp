@@ -26,8 +26,8 @@ void TChromapane::Paint() {
       DrawColoredLine(Canvas, StartX, Row * FLineHeight + Border, Line);
       Canvas->Font()->Assign(*FFont);
     } catch (const ERangeError& Error) {
-      const std::string Text = "Can`t draw line \xB9 " + IntToStr(Row) + " . Message :\"" +
-                               Error.Message() + "\"";
+      const std::string Text =
+          "Can`t draw line \xB9 " + IntToStr(Row) + " . Message :\"" + Error.Message() + "\"";
       MessageBoxA(nullptr, Text.c_str(), "Error", MB_OK);
       return;
     }

@@ -41,11 +41,19 @@ TCustomControl::~TCustomControl() {
   if (FAlignedTo) FAlignedTo->removeEventFilter(this);
 }
 
-void TCustomControl::SetWidth(int Value) { resize(Value, height()); }
-void TCustomControl::SetHeight(int Value) { resize(width(), Value); }
+void TCustomControl::SetWidth(int Value) {
+  resize(Value, height());
+}
+void TCustomControl::SetHeight(int Value) {
+  resize(width(), Value);
+}
 
-int TCustomControl::ClientWidth() const { return viewport()->width(); }
-int TCustomControl::ClientHeight() const { return viewport()->height(); }
+int TCustomControl::ClientWidth() const {
+  return viewport()->width();
+}
+int TCustomControl::ClientHeight() const {
+  return viewport()->height();
+}
 
 TRect TCustomControl::ParentClientRect() const {
   QWidget* Owner = parentWidget();
@@ -57,7 +65,9 @@ TRect TCustomControl::ParentClientRect() const {
 // ---------------------------------------------------------------------------
 // Window creation and the size message
 
-void TCustomControl::CreateParams(TCreateParams& Params) { Params = TCreateParams{}; }
+void TCustomControl::CreateParams(TCreateParams& Params) {
+  Params = TCreateParams{};
+}
 
 void TCustomControl::ApplyCreateParams() {
   TCreateParams Params;
@@ -122,14 +132,16 @@ void TCustomControl::InvalidateClient(const TRect* Rect, bool Erase) {
                          : std::initializer_list<long long>{Erase},
                     this);
   const QRect Whole = FSurface.rect();
-  const QRect Area = Rect ? QRect(Rect->Left, Rect->Top, Rect->Width(), Rect->Height()) & Whole
-                          : Whole;
+  const QRect Area =
+      Rect ? QRect(Rect->Left, Rect->Top, Rect->Width(), Rect->Height()) & Whole : Whole;
   if (Area.isEmpty()) return;
   FInvalid += Area;
   viewport()->update(Area);
 }
 
-void TCustomControl::Invalidate() { InvalidateClient(nullptr, true); }
+void TCustomControl::Invalidate() {
+  InvalidateClient(nullptr, true);
+}
 
 void TCustomControl::Update() {
   TracePlatformCall("Update", {}, this);
@@ -250,14 +262,29 @@ void TCustomControl::OnScrollBarAction(int Bar, int Action) {
   QScrollBar* ScrollBar = Bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
   int Code = -1;
   switch (Action) {
-    case QAbstractSlider::SliderSingleStepSub: Code = SB_LINEUP; break;
-    case QAbstractSlider::SliderSingleStepAdd: Code = SB_LINEDOWN; break;
-    case QAbstractSlider::SliderPageStepSub: Code = SB_PAGEUP; break;
-    case QAbstractSlider::SliderPageStepAdd: Code = SB_PAGEDOWN; break;
-    case QAbstractSlider::SliderToMinimum: Code = SB_TOP; break;
-    case QAbstractSlider::SliderToMaximum: Code = SB_BOTTOM; break;
-    case QAbstractSlider::SliderMove: Code = SB_THUMBTRACK; break;
-    default: break;
+    case QAbstractSlider::SliderSingleStepSub:
+      Code = SB_LINEUP;
+      break;
+    case QAbstractSlider::SliderSingleStepAdd:
+      Code = SB_LINEDOWN;
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      Code = SB_PAGEUP;
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      Code = SB_PAGEDOWN;
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      Code = SB_TOP;
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      Code = SB_BOTTOM;
+      break;
+    case QAbstractSlider::SliderMove:
+      Code = SB_THUMBTRACK;
+      break;
+    default:
+      break;
   }
   const int Pos = ScrollBar->sliderPosition();
   // The bar itself never moves: the control decides the position and sets it.
@@ -274,8 +301,8 @@ bool TCustomControl::eventFilter(QObject* Watched, QEvent* Event) {
     const int Bar = Watched == horizontalScrollBar() ? SB_HORZ : SB_VERT;
     // Let the bar finish the release (a dragged thumb reports its last position
     // first), then tell the control that the scrolling has ended.
-    QMetaObject::invokeMethod(this, [this, Bar] { SendScrollMessage(Bar, SB_ENDSCROLL, 0); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, Bar] { SendScrollMessage(Bar, SB_ENDSCROLL, 0); }, Qt::QueuedConnection);
   }
   return QAbstractScrollArea::eventFilter(Watched, Event);
 }
@@ -316,27 +343,46 @@ Word QtKeyToVirtualKey(int QtKey) {
   if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z) return Word('A' + (QtKey - Qt::Key_A));
   if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) return Word('0' + (QtKey - Qt::Key_0));
   switch (QtKey) {
-    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Backspace:
+      return VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backtab:
+      return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Shift:
+      return VK_SHIFT;
+    case Qt::Key_Control:
+      return VK_CONTROL;
+    case Qt::Key_Alt:
+      return VK_MENU;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_End:
+      return VK_END;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_Insert:
+      return VK_INSERT;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    default:
+      return 0;
   }
 }
 
@@ -383,7 +429,9 @@ void TCustomControl::keyPressEvent(QKeyEvent* Event) {
   Event->accept();
 }
 
-bool TCustomControl::DoMouseWheel(TShiftState, int, bool) { return false; }
+bool TCustomControl::DoMouseWheel(TShiftState, int, bool) {
+  return false;
+}
 
 void TCustomControl::wheelEvent(QWheelEvent* Event) {
   const QPoint Delta = Event->angleDelta();
@@ -407,9 +455,8 @@ TMouseButton ButtonOf(Qt::MouseButton Button) {
 void TCustomControl::mousePressEvent(QMouseEvent* Event) {
   if (FTabStop || focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
   if (OnMouseDown)
-    OnMouseDown(this, ButtonOf(Event->button()),
-                ShiftStateOf(Event->modifiers(), Event->buttons()), Event->position().toPoint().x(),
-                Event->position().toPoint().y());
+    OnMouseDown(this, ButtonOf(Event->button()), ShiftStateOf(Event->modifiers(), Event->buttons()),
+                Event->position().toPoint().x(), Event->position().toPoint().y());
 }
 
 void TCustomControl::mouseReleaseEvent(QMouseEvent* Event) {
@@ -423,7 +470,8 @@ void TCustomControl::mouseReleaseEvent(QMouseEvent* Event) {
 
 void TCustomControl::mouseMoveEvent(QMouseEvent* Event) {
   const QPoint At = Event->position().toPoint();
-  if (OnMouseMove) OnMouseMove(this, ShiftStateOf(Event->modifiers(), Event->buttons()), At.x(), At.y());
+  if (OnMouseMove)
+    OnMouseMove(this, ShiftStateOf(Event->modifiers(), Event->buttons()), At.x(), At.y());
 }
 
 void TCustomControl::mouseDoubleClickEvent(QMouseEvent*) {
@@ -454,7 +502,9 @@ int SetScrollPos(HWND Window, int Bar, int Pos, bool Redraw) {
   return Previous;
 }
 
-int GetScrollPos(HWND Window, int Bar) { return Window ? Window->BarPos(Bar) : 0; }
+int GetScrollPos(HWND Window, int Bar) {
+  return Window ? Window->BarPos(Bar) : 0;
+}
 
 bool GetScrollRange(HWND Window, int Bar, int* Min, int* Max) {
   if (!Window) return false;

@@ -15,11 +15,20 @@ TMessageBoxHook& CurrentHook() {
 int ShowQtBox(const std::string& Text, const std::string& Caption, unsigned Type) {
   QMessageBox::Icon Icon = QMessageBox::NoIcon;
   switch (Type & MB_ICONMASK) {
-    case MB_ICONERROR: Icon = QMessageBox::Critical; break;
-    case MB_ICONQUESTION: Icon = QMessageBox::Question; break;
-    case MB_ICONWARNING: Icon = QMessageBox::Warning; break;
-    case MB_ICONINFORMATION: Icon = QMessageBox::Information; break;
-    default: break;
+    case MB_ICONERROR:
+      Icon = QMessageBox::Critical;
+      break;
+    case MB_ICONQUESTION:
+      Icon = QMessageBox::Question;
+      break;
+    case MB_ICONWARNING:
+      Icon = QMessageBox::Warning;
+      break;
+    case MB_ICONINFORMATION:
+      Icon = QMessageBox::Information;
+      break;
+    default:
+      break;
   }
   QMessageBox Box(Icon, DecodeCp1251(Caption), DecodeCp1251(Text), QMessageBox::Ok);
   Box.setTextFormat(Qt::PlainText);
@@ -48,9 +57,13 @@ std::string TApplication::Title() const {
   return QCoreApplication::applicationName().toStdString();
 }
 
-void TApplication::SetTitle(const std::string& Value) { FTitle = Value; }
+void TApplication::SetTitle(const std::string& Value) {
+  FTitle = Value;
+}
 
-bool TApplication::HelpContext(int Context) { return OnHelp ? OnHelp(Context) : false; }
+bool TApplication::HelpContext(int Context) {
+  return OnHelp ? OnHelp(Context) : false;
+}
 
 void TApplication::ShowException(const std::exception& Error) {
   MessageBoxA(nullptr, Error.what(), Title().c_str(), MB_OK | MB_ICONERROR);

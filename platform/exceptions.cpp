@@ -8,4 +8,6 @@ std::string SystemErrorMessage(int ErrorCode, const std::string& Path) {
   return Path + ": " + std::strerror(ErrorCode);
 }
 
-std::string IntToStr(long long Value) { return std::to_string(Value); }
+std::string IntToStr(long long Value) {
+  return std::to_string(Value);
+}

@@ -3,10 +3,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
-#include <QRawFont>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPalette>
+#include <QRawFont>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -79,9 +79,13 @@ void TFont::SetHeight(int Value) {
   Changed();
 }
 
-int TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
+int TFont::Size() const {
+  return -MulDiv(FHeight, 72, FPixelsPerInch);
+}
 
-void TFont::SetSize(int Value) { SetHeight(-MulDiv(Value, FPixelsPerInch, 72)); }
+void TFont::SetSize(int Value) {
+  SetHeight(-MulDiv(Value, FPixelsPerInch, 72));
+}
 
 void TFont::SetColor(TColor Value) {
   if (Value == FColor) return;
@@ -142,7 +146,9 @@ QString TFont::ResolveFamily(const std::string& Name) {
   return Family;
 }
 
-const QFont& TFont::ToQFont() const { return Handle()->Font; }
+const QFont& TFont::ToQFont() const {
+  return Handle()->Font;
+}
 
 HFONT TFont::Handle() const {
   if (!FHandle) {
@@ -171,7 +177,7 @@ TEXTMETRIC MeasureFont(const QFont& Font) {
   Result.tmHeight = std::max(1, Metrics.height());
   Result.tmExternalLeading = std::max(0, Metrics.leading());
   Result.tmAveCharWidth = QFontInfo(Font).fixedPitch() ? Metrics.horizontalAdvance(QChar('x'))
-                                                        : Metrics.averageCharWidth();
+                                                       : Metrics.averageCharWidth();
   Result.tmAveCharWidth = std::max(1, Result.tmAveCharWidth);
   Result.tmMaxCharWidth = std::max(1, Metrics.maxWidth());
   return Result;
@@ -180,7 +186,9 @@ TEXTMETRIC MeasureFont(const QFont& Font) {
 // ---------------------------------------------------------------------------
 // Device contexts
 
-HDC GetDC(void*) { return new TDeviceContext(); }
+HDC GetDC(void*) {
+  return new TDeviceContext();
+}
 
 int ReleaseDC(void*, HDC DC) {
   delete DC;
@@ -222,7 +230,9 @@ int GetClipBox(HDC DC, TRect* Rect) {
   return DC->Clip.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-HBRUSH CreateSolidBrush(COLORREF Color) { return new TGdiBrush(Color & 0xFFFFFF); }
+HBRUSH CreateSolidBrush(COLORREF Color) {
+  return new TGdiBrush(Color & 0xFFFFFF);
+}
 
 bool DeleteObject(HGDIOBJ Object) {
   delete Object;
@@ -249,8 +259,8 @@ bool BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int Sourc
   return true;
 }
 
-bool StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SourceX,
-                int SourceY, int SourceWidth, int SourceHeight, unsigned Rop) {
+bool StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SourceX, int SourceY,
+                int SourceWidth, int SourceHeight, unsigned Rop) {
   if (!Dest || !Source || Rop != SRCCOPY) return false;
   TracePlatformCall("StretchBlt",
                     {X, Y, Width, Height, SourceX, SourceY, SourceWidth, SourceHeight}, Dest);
@@ -263,7 +273,9 @@ bool StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int S
 // ---------------------------------------------------------------------------
 // Bitmaps
 
-TBitmap::TBitmap() : FDC(std::make_unique<TDeviceContext>()) { FDC->Image = &FImage; }
+TBitmap::TBitmap() : FDC(std::make_unique<TDeviceContext>()) {
+  FDC->Image = &FImage;
+}
 TBitmap::~TBitmap() = default;
 
 void TBitmap::SetImage(const QImage& Image) {
@@ -283,8 +295,8 @@ void TBitmap::LoadFromFile(const std::string& FileName) {
 }
 
 void TBitmap::LoadFromBytes(std::string_view Bytes) {
-  QImage Loaded = QImage::fromData(reinterpret_cast<const uchar*>(Bytes.data()),
-                                   int(Bytes.size()), "BMP");
+  QImage Loaded =
+      QImage::fromData(reinterpret_cast<const uchar*>(Bytes.data()), int(Bytes.size()), "BMP");
   if (Loaded.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
   SetImage(Loaded);
 }
@@ -326,9 +338,8 @@ struct TCanvas::FontCache {
     if (!Raw.glyphIndexesForChars(Characters.constData(), 256, Glyphs.data(), &Count) ||
         Count != 256)
       return;
-    const QList<QPointF> Advances =
-        Raw.advancesForGlyphIndexes(QList<quint32>(Glyphs.begin(), Glyphs.end()),
-                                    QRawFont::SeparateAdvances);
+    const QList<QPointF> Advances = Raw.advancesForGlyphIndexes(
+        QList<quint32>(Glyphs.begin(), Glyphs.end()), QRawFont::SeparateAdvances);
     for (const QPointF& GlyphAdvance : Advances)
       if (qRound(GlyphAdvance.x()) != Advance) return;
     DirectGlyphs = true;
@@ -352,9 +363,13 @@ struct TCanvas::FontCache {
 TCanvas::TCanvas() = default;
 TCanvas::~TCanvas() = default;
 
-HDC TCanvas::Handle() const { return FDC; }
+HDC TCanvas::Handle() const {
+  return FDC;
+}
 
-void TCanvas::Bind(HDC DC) { FDC = DC; }
+void TCanvas::Bind(HDC DC) {
+  FDC = DC;
+}
 
 void TCanvas::WithDevice(const std::function<void(HDC)>& Draw) {
   if (FDC && FDC->Painter)
@@ -383,7 +398,9 @@ int TCanvas::TextWidth(std::string_view Text) {
   return Cache.Metrics.horizontalAdvance(DecodeCp1251ForDisplay(Text));
 }
 
-int TCanvas::TextHeight(std::string_view) { return Metrics().Metrics.height(); }
+int TCanvas::TextHeight(std::string_view) {
+  return Metrics().Metrics.height();
+}
 
 void TCanvas::DrawGlyphs(QPainter& Painter, const FontCache& Cache, QPoint Origin,
                          std::string_view Text) {
@@ -419,7 +436,8 @@ void TCanvas::TextOut(int X, int Y, std::string_view Text) {
       const QRect Visible = DC->Clip.boundingRect().translated(-DC->ViewportOrg);
       if (Y >= Visible.bottom() + 1 || Y + Height <= Visible.top()) return;
       const long long FirstCell = (static_cast<long long>(Visible.left()) - X) / Cache.Advance - 1;
-      const long long LastCell = (static_cast<long long>(Visible.right()) + 1 - X) / Cache.Advance + 2;
+      const long long LastCell =
+          (static_cast<long long>(Visible.right()) + 1 - X) / Cache.Advance + 2;
       First = std::size_t(std::clamp<long long>(FirstCell, 0, (long long)Text.size()));
       const std::size_t Last =
           std::size_t(std::clamp<long long>(LastCell, (long long)First, (long long)Text.size()));

@@ -28,7 +28,7 @@ constexpr TFontStyles fsStrikeOut = 1u << 3;
 
 // The text metrics that layout code reads from a font.
 struct TEXTMETRIC {
-  int tmHeight = 0;           // ascent plus descent, in pixels
+  int tmHeight = 0;  // ascent plus descent, in pixels
   int tmAscent = 0;
   int tmDescent = 0;
   int tmExternalLeading = 0;  // extra space between rows
@@ -62,7 +62,6 @@ using HBRUSH = TGdiBrush*;
 // every change that alters a value, never for an assignment that alters nothing.
 class TFont : public TObject {
  public:
-
   TFont();
   ~TFont() override;
   TFont(const TFont&) = delete;
@@ -137,9 +136,9 @@ class TDeviceContext {
   TDeviceContext(QPainter* Painter, const QRegion& Clip) : Painter(Painter), Clip(Clip) {}
 
   QPainter* Painter = nullptr;
-  QRegion Clip;                    // device pixels that drawing may change
-  const QImage* Image = nullptr;   // the pixels, when this is a bitmap's context
-  QPoint ViewportOrg;              // where logical (0, 0) lands on the device
+  QRegion Clip;                   // device pixels that drawing may change
+  const QImage* Image = nullptr;  // the pixels, when this is a bitmap's context
+  QPoint ViewportOrg;             // where logical (0, 0) lands on the device
   const TGdiFont* SelectedFont = nullptr;
 };
 using HDC = TDeviceContext*;
@@ -234,8 +233,8 @@ bool DeleteObject(HGDIOBJ Object);
 int FillRect(HDC DC, const TRect* Rect, HBRUSH Brush);
 bool BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SourceX, int SourceY,
             unsigned Rop);
-bool StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SourceX,
-                int SourceY, int SourceWidth, int SourceHeight, unsigned Rop);
+bool StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SourceX, int SourceY,
+                int SourceWidth, int SourceHeight, unsigned Rop);
 
 QColor ToQColor(TColor Color);
 

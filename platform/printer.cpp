@@ -99,7 +99,8 @@ void SubmitJob(const QString& PrinterId, const QString& SpoolFile, const std::st
 // Points Device at the printer with its default page size and resolution.
 void SetUpDevice(QPrinter& Device, const QPrinterInfo& PrinterInfo) {
   Device.setPrinterName(PrinterInfo.printerName());
-  Device.setResolution(std::min(DefaultResolution(PrinterInfo.printerName()), kMaxLayoutResolution));
+  Device.setResolution(
+      std::min(DefaultResolution(PrinterInfo.printerName()), kMaxLayoutResolution));
   const QPageSize PageSize = PrinterInfo.defaultPageSize();
   if (PageSize.isValid()) Device.setPageSize(PageSize);
   Device.setFullPage(false);

@@ -35,7 +35,9 @@ class FileDescriptor {
 };
 }  // namespace
 
-TStringList::TStringList() { BlocksChanged(); }
+TStringList::TStringList() {
+  BlocksChanged();
+}
 
 void TStringList::BlocksChanged() {
   static std::uint64_t Versions = 0;
@@ -68,7 +70,9 @@ TStringList::LineRef TStringList::Store(std::string_view S) {
   return {Target, S.size()};
 }
 
-void TStringList::Add(std::string_view S) { Insert(Count(), S); }
+void TStringList::Add(std::string_view S) {
+  Insert(Count(), S);
+}
 
 void TStringList::Insert(int Index, std::string_view S) {
   if (Index < 0 || Index > Count())
@@ -119,8 +123,7 @@ void TStringList::AddLinesFrom(const TStringList& Source, int First, int Count) 
   Source.CheckIndex(First);
   Source.CheckIndex(First + Count - 1);
   if (&Source != this) ShareBlocksOf(Source);
-  FLines.insert(FLines.end(), Source.FLines.begin() + First,
-                Source.FLines.begin() + First + Count);
+  FLines.insert(FLines.end(), Source.FLines.begin() + First, Source.FLines.begin() + First + Count);
 }
 
 void TStringList::Reserve(int Capacity) {

@@ -9,9 +9,9 @@ TTextFile::~TTextFile() {
 }
 
 void TTextFile::Fail(int ErrorCode) const {
-  throw EInOutError("I/O error " + std::to_string(ErrorCode) + ": " +
-                        SystemErrorMessage(ErrorCode, FFileName),
-                    ErrorCode);
+  throw EInOutError(
+      "I/O error " + std::to_string(ErrorCode) + ": " + SystemErrorMessage(ErrorCode, FFileName),
+      ErrorCode);
 }
 
 void TTextFile::Rewrite() {

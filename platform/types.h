@@ -22,9 +22,15 @@ constexpr TColor clHighlightText = clSystemColorFlag | 14;
 // Resolves system colours to $00BBGGRR through the application's palette.
 COLORREF ColorToRGB(TColor Color);
 
-constexpr std::uint8_t GetRValue(COLORREF c) { return c & 0xFF; }
-constexpr std::uint8_t GetGValue(COLORREF c) { return (c >> 8) & 0xFF; }
-constexpr std::uint8_t GetBValue(COLORREF c) { return (c >> 16) & 0xFF; }
+constexpr std::uint8_t GetRValue(COLORREF c) {
+  return c & 0xFF;
+}
+constexpr std::uint8_t GetGValue(COLORREF c) {
+  return (c >> 8) & 0xFF;
+}
+constexpr std::uint8_t GetBValue(COLORREF c) {
+  return (c >> 16) & 0xFF;
+}
 constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return r | (g << 8) | (b << 16);
 }
@@ -129,4 +135,3 @@ constexpr std::uint8_t DEFAULT_CHARSET = 1;
 constexpr std::uint8_t RUSSIAN_CHARSET = 204;
 
 std::string IntToStr(long long Value);
-

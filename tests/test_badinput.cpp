@@ -1,14 +1,14 @@
 // Bad input of every kind: the control says clearly what went wrong, loses
 // nothing it still has, and never crashes.
+#include <sys/stat.h>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sys/stat.h>
 
 #include <fstream>
 
-#include "textfile.h"
 #include "testsupport.h"
+#include "textfile.h"
 
 namespace {
 constexpr char kLoadFailure[] = "Can`t load document from file !";
@@ -53,7 +53,9 @@ void TestBadInput::init() {
   FView->ShowWithClientSize(504, 316);
 }
 
-void TestBadInput::cleanup() { FView.reset(); }
+void TestBadInput::cleanup() {
+  FView.reset();
+}
 
 void TestBadInput::loadsWithoutCrashing_data() {
   QTest::addColumn<QByteArray>("bytes");
@@ -65,13 +67,13 @@ void TestBadInput::loadsWithoutCrashing_data() {
   // CR and LF inside the run split it: 1..9, 11 and 12, then 14..255.
   QTest::newRow("every byte value") << QByteArray::fromStdString(EveryByte) << 3 << 242;
   QTest::newRow("binary with NUL") << QByteArray::fromStdString(std::string("head\n\x01\x02", 7) +
-                                                                 std::string(1, '\0') + "rest\n")
+                                                                std::string(1, '\0') + "rest\n")
                                    << 2 << 4;
   QTest::newRow("only ESC bytes") << QByteArray::fromStdString(std::string(1 << 20, '\x1b')) << 1
                                   << (1 << 20);
-  QTest::newRow("huge parameter")
-      << QByteArray::fromStdString("\x1b[" + std::string(1 << 20, '9') + "mtext") << 1
-      << (1 << 20) + 7;
+  QTest::newRow("huge parameter") << QByteArray::fromStdString("\x1b[" + std::string(1 << 20, '9') +
+                                                               "mtext")
+                                  << 1 << (1 << 20) + 7;
   QTest::newRow("endless parameters")
       << QByteArray::fromStdString("\x1b[" + Repeat("1;", 1 << 19) + "31mtext") << 1
       << (1 << 20) + 9;
@@ -204,8 +206,7 @@ void TestBadInput::exportErrorsReachTheCaller() {
   if (path.startsWith("MISSING")) path = FDir.filePath("no/such/dir/out.txt");
   for (int Line = 0; Line < 100; ++Line) FView->Lines()->Add("line " + std::to_string(Line));
   TMessageBoxRecorder Boxes;
-  QVERIFY_THROWS_EXCEPTION(EInOutError,
-                           FView->PrintDocument(path.toStdString(), 0, 1, true, true));
+  QVERIFY_THROWS_EXCEPTION(EInOutError, FView->PrintDocument(path.toStdString(), 0, 1, true, true));
   QVERIFY(Boxes.Boxes.empty());
   // The document is untouched and the control goes on working.
   QCOMPARE(FView->Lines()->Count(), 100);

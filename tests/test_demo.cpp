@@ -400,6 +400,13 @@ void TDemoTest::showPagesTogglesMarkAndMarkers() {
     QCOMPARE(View()->Lines()->Count(), Count);
     QCOMPARE(View()->GetTopLine(), 0);
   }
+
+  // A document opened while the markers are on gets markers of its own.
+  FForm->ShowPages1->Action()->trigger();
+  FForm->OpenDocument(WriteDocument(FFolder, QStringLiteral("other.txt"), NumberedLines(44)));
+  QCOMPARE(View()->Lines()->Count(), 46);
+  QCOMPARE(View()->Lines()->Strings(0).substr(0, PageMarkerPrefix.size()), PageMarkerPrefix);
+  QVERIFY(FForm->ShowPages1->Checked());
 }
 
 void TDemoTest::findDialogStartsDownWithoutCaseAndWordBoxes() {

@@ -66,8 +66,8 @@ void TestEscape::interpretsLines_data() {
   Row("bright then red", "~[1;31mA", {"A@ff"}, 0, true);
   Row("red then bright", "~[31;1mA~[32mB", {"A@80", "B@ff00"}, 0, true);
   Row("reset after colon", ":a~[0mb", {":a@808000", "b@ffffff"}, kBack);
-  Row("empty params reset", "~[31mx~[my~[31mz~[;mw",
-      {"x@80", "y@ffffff", "z@80", "w@ffffff"}, kBack);
+  Row("empty params reset", "~[31mx~[my~[31mz~[;mw", {"x@80", "y@ffffff", "z@80", "w@ffffff"},
+      kBack);
   Row("modulo 256", "~[286mA", {"A@0"});
   Row("five digits", "~[31mx~[0000031mA", {"x@80", "A@ffffff"}, kBack);
   Row("255 in slot 0 is applied", "~[255;31mA", {"A@80"});

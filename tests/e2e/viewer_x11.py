@@ -4,7 +4,8 @@
 Starts Xvfb on a free display, runs chromapane-demo on a coloured document,
 finds its window by caption, and checks from screenshots that the window opens
 where its layout says, that the tiled background picture shows, that coloured
-text shows in its colour, and that Page Down and Right move the view. Every
+text shows in its colour, that Page Down and Right move the view, and that
+File > Exit, chosen by its access letters, ends the program. Every
 wait is a wait for a condition with a generous limit; all processes are ended
 on the way out. Exits 77 (skipped) when the X tools are missing.
 
@@ -196,6 +197,20 @@ def main():
             print(f"Right moved the text {shift} pixels to the left")
 
             check(viewer.poll() is None, "the viewer ended by itself")
+
+            # File > Exit by its access letters ends the program at once, without a question.
+            # Should the letter outrun the opening menu, the menu is closed and opened again.
+            for pause in (0.3, 1.0, 3.0):
+                run(["xdotool", "key", "alt+f"], env)
+                time.sleep(pause)
+                run(["xdotool", "key", "x"], env)
+                try:
+                    wait_for(lambda: viewer.poll() is not None, "File > Exit", limit=5)
+                    break
+                except AssertionError:
+                    run(["xdotool", "key", "Escape", "Escape"], env)
+            check(viewer.poll() is not None, "File > Exit did not end the viewer")
+            check(viewer.returncode == 0, f"the viewer exited with {viewer.returncode}")
             print("viewer end-to-end test passed")
             return 0
         except BaseException:

@@ -14,7 +14,6 @@
 // Opens the control's internals to the tests.
 class TChromapaneProbe : public TChromapane {
  public:
-  using TChromapane::TChromapane;
   using TChromapane::DrawBackground;
   using TChromapane::DrawColoredLine;
   using TChromapane::FBright;
@@ -33,6 +32,7 @@ class TChromapaneProbe : public TChromapane {
   using TChromapane::KeyDown;
   using TChromapane::ScrollCommand;
   using TChromapane::ScrollTo;
+  using TChromapane::TChromapane;
   using TChromapane::UpdateLayout;
   using TChromapane::WMEraseBkgnd;
   using TChromapane::WMHScroll;
@@ -69,11 +69,11 @@ class TMessageBoxRecorder {
     unsigned Type;
   };
   TMessageBoxRecorder() {
-    FPrevious = SetMessageBoxHook([this](const std::string& Text, const std::string& Caption,
-                                         unsigned Type) {
-      Boxes.push_back({Text, Caption, Type});
-      return IDOK;
-    });
+    FPrevious = SetMessageBoxHook(
+        [this](const std::string& Text, const std::string& Caption, unsigned Type) {
+          Boxes.push_back({Text, Caption, Type});
+          return IDOK;
+        });
   }
   ~TMessageBoxRecorder() { SetMessageBoxHook(FPrevious); }
   std::vector<Box> Boxes;
