@@ -61,17 +61,28 @@ void WritePageRange(TTextFile& File, const TStringList& Lines, int FromPage, int
   }
 }
 
-void PrintWholeDocument(TPrinter& Output, const TFont& ViewFont, const TStringList& Lines,
-                        const TLineDrawer& DrawLine) {
+// Where the lines of a job go: its canvas, with the view's font at the view's
+// point size, the left edge of every line and the step from one line to the next.
+struct TJobLayout {
+  TCanvas* Canvas;
+  int Left;
+  int Step;
+};
+
+TJobLayout BeginJob(TPrinter& Output, const TFont& ViewFont) {
   Output.SetTitle(kJobTitle);
   Output.BeginDoc();
   TCanvas* Canvas = Output.Canvas();
   SetPrinterFont(Canvas, ViewFont);
-  const int Left = LeftPosition(Output.PageWidth());
-  const int Step = LineStep(Output.PageHeight());
+  return {Canvas, LeftPosition(Output.PageWidth()), LineStep(Output.PageHeight())};
+}
+
+void PrintWholeDocument(TPrinter& Output, const TFont& ViewFont, const TStringList& Lines,
+                        const TLineDrawer& DrawLine) {
+  const TJobLayout Job = BeginJob(Output, ViewFont);
   for (int Index = 0; Index < Lines.Count(); ++Index) {
     if (Index > 0 && Index % kLinesPerPrintedPage == 0) Output.NewPage();
-    DrawLine(Canvas, Left, (Index % kLinesPerPrintedPage) * Step, Lines.Strings(Index));
+    DrawLine(Job.Canvas, Job.Left, (Index % kLinesPerPrintedPage) * Job.Step, Lines.Strings(Index));
   }
   Output.EndDoc();
 }
@@ -80,19 +91,14 @@ void PrintWholeDocument(TPrinter& Output, const TFont& ViewFont, const TStringLi
 // it, so that no later page is printed.
 bool PrintOnePage(TPrinter& Output, const TFont& ViewFont, const TStringList& Lines, long long Page,
                   const TLineDrawer& DrawLine) {
-  Output.SetTitle(kJobTitle);
-  Output.BeginDoc();
-  TCanvas* Canvas = Output.Canvas();
-  SetPrinterFont(Canvas, ViewFont);
-  const int Left = LeftPosition(Output.PageWidth());
-  const int Step = LineStep(Output.PageHeight());
+  const TJobLayout Job = BeginJob(Output, ViewFont);
   for (int K = 0; K < kLinesPerPrintedPage; ++K) {
     const long long Index = FirstLineOfPage(Page) + K;
     if (Index >= Lines.Count()) {
       Output.EndDoc();
       return false;
     }
-    DrawLine(Canvas, Left, 400 + (K + 1) * Step, Lines.Strings(int(Index)));
+    DrawLine(Job.Canvas, Job.Left, 400 + (K + 1) * Job.Step, Lines.Strings(int(Index)));
   }
   Output.EndDoc();
   return true;

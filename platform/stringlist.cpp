@@ -1,6 +1,7 @@
 #include "stringlist.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,15 @@
 // A block of text that lines point into. Blocks only grow at their end, so a
 // line stays valid while any list holds the block.
 struct TStringList::TextBlock {
+  struct Release {
+    std::size_t Bytes;
+    void operator()(char* Memory) const noexcept { FreeBulk(Memory, Bytes); }
+  };
   explicit TextBlock(std::size_t Capacity)
-      : Data(new char[Capacity > 0 ? Capacity : 1]), Capacity(Capacity) {}
-  std::unique_ptr<char[]> Data;
+      : Data(static_cast<char*>(AllocateBulk(Capacity > 0 ? Capacity : 1)),
+             Release{Capacity > 0 ? Capacity : 1}),
+        Capacity(Capacity) {}
+  std::unique_ptr<char[], Release> Data;
   std::size_t Capacity;
   std::size_t Used = 0;
 };
@@ -33,6 +40,17 @@ class FileDescriptor {
  private:
   int FFd;
 };
+// A pipe that nobody writes to would block a reader for ever: give a writer a
+// few seconds to connect (or to have written and gone), then give up.
+bool WaitForWriter(int Fd) {
+  constexpr int kWriterWaitMs = 5000;
+  pollfd Poll{Fd, POLLIN, 0};
+  int Ready;
+  do {
+    Ready = ::poll(&Poll, 1, kWriterWaitMs);
+  } while (Ready < 0 && errno == EINTR);
+  return Ready > 0;
+}
 }  // namespace
 
 TStringList::TStringList() {
@@ -91,7 +109,7 @@ void TStringList::Delete(int Index) {
 }
 
 void TStringList::Clear() {
-  std::vector<LineRef>().swap(FLines);
+  decltype(FLines)().swap(FLines);
   FBlocks.clear();
   FAppendBlock = nullptr;
   BlocksChanged();
@@ -161,7 +179,7 @@ void TStringList::SetText(std::string_view Text) {
 void TStringList::LoadFromFile(const std::string& FileName) {
   Clear();
   // Opening without blocking keeps a pipe that has no writer from holding the
-  // program; reads block again once it is open.
+  // program at the open; reads block again once a writer is there.
   FileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (File.Get() < 0)
     throw EFOpenError("Cannot open file \"" + FileName + "\". " +
@@ -170,6 +188,8 @@ void TStringList::LoadFromFile(const std::string& FileName) {
   if (::fstat(File.Get(), &Info) != 0)
     throw EReadError("Cannot read file \"" + FileName + "\". " +
                      SystemErrorMessage(errno, FileName));
+  if (S_ISFIFO(Info.st_mode) && !WaitForWriter(File.Get()))
+    throw EReadError("Cannot read file \"" + FileName + "\": nothing writes to the pipe");
   const int Flags = ::fcntl(File.Get(), F_GETFL);
   if (Flags >= 0) ::fcntl(File.Get(), F_SETFL, Flags & ~O_NONBLOCK);
   if (S_ISDIR(Info.st_mode))

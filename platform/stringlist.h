@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bulkmemory.h"
 #include "exceptions.h"
 
 class TObject {
@@ -67,7 +68,7 @@ class TStringList : public TObject {
   void ShareBlocksOf(const TStringList& Source);
   void AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size);
 
-  std::vector<LineRef> FLines;
+  std::vector<LineRef, TBulkAllocator<LineRef>> FLines;
   std::vector<std::shared_ptr<TextBlock>> FBlocks;
   TextBlock* FAppendBlock = nullptr;
   // Changes whenever FBlocks changes, so that building a list from many pieces

@@ -150,10 +150,11 @@ void TestBadInput::reportsLoadFailures() {
 void TestBadInput::readsEndlessAndSilentSources_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<int>("lines");
-  // Zeros end the text at once; a pipe that nobody writes to is an empty file.
+  // Zeros end the text at once; random bytes soon bring a NUL that ends it.
   QTest::newRow("endless zeros") << QStringLiteral("/dev/zero") << 0;
   QTest::newRow("random bytes") << QStringLiteral("/dev/urandom") << -1;
-  QTest::newRow("pipe without a writer") << QStringLiteral("FIFO") << 0;
+  // A pipe nobody writes to is given up after a short wait, with the load box.
+  QTest::newRow("pipe without a writer") << QStringLiteral("FIFO") << -2;
 }
 
 void TestBadInput::readsEndlessAndSilentSources() {
@@ -165,8 +166,14 @@ void TestBadInput::readsEndlessAndSilentSources() {
   }
   TMessageBoxRecorder Boxes;
   FView->LoadFromFile(path.toStdString());
-  QVERIFY(Boxes.Boxes.empty());
-  if (lines >= 0) QCOMPARE(FView->Lines()->Count(), lines);
+  if (lines == -2) {
+    QCOMPARE(Boxes.Boxes.size(), std::size_t(1));
+    QCOMPARE(Boxes.Boxes[0].Text, std::string(kLoadFailure));
+    QCOMPARE(FView->Lines()->Count(), 0);
+  } else {
+    QVERIFY(Boxes.Boxes.empty());
+    if (lines >= 0) QCOMPARE(FView->Lines()->Count(), lines);
+  }
   FView->Repaint();
 }
 
