@@ -73,13 +73,9 @@ cmd_test() {
 
 cmd_bench() {
   install_packages "${BUILD_PACKAGES[@]}"
-  CHROMAPANE_BUILD_DIR="$ROOT/build-release" BUILD="$ROOT/build-release"
+  BUILD="$ROOT/build-release"
   configure_and_build -DCMAKE_BUILD_TYPE=Release
-  if [ -x "$BUILD/bench/chromapane-bench" ]; then
-    QT_QPA_PLATFORM=offscreen "$BUILD/bench/chromapane-bench" "$@"
-  else
-    echo "No benchmarks are built yet."
-  fi
+  QT_QPA_PLATFORM=offscreen "$BUILD/bench/chromapane-bench" "$@"
 }
 
 case "${1:-}" in
