@@ -22,6 +22,7 @@
 namespace {
 constexpr const char* kTestQueue = "ChromapanePDF";
 constexpr const char* kRefusingQueue = "ChromapaneRefusing";
+constexpr const char* kVanishingQueue = "ChromapaneVanishing";
 constexpr int kLinesPerPage = 51;
 // Only a guard against a hung print service; jobs normally finish in seconds.
 constexpr int kJobDeadlineMs = 180000;
@@ -227,11 +228,22 @@ std::vector<TFinishedJob> PrintAndCollect(TPrint Print) {
 int RunPrintChild(const QString& Mode) {
   TChromapane View;
   SetDocument(View, Rows(0, 199));
+  const QString Default = QPrinterInfo::defaultPrinter().printerName();
   TMessageBoxRecorder Boxes;
   TPlatformCallRecorder Calls;
-  View.PrintDocument("", 1, 3, false, Mode == "whole");
+  if (Mode == "vanish") {
+    // The printer is deleted while the job is being drawn, at its first new page.
+    TPlatformCallHook Record = SetPlatformCallHook(nullptr);
+    SetPlatformCallHook([Record, Default, Removed = false](const TPlatformCall& Call) mutable {
+      Record(Call);
+      if (Removed || Call.Name != "NewPage") return;
+      Removed = true;
+      QProcess::execute("lpadmin", {"-x", Default});
+    });
+  }
+  View.PrintDocument("", 1, 3, false, Mode != "range");
   QTextStream Out(stdout);
-  Out << "default=" << QPrinterInfo::defaultPrinter().printerName() << "\n";
+  Out << "default=" << Default << "\n";
   for (const auto& Box : Boxes.Boxes)
     Out << "box=" << QString::fromStdString(Box.Caption) << "|" << QString::fromStdString(Box.Text)
         << "|" << Box.Type << "\n";
@@ -581,6 +593,9 @@ void TestPrinting::reportsPrintFailures_data() {
       "Can`t put document on printer", 1);
   Row("printer refusing jobs, page range: later pages not tried", "range", "PRINTER",
       kRefusingQueue, "Can`t put document on the printer", 1);
+  // A printer that is deleted while the job is drawn.
+  Row("printer removed in the middle of a job", "vanish", "PRINTER", kVanishingQueue,
+      "Can`t put document on printer", 1);
 }
 
 void TestPrinting::reportsPrintFailures() {
@@ -590,6 +605,13 @@ void TestPrinting::reportsPrintFailures() {
   QFETCH(QString, expectedBox);
   QFETCH(int, begins);
   if (variable == "PRINTER") REQUIRE_PRINT_SERVICE();
+  if (mode == "vanish") {
+    const int Created = QProcess::execute(
+        "sh", {"-c", QString("lpadmin -p %1 -E -v cups-pdf:/ -m \"$(lpinfo -m | awk "
+                             "'/CUPS-PDF_(opt|noopt)\\.ppd/ {print $1; exit}')\"")
+                         .arg(kVanishingQueue)});
+    QCOMPARE(Created, 0);
+  }
 
   const int Before = CupsSkipped() ? 0 : LastJobId();
   const QStringList Report = ChildReport(mode, variable, value);
