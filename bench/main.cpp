@@ -12,6 +12,7 @@
 
 #include "chromapane.h"
 #include "corpus.h"
+#include "bulkmemory.h"
 #include "measure.h"
 
 namespace {
@@ -38,11 +39,26 @@ void Report(const char* Name, double Value, const char* Unit, const char* Baseli
   std::fflush(stdout);
 }
 
-// Reads the file into one fresh buffer and counts its lines with memchr.
-std::size_t ReadAndCountLines(const std::string& Path) {
+// Reads the file into one fresh buffer and counts its lines with memchr. The
+// buffer comes from the allocator the line store uses for its text, so that
+// both meet fresh memory; with the plain heap, repeated runs would reuse pages
+// already touched and the comparison would measure the heap, not the work.
+std::size_t ReadAndCountLines(const std::string& Path, bool PlainHeap = false) {
   const int Fd = ::open(Path.c_str(), O_RDONLY);
   const std::size_t Size = FileSize(Path);
-  std::unique_ptr<char[]> Buffer(new char[Size + 1]);
+  struct Release {
+    std::size_t Bytes;
+    bool Plain;
+    void operator()(char* Memory) const {
+      if (Plain)
+        delete[] Memory;
+      else
+        FreeBulk(Memory, Bytes);
+    }
+  };
+  std::unique_ptr<char[], Release> Buffer(
+      PlainHeap ? new char[Size + 1] : static_cast<char*>(AllocateBulk(Size + 1)),
+      Release{Size + 1, PlainHeap});
   std::size_t Got = 0;
   while (Got < Size) {
     const ssize_t Now = ::read(Fd, Buffer.get() + Got, Size - Got);
@@ -74,14 +90,16 @@ void BenchLoad(const TOptions& Options, const char* Name, const std::string& Pat
   auto View = MakeView(80, 25);
   std::size_t Sink = 0;
   // Alternate the two so that both meet the same page cache and heap state.
-  double Ours = 0, Base = 0;
+  double Ours = 0, Base = 0, Plain = 0;
   for (int Round = 0; Round < 2; ++Round) {
     Base = MedianMilliseconds(Options.Runs, [&] { Sink += ReadAndCountLines(Path); });
+    Plain = MedianMilliseconds(Options.Runs, [&] { Sink += ReadAndCountLines(Path, true); });
     Ours = MedianMilliseconds(
         Options.Runs, [&] { View->LoadFromFile(Path); }, [&] { View->Lines()->Clear(); });
   }
   const std::string Label = std::string("load ") + Name;
   Report(Label.c_str(), Ours, "ms", "read + memchr count", Base, "target ratio <= 2");
+  Report("", Ours, "ms", "the same, plain heap buffer", Plain, "(for comparison)");
   if (Sink == 0) std::printf("(empty corpus file %s)\n", Path.c_str());
 }
 

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -50,6 +54,25 @@ bool WaitForWriter(int Fd) {
     Ready = ::poll(&Poll, 1, kWriterWaitMs);
   } while (Ready < 0 && errno == EINTR);
   return Ready > 0;
+}
+// At least as many as the lines the text splits into: every line but the last
+// ends at a CR or an LF. Counting bytes is a fast vector loop; the reserve it
+// sizes costs only address space where a CR LF pair made it too large, since
+// untouched pages of a mapped array are never backed by memory.
+std::size_t UpperBoundOfLines(std::string_view Text) {
+  std::size_t Breaks = 0;
+  std::size_t Pos = 0;
+#if defined(__SSE2__)
+  const __m128i Lf = _mm_set1_epi8('\n');
+  const __m128i Cr = _mm_set1_epi8('\r');
+  for (; Pos + 16 <= Text.size(); Pos += 16) {
+    const __m128i Chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + Pos));
+    const __m128i Hits = _mm_or_si128(_mm_cmpeq_epi8(Chunk, Lf), _mm_cmpeq_epi8(Chunk, Cr));
+    Breaks += std::size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(Hits))));
+  }
+#endif
+  for (; Pos < Text.size(); ++Pos) Breaks += std::size_t((Text[Pos] == '\n') | (Text[Pos] == '\r'));
+  return Breaks + 1;
 }
 }  // namespace
 
@@ -161,9 +184,7 @@ void TStringList::AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size) 
   std::string_view Text(Block->Data.get(), Size);
   Block->Used = Block->Capacity;  // nothing may be appended behind the file's text
   Result.FBlocks.push_back(std::move(Block));
-  std::size_t Lines = 0;
-  SplitTextLines(Text, [&Lines](std::string_view) { ++Lines; });
-  Result.FLines.reserve(Lines);
+  Result.FLines.reserve(UpperBoundOfLines(Text));
   SplitTextLines(Text, [&Result](std::string_view Line) {
     Result.FLines.push_back({Line.empty() ? "" : Line.data(), Line.size()});
   });
@@ -233,8 +254,9 @@ void TStringList::LoadFromFile(const std::string& FileName) {
     const char* Fresh = Block->Data.get() + Size;
     Size += std::size_t(Got);
     // The text ends at a NUL byte: nothing after it is needed, which also ends
-    // endless sources such as /dev/zero.
-    if (std::memchr(Fresh, '\0', std::size_t(Got))) break;
+    // endless sources such as /dev/zero. (A regular file ends by itself; the
+    // split finds its NUL.)
+    if (!S_ISREG(Info.st_mode) && std::memchr(Fresh, '\0', std::size_t(Got))) break;
   }
   AdoptText(std::move(Block), Size);
 }
