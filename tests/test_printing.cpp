@@ -207,9 +207,9 @@ QStringList ExpectedRows(int First, int Last) {
 }
 
 // "51-99" is rows 51 to 99, "51" row 51 alone, "" a page without rows.
-std::pair<int, int> RowRange(const QString& Spec) {
-  if (Spec.isEmpty()) return {0, -1};
-  const QStringList Ends = Spec.split('-');
+std::pair<int, int> RowRange(const QString& Range) {
+  if (Range.isEmpty()) return {0, -1};
+  const QStringList Ends = Range.split('-');
   return {Ends.first().toInt(), Ends.last().toInt()};
 }
 
