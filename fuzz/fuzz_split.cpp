@@ -1,11 +1,29 @@
-// Splitting text into lines: every line is a piece of the text in order, holds
-// no CR, LF or NUL, and splitting the lines joined by LF gives them back.
+// Splitting text into lines: the same lines as a plain byte-by-byte splitter,
+// each a piece of the text in order, and splitting them joined by LF gives
+// them back.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "stringlist.h"
+
+namespace {
+// The rules spelled out one byte at a time: CR LF, CR and LF end a line, a NUL
+// ends the text, a final break adds no empty line.
+std::vector<std::string_view> ReferenceSplit(std::string_view Text) {
+  std::vector<std::string_view> Lines;
+  std::size_t Start = 0, Pos = 0;
+  for (; Pos < Text.size() && Text[Pos] != '\0'; ++Pos) {
+    if (Text[Pos] != '\r' && Text[Pos] != '\n') continue;
+    Lines.push_back(Text.substr(Start, Pos - Start));
+    if (Text[Pos] == '\r' && Pos + 1 < Text.size() && Text[Pos + 1] == '\n') ++Pos;
+    Start = Pos + 1;
+  }
+  if (Start < Pos) Lines.push_back(Text.substr(Start, Pos - Start));
+  return Lines;
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
@@ -17,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Previous = Line.data() + Line.size();
     Lines.push_back(Line);
   });
+
+  const std::vector<std::string_view> Expected = ReferenceSplit(Text);
+  if (Lines.size() != Expected.size()) std::abort();
+  for (std::size_t Index = 0; Index < Lines.size(); ++Index)
+    if (Lines[Index].data() != Expected[Index].data() || Lines[Index] != Expected[Index])
+      std::abort();
 
   TStringList List;
   List.SetText(Text);

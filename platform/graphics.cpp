@@ -342,6 +342,11 @@ struct TCanvas::FontCache {
         QList<quint32>(Glyphs.begin(), Glyphs.end()), QRawFont::SeparateAdvances);
     for (const QPointF& GlyphAdvance : Advances)
       if (qRound(GlyphAdvance.x()) != Advance) return;
+    for (std::size_t Index = 0; Index < kChunk; ++Index)
+      Positions[Index] = QPointF(double(Index) * Advance, 0);
+    Run.setRawFont(Raw);
+    Run.setUnderline(Font.underline());
+    Run.setStrikeOut(Font.strikeOut());
     DirectGlyphs = true;
   }
 
@@ -358,6 +363,9 @@ struct TCanvas::FontCache {
   QRawFont Raw;
   std::array<quint32, 256> Glyphs{};
   bool DirectGlyphs = false;
+  static constexpr std::size_t kChunk = 256;
+  std::array<QPointF, kChunk> Positions;  // cell i of a chunk at i * Advance
+  mutable QGlyphRun Run;                  // reused for every chunk drawn
 };
 
 TCanvas::TCanvas() = default;
@@ -404,19 +412,15 @@ int TCanvas::TextHeight(std::string_view) {
 
 void TCanvas::DrawGlyphs(QPainter& Painter, const FontCache& Cache, QPoint Origin,
                          std::string_view Text) {
-  QList<quint32> Indexes(qsizetype(Text.size()));
-  QList<QPointF> Positions(qsizetype(Text.size()));
-  for (std::size_t Index = 0; Index < Text.size(); ++Index) {
-    Indexes[qsizetype(Index)] = Cache.Glyphs[static_cast<unsigned char>(Text[Index])];
-    Positions[qsizetype(Index)] = QPointF(double(Index) * Cache.Advance, 0);
+  // Glyphs go out in chunks over fixed position tables, with no allocation.
+  quint32 Indexes[FontCache::kChunk];
+  for (std::size_t Start = 0; Start < Text.size(); Start += FontCache::kChunk) {
+    const std::size_t Count = std::min(FontCache::kChunk, Text.size() - Start);
+    for (std::size_t Index = 0; Index < Count; ++Index)
+      Indexes[Index] = Cache.Glyphs[static_cast<unsigned char>(Text[Start + Index])];
+    Cache.Run.setRawData(Indexes, Cache.Positions.data(), int(Count));
+    Painter.drawGlyphRun(Origin + QPoint(int(Start) * Cache.Advance, 0), Cache.Run);
   }
-  QGlyphRun Run;
-  Run.setRawFont(Cache.Raw);
-  Run.setGlyphIndexes(Indexes);
-  Run.setPositions(Positions);
-  Run.setUnderline(Cache.Font.underline());
-  Run.setStrikeOut(Cache.Font.strikeOut());
-  Painter.drawGlyphRun(Origin, Run);
 }
 
 void TCanvas::TextOut(int X, int Y, std::string_view Text) {

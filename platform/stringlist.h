@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,31 +85,43 @@ class TStringList : public TObject {
 using TStrings = TStringList;
 
 // Splits Text into lines as TStringList::LoadFromFile does and calls OnLine with
-// each line; returns the number of lines. Each break character is found with one
-// forward memchr scan per kind, so the split is linear whatever the line ends.
+// each line; returns the number of lines. The breaks are found sixteen bytes at
+// a time (a compare and a bit mask per block), so short lines cost no call each.
 template <typename Sink>
 std::size_t SplitTextLines(std::string_view Text, Sink&& OnLine) {
   const char* Begin = Text.data();
   const char* End = Begin + Text.size();
   if (const void* Nul = std::memchr(Begin, '\0', Text.size())) End = static_cast<const char*>(Nul);
 
-  auto FindNext = [End](const char* From, char What) {
-    const void* Hit = std::memchr(From, What, std::size_t(End - From));
-    return Hit ? static_cast<const char*>(Hit) : End;
-  };
   std::size_t Count = 0;
-  const char* Pos = Begin;
-  const char* NextLf = FindNext(Pos, '\n');
-  const char* NextCr = FindNext(Pos, '\r');
-  while (Pos < End) {
-    if (NextLf < Pos) NextLf = FindNext(Pos, '\n');
-    if (NextCr < Pos) NextCr = FindNext(Pos, '\r');
-    const char* LineEnd = NextLf < NextCr ? NextLf : NextCr;
-    OnLine(std::string_view(Pos, std::size_t(LineEnd - Pos)));
+  const char* LineStart = Begin;
+  // A break at Break ends the line before it; a CR LF pair is one break.
+  auto Split = [&](const char* Break) {
+    if (Break < LineStart) return;  // the LF of a CR LF pair already taken
+    OnLine(std::string_view(LineStart, std::size_t(Break - LineStart)));
     ++Count;
-    if (LineEnd == End) break;
-    Pos = LineEnd + 1;
-    if (*LineEnd == '\r' && Pos < End && *Pos == '\n') ++Pos;
+    LineStart = Break + 1;
+    if (*Break == '\r' && LineStart < End && *LineStart == '\n') ++LineStart;
+  };
+  const char* Block = Begin;
+#if defined(__SSE2__)
+  const __m128i Lf = _mm_set1_epi8('\n');
+  const __m128i Cr = _mm_set1_epi8('\r');
+  for (; End - Block >= 16; Block += 16) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Block));
+    unsigned Mask = unsigned(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(Bytes, Lf), _mm_cmpeq_epi8(Bytes, Cr))));
+    while (Mask) {
+      Split(Block + __builtin_ctz(Mask));
+      Mask &= Mask - 1;
+    }
+  }
+#endif
+  for (; Block < End; ++Block)
+    if (*Block == '\n' || *Block == '\r') Split(Block);
+  if (LineStart < End) {
+    OnLine(std::string_view(LineStart, std::size_t(End - LineStart)));
+    ++Count;
   }
   return Count;
 }
