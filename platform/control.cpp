@@ -139,10 +139,6 @@ void TCustomControl::InvalidateClient(const TRect* Rect, bool Erase) {
   viewport()->update(Area);
 }
 
-void TCustomControl::Invalidate() {
-  InvalidateClient(nullptr, true);
-}
-
 void TCustomControl::Update() {
   TracePlatformCall("Update", {}, this);
   if (!FHandleAllocated || FInvalid.isEmpty()) return;

@@ -96,7 +96,6 @@ class TCustomControl : public QAbstractScrollArea, public TObject {
   void Repaint();
   // Paints every invalid part of the client area before returning.
   void Update();
-  void Invalidate();
 
   TAlign Align() const { return FAlign; }
   void SetAlign(TAlign Value);

@@ -62,8 +62,14 @@ int MulDiv(int Number, int Numerator, int Denominator) {
 TFont::TFont() : FName("DejaVu Sans"), FHeight(-11), FColor(clWindowText) {}
 TFont::~TFont() = default;
 
-void TFont::Changed() {
+void TFont::ShapeChanged() {
+  static std::uint64_t Versions = 0;
+  FShapeVersion = ++Versions;
   FHandle.reset();
+}
+
+void TFont::Changed() {
+  ShapeChanged();
   if (OnChange) OnChange(this);
 }
 
@@ -112,14 +118,14 @@ bool TFont::SameAs(const TFont& Other) const {
 
 void TFont::Assign(const TFont& Source) {
   if (&Source == this || SameAs(Source)) return;
-  const bool ShapeChanged = FName != Source.FName || FHeight != Source.FHeight ||
-                            FStyle != Source.FStyle || FCharset != Source.FCharset;
+  const bool NewShape = FName != Source.FName || FHeight != Source.FHeight ||
+                        FStyle != Source.FStyle || FCharset != Source.FCharset;
   FName = Source.FName;
   FHeight = Source.FHeight;
   FColor = Source.FColor;
   FStyle = Source.FStyle;
   FCharset = Source.FCharset;
-  if (ShapeChanged) FHandle.reset();
+  if (NewShape) ShapeChanged();
   if (OnChange) OnChange(this);
 }
 
@@ -366,6 +372,7 @@ struct TCanvas::FontCache {
   static constexpr std::size_t kChunk = 256;
   std::array<QPointF, kChunk> Positions;  // cell i of a chunk at i * Advance
   mutable QGlyphRun Run;                  // reused for every chunk drawn
+  std::uint64_t Version = 0;              // the font's shape version measured
 };
 
 TCanvas::TCanvas() = default;
@@ -387,8 +394,11 @@ void TCanvas::WithDevice(const std::function<void(HDC)>& Draw) {
 }
 
 const TCanvas::FontCache& TCanvas::Metrics() {
-  const QFont& Font = FFont.ToQFont();
-  if (!FCache || !(FCache->Font == Font)) FCache = std::make_unique<FontCache>(Font);
+  // Checked for every run drawn or measured: a version compare, not a font compare.
+  if (!FCache || FCache->Version != FFont.ShapeVersion()) {
+    FCache = std::make_unique<FontCache>(FFont.ToQFont());
+    FCache->Version = FFont.ShapeVersion();
+  }
   return *FCache;
 }
 
@@ -472,13 +482,5 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
     Painter.fillRect(QRect(X1, Y2 - W, X2 - X1, W), Color);
     Painter.fillRect(QRect(X1, Y1, W, Y2 - Y1), Color);
     Painter.fillRect(QRect(X2 - W, Y1, W, Y2 - Y1), Color);
-  });
-}
-
-void TCanvas::FillRect(const TRect& Rect) {
-  WithDevice([&](HDC DC) {
-    if (Rect.Width() > 0 && Rect.Height() > 0)
-      DC->Painter->fillRect(QRect(Rect.Left, Rect.Top, Rect.Width(), Rect.Height()),
-                            ToQColor(FBrush.Color));
   });
 }

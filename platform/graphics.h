@@ -92,6 +92,9 @@ class TFont : public TObject {
   // fixed-pitch font with Cyrillic glyphs stands in for a missing family), one
   // glyph cell per character, integer advances.
   const QFont& ToQFont() const;
+  // Changes whenever the glyphs' shape does (family, size, style, charset), not
+  // for a change of colour: lets users of the font keep what they measured.
+  std::uint64_t ShapeVersion() const { return FShapeVersion; }
   HFONT Handle() const;
   // The family that ToQFont uses for Name.
   static QString ResolveFamily(const std::string& Name);
@@ -106,6 +109,8 @@ class TFont : public TObject {
   TFontStyles FStyle = 0;
   std::uint8_t FCharset = DEFAULT_CHARSET;
   int FPixelsPerInch = 96;
+  std::uint64_t FShapeVersion = 0;
+  void ShapeChanged();
   mutable std::unique_ptr<TGdiFont> FHandle;
 };
 
@@ -198,7 +203,6 @@ class TCanvas {
   TRect ClipRect() const;
   // Outlines (and, with a solid brush, fills) the rectangle (X1, Y1)-(X2, Y2).
   void Rectangle(int X1, int Y1, int X2, int Y2);
-  void FillRect(const TRect& Rect);
 
   // Binds the canvas to a device context, or to none. A canvas can also be given
   // a provider that opens a device context for each drawing call when unbound.
