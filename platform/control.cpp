@@ -19,7 +19,7 @@ TCustomControl::TCustomControl(QWidget* Owner)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (int Bar : {SB_HORZ, SB_VERT}) {
-    QScrollBar* ScrollBar = Bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+    QScrollBar* ScrollBar = ScrollBarOf(Bar);
     {
       QSignalBlocker Blocker(ScrollBar);
       ScrollBar->setRange(0, 0);
@@ -218,25 +218,25 @@ void TCustomControl::ScrollClientArea(int Dx, int Dy, const TRect* Clip) {
 
 void TCustomControl::SetBarRange(int Bar, int Min, int Max, bool Redraw) {
   TracePlatformCall("SetScrollRange", {Bar, Min, Max, Redraw}, this);
-  QScrollBar* ScrollBar = Bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+  QScrollBar* ScrollBar = ScrollBarOf(Bar);
   QSignalBlocker Blocker(ScrollBar);
   ScrollBar->setRange(Min, Max);
 }
 
 void TCustomControl::SetBarPos(int Bar, int Pos, bool Redraw) {
   TracePlatformCall("SetScrollPos", {Bar, Pos, Redraw}, this);
-  QScrollBar* ScrollBar = Bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+  QScrollBar* ScrollBar = ScrollBarOf(Bar);
   QSignalBlocker Blocker(ScrollBar);
   ScrollBar->setValue(Pos);
   ScrollBar->setSliderPosition(ScrollBar->value());
 }
 
 int TCustomControl::BarPos(int Bar) const {
-  return (Bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar())->value();
+  return ScrollBarOf(Bar)->value();
 }
 
 void TCustomControl::BarRange(int Bar, int* Min, int* Max) const {
-  const QScrollBar* ScrollBar = Bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+  const QScrollBar* ScrollBar = ScrollBarOf(Bar);
   if (Min) *Min = ScrollBar->minimum();
   if (Max) *Max = ScrollBar->maximum();
 }
@@ -247,15 +247,19 @@ void TCustomControl::SendScrollMessage(int Bar, int Code, int Pos) {
   Message.ScrollCode = short(Code);
   Message.Pos = short(Pos);  // the message carries 16 bits, as the platform's does
   Message.TrackPos = Pos;
-  Message.ScrollBar = Bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+  Message.ScrollBar = ScrollBarOf(Bar);
   if (Bar == SB_HORZ)
     WMHScroll(Message);
   else
     WMVScroll(Message);
 }
 
+QScrollBar* TCustomControl::ScrollBarOf(int Bar) const {
+  return Bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+}
+
 void TCustomControl::OnScrollBarAction(int Bar, int Action) {
-  QScrollBar* ScrollBar = Bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+  QScrollBar* ScrollBar = ScrollBarOf(Bar);
   int Code = -1;
   switch (Action) {
     case QAbstractSlider::SliderSingleStepSub:

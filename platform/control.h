@@ -59,6 +59,7 @@ struct TWMGetDlgCode {
   long Result = 0;
 };
 
+class QScrollBar;
 class TCustomControl;
 using HWND = TCustomControl*;
 
@@ -162,6 +163,8 @@ class TCustomControl : public QAbstractScrollArea, public TObject {
   void PaintSurface(const QRegion& Region);
   void ResizeSurface();
   void OnScrollBarAction(int Bar, int Action);
+  // The Qt scroll bar of SB_HORZ or SB_VERT.
+  QScrollBar* ScrollBarOf(int Bar) const;
   void SendScrollMessage(int Bar, int Code, int Pos);
   void FollowParent();
   void DrawOutsidePaint(const std::function<void(HDC)>& Draw);
