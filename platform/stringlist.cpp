@@ -67,7 +67,7 @@ std::size_t UpperBoundOfLines(std::string_view Text) {
     Breaks += std::size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(Hits))));
   }
 #endif
-  for (; Pos < Text.size(); ++Pos) Breaks += std::size_t((Text[Pos] == '\n') | (Text[Pos] == '\r'));
+  for (; Pos < Text.size(); ++Pos) Breaks += std::size_t(Text[Pos] == '\n' || Text[Pos] == '\r');
   return Breaks + 1;
 }
 }  // namespace
