@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <climits>
 #include <utility>
+
+#include "mappedtext.h"
 
 // A block of text that lines point into. Blocks only grow at their end, so a
 // line stays valid while any list holds the block.
@@ -72,6 +75,8 @@ std::size_t UpperBoundOfLines(std::string_view Text) {
 }
 }  // namespace
 
+std::size_t TStringList::MapFilesFrom = std::size_t(1) << 20;
+
 TStringList::TStringList() {
   BlocksChanged();
 }
@@ -94,8 +99,54 @@ void TStringList::CheckIndex(int Index) const {
 
 std::string_view TStringList::Strings(int Index) const {
   CheckIndex(Index);
+  if (FMarkerSpacing) {
+    const int Period = FMarkerSpacing + 1;
+    if (Index % Period == 0) return MarkerText(Index / Period + 1);
+    Index -= Index / Period + 1;
+  }
+  return BaseString(Index);
+}
+
+std::string_view TStringList::BaseString(int Index) const {
+  if (FMapped) return FMapped->Line(std::size_t(Index));
   const LineRef& Line = FLines[std::size_t(Index)];
   return {Line.Data, Line.Length};
+}
+
+std::string_view TStringList::MarkerText(int Page) const {
+  std::lock_guard<std::mutex> Lock(FMarkerLock);
+  auto [Found, Made] = FMarkerTexts.try_emplace(Page);
+  if (Made) Found->second = FMakeMarker(Page);
+  return Found->second;
+}
+
+void TStringList::Materialise() {
+  if (!Virtual()) return;
+  const int Rows = Count();
+  decltype(FLines) Lines;
+  Lines.reserve(std::size_t(Rows));
+  for (int Row = 0; Row < Rows; ++Row) {
+    const std::string_view Line = Strings(Row);
+    Lines.push_back(IsMarkerRow(Row) ? Store(Line) : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
+  }
+  if (FMapped) FKeepMapped.push_back(FMapped);
+  FLines.swap(Lines);
+  FMapped.reset();
+  FMappedCount = 0;
+  FMarkerSpacing = 0;
+  FMarkerTexts.clear();
+  BlocksChanged();
+}
+
+void TStringList::ShowPageMarkers(int Spacing, std::string (*Marker)(int Page)) {
+  if (Spacing == FMarkerSpacing) return;
+  FMarkerTexts.clear();
+  FMarkerSpacing = std::max(Spacing, 0);
+  FMakeMarker = Marker;
+  const bool WasLoaded = FLoadedVersion == FContentVersion;
+  ContentChanged();
+  // Markers off again: the lines are the loaded ones once more.
+  if (FMarkerSpacing == 0 && WasLoaded) FLoadedVersion = FContentVersion;
 }
 
 TStringList::LineRef TStringList::Store(std::string_view S) {
@@ -119,6 +170,7 @@ void TStringList::Add(std::string_view S) {
 void TStringList::Insert(int Index, std::string_view S) {
   if (Index < 0 || Index > Count())
     throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+  Materialise();
   // Room for the new line is made before its text is stored, so a failure
   // leaves the list as it was; growing by doubling keeps a run of Adds linear.
   if (FLines.size() == FLines.capacity())
@@ -130,6 +182,7 @@ void TStringList::Insert(int Index, std::string_view S) {
 
 void TStringList::Delete(int Index) {
   CheckIndex(Index);
+  Materialise();
   FLines.erase(FLines.begin() + Index);
   ContentChanged();
 }
@@ -138,6 +191,11 @@ void TStringList::Clear() {
   decltype(FLines)().swap(FLines);
   FBlocks.clear();
   FAppendBlock = nullptr;
+  FMapped.reset();
+  FMappedCount = 0;
+  FKeepMapped.clear();
+  FMarkerSpacing = 0;
+  FMarkerTexts.clear();
   BlocksChanged();
   ContentChanged();
 }
@@ -151,6 +209,12 @@ void TStringList::ShareBlocksOf(const TStringList& Source) {
     if (!Known) FBlocks.push_back(Block);
   }
   if (FBlocks.size() != Before) BlocksChanged();
+  const auto KeepAlive = [this](const std::shared_ptr<chromapane::TMappedText>& Mapped) {
+    if (Mapped && std::find(FKeepMapped.begin(), FKeepMapped.end(), Mapped) == FKeepMapped.end())
+      FKeepMapped.push_back(Mapped);
+  };
+  for (const auto& Mapped : Source.FKeepMapped) KeepAlive(Mapped);
+  KeepAlive(Source.FMapped);
   FSharedSource = &Source;
   FSharedSourceVersion = Source.FBlocksVersion;
 }
@@ -160,6 +224,11 @@ void TStringList::Assign(const TStringList& Source) {
   TStringList Copy;
   Copy.FLines = Source.FLines;
   Copy.FBlocks = Source.FBlocks;
+  Copy.FMapped = Source.FMapped;
+  Copy.FMappedCount = Source.FMappedCount;
+  Copy.FKeepMapped = Source.FKeepMapped;
+  Copy.FMarkerSpacing = Source.FMarkerSpacing;
+  Copy.FMakeMarker = Source.FMakeMarker;
   Swap(Copy);
 }
 
@@ -167,12 +236,23 @@ void TStringList::AddLinesFrom(const TStringList& Source, int First, int Count) 
   if (Count <= 0) return;
   Source.CheckIndex(First);
   Source.CheckIndex(First + Count - 1);
+  Materialise();
   if (&Source != this) ShareBlocksOf(Source);
-  FLines.insert(FLines.end(), Source.FLines.begin() + First, Source.FLines.begin() + First + Count);
+  if (!Source.Virtual()) {
+    FLines.insert(FLines.end(), Source.FLines.begin() + First,
+                  Source.FLines.begin() + First + Count);
+  } else {
+    for (int Row = First; Row < First + Count; ++Row) {
+      const std::string_view Line = Source.Strings(Row);
+      FLines.push_back(Source.IsMarkerRow(Row) ? Store(Line)
+                                               : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
+    }
+  }
   ContentChanged();
 }
 
 void TStringList::Reserve(int Capacity) {
+  Materialise();
   if (Capacity > 0) FLines.reserve(std::size_t(Capacity));
 }
 
@@ -184,6 +264,12 @@ void TStringList::Swap(TStringList& Other) noexcept {
   Other.BlocksChanged();
   std::swap(FLoadedText, Other.FLoadedText);
   std::swap(FLoadedVersion, Other.FLoadedVersion);
+  FMapped.swap(Other.FMapped);
+  std::swap(FMappedCount, Other.FMappedCount);
+  FKeepMapped.swap(Other.FKeepMapped);
+  std::swap(FMarkerSpacing, Other.FMarkerSpacing);
+  std::swap(FMakeMarker, Other.FMakeMarker);
+  FMarkerTexts.swap(Other.FMarkerTexts);
   ContentChanged();
   Other.ContentChanged();
 }
@@ -209,7 +295,41 @@ void TStringList::AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, 
 }
 
 std::string_view TStringList::LoadedText() const {
-  return FLoadedVersion == FContentVersion ? FLoadedText : std::string_view();
+  if (FLoadedVersion != FContentVersion) return {};
+  return FMapped ? FMapped->Text() : FLoadedText;
+}
+
+void TStringList::AdoptMapped(std::shared_ptr<chromapane::TMappedText> Mapped) {
+  TStringList Result;
+  Result.FMapped = std::move(Mapped);
+  Swap(Result);
+  FollowIndex();
+  FLoadedText = {};
+  FLoadedVersion = FContentVersion;
+}
+
+bool TStringList::FollowIndex() {
+  if (!FMapped) return false;
+  // The index keeps the count below INT_MAX with room for page markers.
+  constexpr std::size_t kMostLines = INT_MAX / 2;
+  const int Lines = int(std::min(FMapped->Count(), kMostLines));
+  if (Lines == FMappedCount) return false;
+  const bool WasLoaded = FLoadedVersion == FContentVersion;
+  FMappedCount = Lines;
+  ContentChanged();
+  if (WasLoaded) FLoadedVersion = FContentVersion;
+  return true;
+}
+
+bool TStringList::Indexing() const {
+  return FMapped && !FMapped->Complete();
+}
+
+bool TStringList::TakeSourceDamageReport() {
+  if (FMapped && FMapped->TakeDamageReport()) return true;
+  for (const auto& Mapped : FKeepMapped)
+    if (Mapped->TakeDamageReport()) return true;
+  return false;
 }
 
 namespace {
@@ -249,6 +369,22 @@ void TStringList::SetText(std::string_view Text, TLineBreaks Breaks) {
 
 void TStringList::LoadFromFile(const std::string& FileName, TLineBreaks Breaks,
                                const TTextConverter& Convert) {
+  std::shared_ptr<chromapane::TMappedText> Mapped = OpenAndRead(FileName, Breaks, Convert);
+  if (!Mapped) return;
+  // Both cores: the scan runs at the speed memory delivers the file.
+  constexpr int kIndexThreads = 2;
+  Mapped->Index(kIndexThreads);
+  FollowIndex();
+}
+
+std::shared_ptr<chromapane::TMappedText> TStringList::BeginLoadFromFile(
+    const std::string& FileName, TLineBreaks Breaks, const TTextConverter& Convert) {
+  return OpenAndRead(FileName, Breaks, Convert);
+}
+
+std::shared_ptr<chromapane::TMappedText> TStringList::OpenAndRead(const std::string& FileName,
+                                                                  TLineBreaks Breaks,
+                                                                  const TTextConverter& Convert) {
   Clear();
   // Opening without blocking keeps a pipe that has no writer from holding the
   // program at the open; reads block again once a writer is there.
@@ -268,6 +404,20 @@ void TStringList::LoadFromFile(const std::string& FileName, TLineBreaks Breaks,
     throw EFOpenError("Cannot open file \"" + FileName + "\". " +
                       SystemErrorMessage(EISDIR, FileName));
 
+  if (S_ISREG(Info.st_mode) && std::size_t(Info.st_size) >= MapFilesFrom) {
+    if (auto Mapped = chromapane::TMappedText::Map(File.Get(), std::size_t(Info.st_size), Breaks)) {
+      std::size_t Skip = 0;
+      std::optional<std::string> Converted =
+          Convert ? Convert(Mapped->Bytes(), Skip) : std::optional<std::string>();
+      if (Converted) {
+        SetText(*Converted, Breaks);
+        return nullptr;
+      }
+      Mapped->SkipBytes(Skip);
+      AdoptMapped(Mapped);
+      return Mapped;
+    }
+  }
   // Regular files are read in one piece of their size; anything else (pipes,
   // devices) grows the buffer as it reads.
   std::size_t Capacity = S_ISREG(Info.st_mode) ? std::size_t(Info.st_size) : 1 << 16;
@@ -311,25 +461,27 @@ void TStringList::LoadFromFile(const std::string& FileName, TLineBreaks Breaks,
   }
   if (!Convert) {
     AdoptText(std::move(Block), Size, Breaks);
-    return;
+    return nullptr;
   }
   std::size_t Skip = 0;
   std::optional<std::string> Converted = Convert(std::string_view(Block->Data.get(), Size), Skip);
   if (!Converted) {
     AdoptText(std::move(Block), Size, Breaks, Skip);
-    return;
+    return nullptr;
   }
   Block.reset();  // the file's bytes are no longer needed
   SetText(*Converted, Breaks);
+  return nullptr;
 }
 
 std::string TStringList::Text() const {
   std::size_t Total = 0;
-  for (const LineRef& Line : FLines) Total += Line.Length + 2;
+  const int Lines = Count();
+  for (int Index = 0; Index < Lines; ++Index) Total += Strings(Index).size() + 2;
   std::string Result;
   Result.reserve(Total);
-  for (const LineRef& Line : FLines) {
-    Result.append(Line.Data, Line.Length);
+  for (int Index = 0; Index < Lines; ++Index) {
+    Result.append(Strings(Index));
     Result.append("\r\n");
   }
   return Result;

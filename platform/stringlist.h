@@ -9,13 +9,19 @@
 #endif
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bulkmemory.h"
 #include "exceptions.h"
+
+namespace chromapane {
+class TMappedText;
+}
 
 class TObject {
  public:
@@ -35,6 +41,9 @@ enum TLineBreaks : std::uint8_t { lbCrOrLf, lbLfOnly };
 // Lines live in shared, append-only text blocks (a file read in one piece, or
 // chunks of added text); the list itself holds one 16-byte reference per line.
 // Copies of a list share the blocks, so Assign costs one reference per line.
+// A large file is read through a mapping instead, its lines found through a
+// compact index; page markers can be shown without being stored. Either view
+// turns into stored references the first time the lines are changed.
 class TStringList : public TObject {
  public:
   TStringList();
@@ -42,7 +51,7 @@ class TStringList : public TObject {
   TStringList(const TStringList&) = delete;
   TStringList& operator=(const TStringList&) = delete;
 
-  int Count() const { return int(FLines.size()); }
+  int Count() const { return FMarkerSpacing ? RowsWithMarkers(BaseCount()) : BaseCount(); }
   // The line at Index; valid until the list is next changed. Raises
   // EStringListError when Index lies outside 0 to Count - 1.
   std::string_view Strings(int Index) const;
@@ -83,6 +92,27 @@ class TStringList : public TObject {
   // still exactly those; empty otherwise.
   std::string_view LoadedText() const;
 
+  // Regular files of at least this many bytes are read through a mapping.
+  static std::size_t MapFilesFrom;
+  // LoadFromFile that leaves the indexing of a mapped file to the caller
+  // (Index on any thread, then FollowIndex here); returns that mapping, or
+  // null when the file was read completely in memory.
+  std::shared_ptr<chromapane::TMappedText> BeginLoadFromFile(const std::string& FileName,
+                                                            TLineBreaks Breaks = lbCrOrLf,
+                                                            const TTextConverter& Convert = {});
+  // Takes in the lines indexed since the last call; true when Count changed.
+  bool FollowIndex();
+  // True while the lines come from a mapping whose index is still growing.
+  bool Indexing() const;
+  // True the first time it is asked after a read found the mapped file cut short.
+  bool TakeSourceDamageReport();
+
+  // Shows a marker line, made by Marker from its page number (1, 2, ...),
+  // ahead of every Spacing lines and one after the last full page, without
+  // storing them; 0 stops showing them.
+  void ShowPageMarkers(int Spacing, std::string (*Marker)(int Page));
+  int PageMarkerSpacing() const { return FMarkerSpacing; }
+
  private:
   struct TextBlock;
   struct LineRef {
@@ -91,6 +121,19 @@ class TStringList : public TObject {
   };
 
   void CheckIndex(int Index) const;
+  int BaseCount() const { return FMapped ? FMappedCount : int(FLines.size()); }
+  int RowsWithMarkers(int Lines) const { return Lines + Lines / FMarkerSpacing + 1; }
+  std::string_view BaseString(int Index) const;
+  std::string_view MarkerText(int Page) const;
+  bool IsMarkerRow(int Row) const { return FMarkerSpacing && Row % (FMarkerSpacing + 1) == 0; }
+  bool Virtual() const { return FMapped || FMarkerSpacing; }
+  // Turns the mapped and marker views into stored line references.
+  void Materialise();
+  void AdoptMapped(std::shared_ptr<chromapane::TMappedText> Mapped);
+  // Opens FileName and reads it in memory, or maps it and returns the mapping.
+  std::shared_ptr<chromapane::TMappedText> OpenAndRead(const std::string& FileName,
+                                                       TLineBreaks Breaks,
+                                                       const TTextConverter& Convert);
   LineRef Store(std::string_view S);
   void ShareBlocksOf(const TStringList& Source);
   void AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, TLineBreaks Breaks,
@@ -109,6 +152,15 @@ class TStringList : public TObject {
   const TStringList* FSharedSource = nullptr;
   std::uint64_t FSharedSourceVersion = 0;
   void BlocksChanged();
+
+  std::shared_ptr<chromapane::TMappedText> FMapped;  // the lines, while set
+  int FMappedCount = 0;                             // mapped lines taken in
+  // Mappings that stored references point into.
+  std::vector<std::shared_ptr<chromapane::TMappedText>> FKeepMapped;
+  int FMarkerSpacing = 0;
+  std::string (*FMakeMarker)(int Page) = nullptr;
+  mutable std::unordered_map<int, std::string> FMarkerTexts;  // made as read
+  mutable std::mutex FMarkerLock;                             // reads may come from threads
 };
 
 using TStrings = TStringList;

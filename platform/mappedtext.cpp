@@ -1,0 +1,237 @@
+#include "mappedtext.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "faultguard.h"
+
+namespace chromapane {
+
+void (*TMappedText::BeforeLineRead)() = nullptr;
+
+namespace {
+constexpr std::size_t kSimdWidth = 16;
+
+// Tells the kernel that a scanned range's pages are no longer needed in this
+// process: they stay in the page cache but stop counting as resident here.
+void ReleasePages(const char* Data, std::size_t Begin, std::size_t End) {
+  const std::size_t Page = std::size_t(::sysconf(_SC_PAGESIZE));
+  const std::size_t First = Begin / Page * Page;
+  if (End > First) ::madvise(const_cast<char*>(Data + First), End - First, MADV_DONTNEED);
+}
+
+// Maps a range's pages in one call instead of one fault per few pages.
+void PrefaultPages(const char* Data, std::size_t Begin, std::size_t End) {
+#if defined(MADV_POPULATE_READ)
+  const std::size_t Page = std::size_t(::sysconf(_SC_PAGESIZE));
+  const std::size_t First = Begin / Page * Page;
+  if (End > First) ::madvise(const_cast<char*>(Data + First), End - First, MADV_POPULATE_READ);
+#else
+  (void)Data, (void)Begin, (void)End;
+#endif
+}
+}  // namespace
+
+std::shared_ptr<TMappedText> TMappedText::Map(int Fd, std::size_t Size, TLineBreaks Breaks) {
+  if (Size == 0) return nullptr;
+  const int Own = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+  if (Own < 0) return nullptr;
+  void* Data = ::mmap(nullptr, Size, PROT_READ, MAP_SHARED, Own, 0);
+  if (Data == MAP_FAILED) {
+    ::close(Own);
+    return nullptr;
+  }
+  const int Slot = GuardMapping(static_cast<const char*>(Data), Size, Own);
+  if (Slot < 0) {
+    ::munmap(Data, Size);
+    ::close(Own);
+    return nullptr;
+  }
+  std::shared_ptr<TMappedText> Text(new TMappedText());
+  Text->FData = static_cast<const char*>(Data);
+  Text->FSize = Size;
+  Text->FBreaks = Breaks;
+  Text->FSlot = Slot;
+  Text->FFd = Own;
+  const std::size_t Chunks = (Size + kChunkBytes - 1) / kChunkBytes;
+  Text->FChunks = std::vector<Chunk>(Chunks);
+  for (std::size_t Index = 0; Index < Chunks; ++Index) Text->FChunks[Index].Base = Index * kChunkBytes;
+  Text->FFirstLine.assign(Chunks + 1, 0);
+  return Text;
+}
+
+TMappedText::~TMappedText() {
+  UnguardMapping(FSlot);
+  ::munmap(const_cast<char*>(FData), FSize);
+  ::close(FFd);
+}
+
+void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Starts) {
+  Chunk& Part = FChunks[ChunkIndex];
+  const std::size_t Begin = std::max(Part.Base, FSkip);
+  const std::size_t Stop = std::min(Part.Base + kChunkBytes, FSize);
+  Starts.clear();
+  if (ChunkIndex == 0 && FSkip < FSize) Starts.push_back(std::uint32_t(FSkip));
+  PrefaultPages(FData, Begin, Stop);
+  const char* Data = FData;
+  const std::size_t Size = FSize;
+  const bool CrBreaks = FBreaks == lbCrOrLf;
+  // A break byte at Pos starts a line after it; a NUL ends the text.
+  auto Found = [&](std::size_t Pos) {
+    const char Byte = Data[Pos];
+    if (Byte == '\0') {
+      Part.End = Pos;
+      Part.HasEnd = true;
+      return false;
+    }
+    if (Byte == '\n' || (CrBreaks && (Pos + 1 == Size || Data[Pos + 1] != '\n')))
+      Starts.push_back(std::uint32_t(Pos + 1 - Part.Base));
+    return true;
+  };
+  std::size_t Pos = Begin;
+#if defined(__SSE2__)
+  const __m128i Lf = _mm_set1_epi8('\n');
+  const __m128i Cr = _mm_set1_epi8('\r');
+  const __m128i Nul = _mm_setzero_si128();
+  for (; Pos + kSimdWidth <= Stop; Pos += kSimdWidth) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Pos));
+    const __m128i Hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, Lf), _mm_cmpeq_epi8(Bytes, Cr)),
+                                      _mm_cmpeq_epi8(Bytes, Nul));
+    unsigned Mask = unsigned(_mm_movemask_epi8(Hits));
+    while (Mask) {
+      if (!Found(Pos + std::size_t(__builtin_ctz(Mask)))) break;
+      Mask &= Mask - 1;
+    }
+    if (Part.HasEnd) break;
+  }
+#endif
+  for (; Pos < Stop && !Part.HasEnd; ++Pos) {
+    const char Byte = Data[Pos];
+    if (Byte == '\n' || Byte == '\r' || Byte == '\0') Found(Pos);
+  }
+  ReleasePages(FData, Begin, Stop);
+  Part.Starts.assign(Starts.begin(), Starts.end());
+}
+
+void TMappedText::Publish(std::size_t ChunkIndex) {
+  std::lock_guard<std::mutex> Lock(FPublishLock);
+  FChunks[ChunkIndex].Done = true;
+  std::size_t Next = FPublished.load();
+  if (FComplete.load()) return;
+  while (Next < FChunks.size() && FChunks[Next].Done) {
+    const Chunk& Part = FChunks[Next];
+    FFirstLine[Next] = FLines.load();
+    FFirstLine[Next + 1] = FFirstLine[Next] + Part.Starts.size();
+    FLines.store(FFirstLine[Next + 1], std::memory_order_release);
+    FPublished.store(++Next, std::memory_order_release);
+    if (Part.HasEnd) {
+      Finish(Part.End);
+      return;
+    }
+  }
+  if (Next == FChunks.size()) Finish(FSize);
+}
+
+void TMappedText::Finish(std::size_t TextEnd) {
+  std::size_t Lines = FLines.load();
+  // A break just before the end starts no line.
+  while (Lines > 0 && StartOf(Lines - 1) >= TextEnd) --Lines;
+  FTextEnd = TextEnd;
+  if (Lines > 0) {
+    const std::size_t Start = StartOf(Lines - 1);
+    std::size_t End = TextEnd;
+    const bool EndsInBreak =
+        End > Start && (FData[End - 1] == '\n' || (FBreaks == lbCrOrLf && FData[End - 1] == '\r'));
+    if (EndsInBreak) {
+      --End;
+      if (FData[End] == '\n' && End > Start && FData[End - 1] == '\r') --End;
+    }
+    FLastLineEnd = End;
+  }
+  FLines.store(Lines, std::memory_order_release);
+  FComplete.store(true, std::memory_order_release);
+}
+
+void TMappedText::Index(int Threads, const std::atomic<bool>* Cancel) {
+  auto Work = [this, Cancel] {
+    std::vector<std::uint32_t> Starts;
+    Starts.reserve(1 << 16);
+    for (;;) {
+      if (FComplete.load() || (Cancel && Cancel->load())) return;
+      const std::size_t Next = FNextChunk.fetch_add(1);
+      if (Next >= FChunks.size()) return;
+      ScanChunk(Next, Starts);
+      Publish(Next);
+    }
+  };
+  std::vector<std::thread> Helpers;
+  for (int Helper = 1; Helper < Threads; ++Helper) Helpers.emplace_back(Work);
+  Work();
+  for (std::thread& Helper : Helpers) Helper.join();
+  std::lock_guard<std::mutex> Lock(FPublishLock);
+  // Cancelled: the text ends where the indexed part does.
+  if (!FComplete.load()) Finish(FChunks[FPublished.load()].Base);
+}
+
+std::size_t TMappedText::Count() const {
+  if (Complete()) return FLines.load(std::memory_order_acquire);
+  const std::size_t Lines = FLines.load(std::memory_order_acquire);
+  return Lines > 0 ? Lines - 1 : 0;
+}
+
+std::size_t TMappedText::IndexedBytes() const {
+  const std::size_t Published = FPublished.load(std::memory_order_acquire);
+  if (Complete()) return FSize;
+  return Published < FChunks.size() ? FChunks[Published].Base : FSize;
+}
+
+std::size_t TMappedText::StartOf(std::size_t Line) const {
+  const std::size_t Published = FPublished.load(std::memory_order_acquire);
+  const auto First = FFirstLine.begin();
+  const auto Found = std::upper_bound(First, First + std::ptrdiff_t(Published), Line);
+  const std::size_t ChunkIndex = std::size_t(Found - First) - 1;
+  const Chunk& Part = FChunks[ChunkIndex];
+  return Part.Base + Part.Starts[Line - FFirstLine[ChunkIndex]];
+}
+
+std::size_t TMappedText::EndOf(std::size_t Line) const {
+  if (Complete() && Line + 1 == FLines.load(std::memory_order_acquire)) return FLastLineEnd;
+  const std::size_t Start = StartOf(Line);
+  std::size_t End = StartOf(Line + 1) - 1;
+  if (FData[End] == '\n' && End > Start && FData[End - 1] == '\r') --End;
+  return End;
+}
+
+std::string_view TMappedText::Line(std::size_t Index) const {
+  if (BeforeLineRead) BeforeLineRead();
+  const std::size_t Start = StartOf(Index);
+  std::size_t End = EndOf(Index);
+  if (MappingDamaged(FSlot)) {
+    const std::size_t Valid = MappingValidSize(FSlot);
+    End = std::min(End, Valid);
+    if (Start >= End) return {};
+  }
+  return {FData + Start, End - Start};
+}
+
+std::string_view TMappedText::Text() const {
+  if (!Complete() || FTextEnd <= FSkip) return {};
+  return {FData + FSkip, FTextEnd - FSkip};
+}
+
+bool TMappedText::Damaged() const {
+  return MappingDamaged(FSlot);
+}
+
+bool TMappedText::TakeDamageReport() {
+  return Damaged() && !FReported.exchange(true);
+}
+
+}  // namespace chromapane

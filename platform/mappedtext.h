@@ -1,0 +1,95 @@
+// A text file read through a read-only mapping, with a compact index of where
+// its lines start. Lines are read from the mapping when asked for; pages not
+// read are never loaded.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "stringlist.h"
+
+namespace chromapane {
+
+class TMappedText {
+ public:
+  // The index is built in chunks of this many bytes; each chunk keeps its
+  // line starts as 32-bit offsets from its own 64-bit base.
+  static constexpr std::size_t kChunkBytes = std::size_t(16) << 20;
+
+  // Maps Size bytes of the open file Fd (which it duplicates). Returns null
+  // when the file cannot be mapped.
+  static std::shared_ptr<TMappedText> Map(int Fd, std::size_t Size, TLineBreaks Breaks);
+  ~TMappedText();
+  TMappedText(const TMappedText&) = delete;
+
+  // All the mapped bytes, for a look before indexing.
+  std::string_view Bytes() const { return {FData, FSize}; }
+  // Leaves the first Skip bytes (a byte-order mark) out of the text; before Index.
+  void SkipBytes(std::size_t Skip) { FSkip = Skip < FSize ? Skip : FSize; }
+  TMappedText& operator=(const TMappedText&) = delete;
+
+  // Indexes the rest of the text on Threads threads; stops early (keeping
+  // what is indexed) once Cancel is set. Safe to run on a worker thread while
+  // other threads read published lines.
+  void Index(int Threads, const std::atomic<bool>* Cancel = nullptr);
+  // True once the whole text (or all of it that will be) is indexed.
+  bool Complete() const { return FComplete.load(std::memory_order_acquire); }
+  // Lines that can be read now: all of them once complete; before that the
+  // lines whose end is already known.
+  std::size_t Count() const;
+  // Bytes of the file indexed so far, and the file's size: the progress.
+  std::size_t IndexedBytes() const;
+  std::size_t FileSize() const { return FSize; }
+  // Line Index (below Count()); bytes the file lost since it was mapped read
+  // as missing: the line is cut or empty.
+  std::string_view Line(std::size_t Index) const;
+  // The text the lines were split from, up to its end or first NUL byte.
+  std::string_view Text() const;
+  // True once reading found the file shorter than when it was mapped.
+  bool Damaged() const;
+  // True the first time it is called after the damage: report it once.
+  bool TakeDamageReport();
+
+  // Called between line reads, for tests that change the file mid-read.
+  static void (*BeforeLineRead)();
+
+ private:
+  struct Chunk {
+    std::size_t Base = 0;             // byte offset of the chunk in the mapping
+    std::vector<std::uint32_t> Starts;  // line starts, relative to Base
+    std::size_t End = 0;              // where the text ends if it ends in this chunk
+    bool HasEnd = false;              // a NUL byte in this chunk ends the text
+    bool Done = false;
+  };
+  TMappedText() = default;
+  void ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Scratch);
+  void Publish(std::size_t ChunkIndex);
+  void Finish(std::size_t TextEnd);
+  std::size_t StartOf(std::size_t Line) const;
+  std::size_t EndOf(std::size_t Line) const;
+
+  const char* FData = nullptr;  // the mapping
+  std::size_t FSize = 0;
+  std::size_t FSkip = 0;
+  TLineBreaks FBreaks = lbCrOrLf;
+  int FSlot = -1;  // the fault guard's record of this mapping
+  int FFd = -1;    // kept open for the guard to measure the file
+
+  std::vector<Chunk> FChunks;
+  std::vector<std::size_t> FFirstLine;  // per published chunk: its first line's number
+  std::mutex FPublishLock;
+  std::atomic<std::size_t> FPublished{0};  // chunks readers may use
+  std::atomic<std::size_t> FLines{0};      // line starts in published chunks
+  std::atomic<std::size_t> FNextChunk{0};
+  std::atomic<bool> FComplete{false};
+  std::size_t FTextEnd = 0;     // valid once complete
+  std::size_t FLastLineEnd = 0;  // valid once complete
+  std::atomic<bool> FReported{false};
+};
+
+}  // namespace chromapane
