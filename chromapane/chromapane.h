@@ -167,6 +167,10 @@ class TChromapane : public TCustomControl {
   void WMGetDlgCode(TWMGetDlgCode& Message) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, bool Horizontal) override;
 
+  // Paint's work: the background, the frame and the visible rows.
+  void PaintContent();
+  // Tells that the document's file lost text while it was read: the load box.
+  void ReportSourceDamage();
   void FontChanged(TObject* Sender);
   void UpdateLayout();
   void ScrollTo(int Column, int Line);

@@ -45,8 +45,15 @@ void TChromapane::LoadFromFile(const std::string& FileName) {
   ScrollTo(0, 0);
 }
 
+void TChromapane::ReportSourceDamage() {
+  MessageBoxA(nullptr, "Can`t load document from file !", "Error", MB_ICONERROR);
+}
+
 int TChromapane::MeasureLongestLine() {
   if (FEscapeMode == emTerminal) return FLineStates.IndexAll(*FLines, TerminalOptions());
+  // A mapped file's index measured its lines: reading them all would load every page.
+  if (const long long Known = FLines->KnownLongestLine(); Known >= 0)
+    return int(std::min<long long>(Known, INT32_MAX));
   int Longest = 0;
   for (int Index = 0; Index < FLines->Count(); ++Index) {
     const int Length = int(std::min<std::size_t>(FLines->Strings(Index).size(), INT32_MAX));

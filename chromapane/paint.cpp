@@ -4,6 +4,13 @@
 #include "ink.h"
 
 void TChromapane::Paint() {
+  PaintContent();
+  // A mapped file found cut short is reported once, after the frame is drawn.
+  if (Constructed() && FLines->TakeSourceDamageReport())
+    QMetaObject::invokeMethod(this, [this] { ReportSourceDamage(); }, Qt::QueuedConnection);
+}
+
+void TChromapane::PaintContent() {
   TCustomControl::Paint();
   if (!Constructed()) return;
   TCanvas* Canvas = this->Canvas();

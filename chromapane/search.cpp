@@ -81,6 +81,7 @@ bool TChromapane::SearchText(const std::string& Text, bool Down, int StartLine, 
       }
     }
   }
+  if (FLines->TakeSourceDamageReport()) ReportSourceDamage();
   if (Found < 0) return false;
 
   FoundLine = Found;

@@ -84,6 +84,9 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
   const std::size_t Size = FSize;
   const bool CrBreaks = FBreaks == lbCrOrLf;
   // A break byte at Pos starts a line after it; a NUL ends the text.
+  bool HasPrevious = !Starts.empty();
+  std::size_t Previous = FSkip;  // the start of the line a break ends
+  std::size_t Longest = 0;
   auto Found = [&](std::size_t Pos) {
     const char Byte = Data[Pos];
     if (Byte == '\0') {
@@ -91,8 +94,19 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
       Part.HasEnd = true;
       return false;
     }
-    if (Byte == '\n' || (CrBreaks && (Pos + 1 == Size || Data[Pos + 1] != '\n')))
+    if (Byte == '\n' || (CrBreaks && (Pos + 1 == Size || Data[Pos + 1] != '\n'))) {
+      const std::size_t ContentEnd =
+          Byte == '\n' && Pos > FSkip && Data[Pos - 1] == '\r' ? Pos - 1 : Pos;
+      if (HasPrevious) {
+        Longest = std::max(Longest, ContentEnd - Previous);
+      } else if (!Part.HasFirstEnd) {
+        Part.FirstEnd = ContentEnd;
+        Part.HasFirstEnd = true;
+      }
+      Previous = Pos + 1;
+      HasPrevious = true;
       Starts.push_back(std::uint32_t(Pos + 1 - Part.Base));
+    }
     return true;
   };
   std::size_t Pos = Begin;
@@ -117,6 +131,7 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
     if (Byte == '\n' || Byte == '\r' || Byte == '\0') Found(Pos);
   }
   ReleasePages(FData, Begin, Stop);
+  Part.Longest = Longest;
   Part.Starts.assign(Starts.begin(), Starts.end());
 }
 
@@ -127,11 +142,19 @@ void TMappedText::Publish(std::size_t ChunkIndex) {
   if (FComplete.load()) return;
   while (Next < FChunks.size() && FChunks[Next].Done) {
     const Chunk& Part = FChunks[Next];
+    std::size_t Longest = std::max(FLongest.load(), Part.Longest);
+    if (FHasOpenStart && Part.HasFirstEnd) Longest = std::max(Longest, Part.FirstEnd - FOpenStart);
+    if (!Part.Starts.empty()) {
+      FOpenStart = Part.Base + Part.Starts.back();
+      FHasOpenStart = true;
+    }
+    FLongest.store(Longest, std::memory_order_release);
     FFirstLine[Next] = FLines.load();
     FFirstLine[Next + 1] = FFirstLine[Next] + Part.Starts.size();
     FLines.store(FFirstLine[Next + 1], std::memory_order_release);
     FPublished.store(++Next, std::memory_order_release);
     if (Part.HasEnd) {
+      FEndsAtNul = true;
       Finish(Part.End);
       return;
     }
@@ -154,6 +177,7 @@ void TMappedText::Finish(std::size_t TextEnd) {
       if (FData[End] == '\n' && End > Start && FData[End - 1] == '\r') --End;
     }
     FLastLineEnd = End;
+    FLongest.store(std::max(FLongest.load(), End - Start), std::memory_order_release);
   }
   FLines.store(Lines, std::memory_order_release);
   FComplete.store(true, std::memory_order_release);
@@ -222,8 +246,10 @@ std::string_view TMappedText::Line(std::size_t Index) const {
 }
 
 std::string_view TMappedText::Text() const {
-  if (!Complete() || FTextEnd <= FSkip) return {};
-  return {FData + FSkip, FTextEnd - FSkip};
+  if (!Complete()) return {};
+  // The bytes after a NUL are text that splits into no line, as in a file read whole.
+  const std::size_t End = FEndsAtNul ? FSize : FTextEnd;
+  return {FData + FSkip, End - FSkip};
 }
 
 bool TMappedText::Damaged() const {

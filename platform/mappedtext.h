@@ -48,8 +48,10 @@ class TMappedText {
   // Line Index (below Count()); bytes the file lost since it was mapped read
   // as missing: the line is cut or empty.
   std::string_view Line(std::size_t Index) const;
-  // The text the lines were split from, up to its end or first NUL byte.
+  // The text the lines were split from (once complete; empty before).
   std::string_view Text() const;
+  // The longest line indexed so far, in bytes (the longest of all once complete).
+  std::size_t LongestLine() const { return FLongest.load(std::memory_order_acquire); }
   // True once reading found the file shorter than when it was mapped.
   bool Damaged() const;
   // True the first time it is called after the damage: report it once.
@@ -65,6 +67,9 @@ class TMappedText {
     std::size_t End = 0;              // where the text ends if it ends in this chunk
     bool HasEnd = false;              // a NUL byte in this chunk ends the text
     bool Done = false;
+    std::size_t Longest = 0;   // the longest line that starts and ends here
+    std::size_t FirstEnd = 0;  // where the line running into the chunk ends
+    bool HasFirstEnd = false;
   };
   TMappedText() = default;
   void ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Scratch);
@@ -88,8 +93,12 @@ class TMappedText {
   std::atomic<std::size_t> FNextChunk{0};
   std::atomic<bool> FComplete{false};
   std::size_t FTextEnd = 0;     // valid once complete
+  bool FEndsAtNul = false;
   std::size_t FLastLineEnd = 0;  // valid once complete
   std::atomic<bool> FReported{false};
+  std::atomic<std::size_t> FLongest{0};
+  std::size_t FOpenStart = 0;  // while publishing: the start of the line still open
+  bool FHasOpenStart = false;
 };
 
 }  // namespace chromapane

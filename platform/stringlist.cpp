@@ -321,6 +321,14 @@ bool TStringList::FollowIndex() {
   return true;
 }
 
+long long TStringList::KnownLongestLine() const {
+  if (!FMapped) return -1;
+  long long Longest = (long long)FMapped->LongestLine();
+  // The last marker has the most digits.
+  if (FMarkerSpacing) Longest = std::max(Longest, (long long)Strings(Count() - 1 - (Count() - 1) % (FMarkerSpacing + 1)).size());
+  return Longest;
+}
+
 bool TStringList::Indexing() const {
   return FMapped && !FMapped->Complete();
 }

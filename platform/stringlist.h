@@ -104,6 +104,9 @@ class TStringList : public TObject {
   bool FollowIndex();
   // True while the lines come from a mapping whose index is still growing.
   bool Indexing() const;
+  // The longest line in bytes when the list knows it without reading the
+  // lines (a mapped file's index measured them); -1 otherwise.
+  long long KnownLongestLine() const;
   // True the first time it is asked after a read found the mapped file cut short.
   bool TakeSourceDamageReport();
 

@@ -1,0 +1,216 @@
+// Documents read through a mapping of their file: the same lines as a file
+// read into memory, edits through Lines, and a file cut short while mapped.
+#include <unistd.h>
+
+#include <QtTest>
+#include <memory>
+
+#include "mappedtext.h"
+#include "testsupport.h"
+
+namespace {
+constexpr int kCharWidth = 8;
+constexpr int kLineHeight = 15;
+const char* const kLoadError = "Can`t load document from file !";
+constexpr std::size_t kReadAllInMemory = std::size_t(-1);
+constexpr std::size_t kMapEveryFile = 1;
+
+QByteArrayList LinesOf(const TStringList& List) {
+  QByteArrayList Result;
+  for (int Index = 0; Index < List.Count(); ++Index) {
+    const std::string_view Line = List.Strings(Index);
+    Result << QByteArray(Line.data(), qsizetype(Line.size()));
+  }
+  return Result;
+}
+
+// Loads FileName with files mapped from MapFrom bytes.
+void Load(TStringList& List, const std::string& FileName, std::size_t MapFrom, TLineBreaks Breaks) {
+  TStringList::MapFilesFrom = MapFrom;
+  List.LoadFromFile(FileName, Breaks);
+  TStringList::MapFilesFrom = kMapEveryFile;
+}
+
+// Cuts a file to Size bytes after a number of line reads, from inside the read.
+struct TTruncation {
+  static inline std::string FileName;
+  static inline int ReadsLeft = 0;
+  static inline off_t Size = 0;
+  static void BeforeRead() {
+    if (ReadsLeft > 0 && --ReadsLeft == 0 && ::truncate(FileName.c_str(), Size) != 0)
+      qFatal("cannot truncate");
+  }
+  TTruncation(const std::string& Name, int AfterReads, off_t ToSize) {
+    FileName = Name;
+    ReadsLeft = AfterReads;
+    Size = ToSize;
+    chromapane::TMappedText::BeforeLineRead = BeforeRead;
+  }
+  ~TTruncation() { chromapane::TMappedText::BeforeLineRead = nullptr; }
+};
+
+// Lines of about a hundred bytes: page after page of them.
+QByteArray NumberedLines(int Count) {
+  QByteArray Text;
+  for (int Index = 0; Index < Count; ++Index)
+    Text += "line " + QByteArray::number(Index) + ' ' + QByteArray(90, 'x') + "\r\n";
+  return Text;
+}
+}  // namespace
+
+class TestHugeFiles : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { TStringList::MapFilesFrom = kMapEveryFile; }
+  void cleanupTestCase() { TStringList::MapFilesFrom = std::size_t(1) << 20; }
+  void mappedLinesEqualStoredOnes_data();
+  void mappedLinesEqualStoredOnes();
+  void breaksAcrossIndexChunks();
+  void editsAfterMappedLoad();
+  void truncatedDuringPaint();
+  void truncatedDuringSearch();
+
+ private:
+  std::string WriteFile(const QString& Name, const QByteArray& Bytes);
+  QTemporaryDir FDir;
+};
+
+std::string TestHugeFiles::WriteFile(const QString& Name, const QByteArray& Bytes) {
+  const QString Path = FDir.filePath(Name);
+  QFile File(Path);
+  if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(Path));
+  File.write(Bytes);
+  return QFile::encodeName(Path).toStdString();
+}
+
+void TestHugeFiles::mappedLinesEqualStoredOnes_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\nthree");
+  QTest::newRow("LF, final break") << QByteArray("one\ntwo\nthree\n");
+  QTest::newRow("lone CR inside and at the end") << QByteArray("one\rtwo\nthree\r");
+  QTest::newRow("CR CR LF and LF CR") << QByteArray("one\r\r\ntwo\n\rthree");
+  QTest::newRow("only breaks") << QByteArray("\r\n\n\r\r\n");
+  QTest::newRow("empty lines at the end") << QByteArray("one\n\n\n");
+  QTest::newRow("no break at all") << QByteArray("single");
+  QTest::newRow("NUL cuts the text") << QByteArray("one\r\ntw\0o\r\nthree", 16);
+  QTest::newRow("NUL after a break") << QByteArray("one\r\n\0two", 9);
+  QTest::newRow("NUL first") << QByteArray("\0one", 4);
+  QTest::newRow("NUL after a CR") << QByteArray("one\r\0", 5);
+  QTest::newRow("bytes as they are") << QByteArray("\x80\xC0\xFF\t\x1b[1mX\x7F\r\nend");
+}
+
+void TestHugeFiles::mappedLinesEqualStoredOnes() {
+  QFETCH(QByteArray, text);
+  const std::string FileName = WriteFile("doc.txt", text);
+  for (const TLineBreaks Breaks : {lbCrOrLf, lbLfOnly}) {
+    TStringList Stored, Mapped;
+    Load(Stored, FileName, kReadAllInMemory, Breaks);
+    Load(Mapped, FileName, kMapEveryFile, Breaks);
+    QCOMPARE(LinesOf(Mapped), LinesOf(Stored));
+    QCOMPARE(Mapped.LoadedText(), Stored.LoadedText());
+    long long Longest = 0;
+    for (int Index = 0; Index < Stored.Count(); ++Index)
+      Longest = std::max<long long>(Longest, (long long)Stored.Strings(Index).size());
+    QCOMPARE(Mapped.KnownLongestLine(), Longest);
+  }
+}
+
+// The index is built in chunks: a CR LF pair, an empty line and the longest
+// line may each straddle a chunk's end.
+void TestHugeFiles::breaksAcrossIndexChunks() {
+  constexpr qsizetype Chunk = qsizetype(chromapane::TMappedText::kChunkBytes);
+  QByteArray Text(3 * Chunk + 100, 'a');
+  for (qsizetype Pos = 50; Pos < Text.size(); Pos += 1000) Text[Pos] = '\n';
+  Text[Chunk - 1] = '\r';
+  Text[Chunk] = '\n';
+  Text[2 * Chunk - 1] = '\n';
+  Text[2 * Chunk] = '\n';
+  // The longest line runs from just after the third chunk's first break into the fourth.
+  for (qsizetype Pos = 2 * Chunk + 1; Pos < 3 * Chunk + 10; ++Pos)
+    if (Text[Pos] == '\n' && Pos > 2 * Chunk + 1000) Text[Pos] = 'b';
+  const std::string FileName = WriteFile("chunks.txt", Text);
+  TStringList Stored, Mapped;
+  Load(Stored, FileName, kReadAllInMemory, lbCrOrLf);
+  Load(Mapped, FileName, kMapEveryFile, lbCrOrLf);
+  QCOMPARE(Mapped.Count(), Stored.Count());
+  long long Longest = 0;
+  for (int Index = 0; Index < Stored.Count(); ++Index) {
+    QCOMPARE(Mapped.Strings(Index), Stored.Strings(Index));
+    Longest = std::max<long long>(Longest, (long long)Stored.Strings(Index).size());
+  }
+  QCOMPARE(Mapped.KnownLongestLine(), Longest);
+  QVERIFY(Longest > Chunk / 2);
+}
+
+void TestHugeFiles::editsAfterMappedLoad() {
+  const std::string FileName = WriteFile("edit.txt", "one\r\ntwo\r\nthree\r\n");
+  TStringList Stored, Mapped;
+  Load(Stored, FileName, kReadAllInMemory, lbCrOrLf);
+  Load(Mapped, FileName, kMapEveryFile, lbCrOrLf);
+  const std::uint64_t Loaded = Mapped.ContentVersion();
+  for (TStringList* List : {&Stored, &Mapped}) {
+    List->Insert(1, "inserted");
+    List->Delete(0);
+    List->Add("added");
+  }
+  QVERIFY(Mapped.ContentVersion() != Loaded);
+  QVERIFY(Mapped.LoadedText().empty());
+  QCOMPARE(LinesOf(Mapped), LinesOf(Stored));
+  // Copies keep the file's lines readable after the original is gone.
+  TStringList Copy;
+  {
+    TStringList Source;
+    Load(Source, FileName, kMapEveryFile, lbCrOrLf);
+    Copy.AddLinesFrom(Source, 1, 2);
+  }
+  QCOMPARE(LinesOf(Copy), (QByteArrayList{"two", "three"}));
+}
+
+void TestHugeFiles::truncatedDuringPaint() {
+  const std::string FileName = WriteFile("cut.txt", NumberedLines(4000));
+  TMessageBoxRecorder Boxes;
+  TChromapaneProbe View;
+  View.ShowWithClientSize(50 * kCharWidth, 20 * kLineHeight);
+  View.SetGrid(kCharWidth, kLineHeight);
+  View.LoadFromFile(FileName);
+  QCOMPARE(View.Lines()->Count(), 4000);
+  View.ScrollTo(0, 3000);
+  {
+    // The file loses all but its first lines while the third row is drawn.
+    TTruncation Cut(FileName, 3, 1000);
+    View.Repaint();
+    QApplication::processEvents();
+  }
+  View.Repaint();
+  QApplication::processEvents();
+  QCOMPARE(int(Boxes.Boxes.size()), 1);
+  QCOMPARE(Boxes.Boxes[0].Text, std::string(kLoadError));
+  // What the file still holds reads as before; the rest as empty lines.
+  QCOMPARE(View.Lines()->Strings(0).substr(0, 7), std::string_view("line 0 "));
+  QVERIFY(View.Lines()->Strings(3000).empty());
+}
+
+void TestHugeFiles::truncatedDuringSearch() {
+  QByteArray Text = NumberedLines(4000);
+  Text += "needle\r\n";
+  const std::string FileName = WriteFile("search.txt", Text);
+  TMessageBoxRecorder Boxes;
+  TChromapaneProbe View;
+  View.ShowWithClientSize(50 * kCharWidth, 20 * kLineHeight);
+  View.SetGrid(kCharWidth, kLineHeight);
+  View.LoadFromFile(FileName);
+  int Found = -1;
+  {
+    TTruncation Cut(FileName, 100, 100 * 1000);
+    QVERIFY(!View.SearchText("needle", true, -1, Found));
+  }
+  QCOMPARE(Found, -1);
+  QVERIFY(!View.SearchText("needle", true, -1, Found));
+  QApplication::processEvents();
+  QCOMPARE(int(Boxes.Boxes.size()), 1);
+  QCOMPARE(Boxes.Boxes[0].Text, std::string(kLoadError));
+}
+
+QTEST_MAIN(TestHugeFiles)
+#include "test_hugefiles.moc"
