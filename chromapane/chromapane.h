@@ -212,6 +212,8 @@ class TChromapane : public TCustomControl {
   void DrawBackground(HDC DC, TRect Rect);
   void InsertPageMarkers();
   void RemovePageMarkers();
+  // False when the lines surely hold no line that looks like a page marker.
+  bool MayHoldMarkerLikeLines();
   void ReapplyPageMarkers();
   // Highlights MatchLength stored bytes from MatchPos of Line, shown in view row Row.
   void HighlightMatch(int Line, int Row, std::size_t MatchPos, std::size_t MatchLength);
@@ -258,6 +260,7 @@ class TChromapane : public TCustomControl {
   // once the lines come from elsewhere.
   std::string FFileName;
   std::uint64_t FFileContentVersion = 0;
+  std::uint64_t FMarkerFreeVersion = 0;  // lines known to hold no marker-like line
   TColor FBackdropColour = 0;
   std::int64_t FBackdropKey = -1;
   TPalette FPalette = ClassicPalette();

@@ -53,6 +53,15 @@ void TChromapane::ReapplyPageMarkers() {
 }
 
 void TChromapane::InsertPageMarkers() {
+  // The markers are shown by the list itself, placed by arithmetic: nothing
+  // is copied, however long the document.
+  if (FLines->PageMarkerSpacing() == 0) {
+    FLines->ShowPageMarkers(kLinesPerPage, PageMarker);
+    UpdateLayout();
+    Repaint();
+    ScrollTo(0, 0);
+    return;
+  }
   const int Lines = FLines->Count();
   const int Pages = Lines / kLinesPerPage + 1;
   TStringList Result;
@@ -83,7 +92,24 @@ void TChromapane::InsertPageMarkers() {
   ScrollTo(0, 0);
 }
 
+bool TChromapane::MayHoldMarkerLikeLines() {
+  if (FLines->ContentVersion() == FMarkerFreeVersion) return false;
+  const std::string_view Text = FLines->LoadedText();
+  if (Text.empty() || Text.find(PageMarkerPrefix) != std::string_view::npos) return true;
+  FMarkerFreeVersion = FLines->ContentVersion();
+  return false;
+}
+
 void TChromapane::RemovePageMarkers() {
+  FLines->ShowPageMarkers(0, nullptr);
+  // Lines of the document that look like markers go as well; a loaded text
+  // without the prefix has none, and the list needs no scan.
+  if (!MayHoldMarkerLikeLines()) {
+    UpdateLayout();
+    Repaint();
+    ScrollTo(0, 0);
+    return;
+  }
   const int Lines = FLines->Count();
   bool Failed = false;
   try {

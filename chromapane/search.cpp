@@ -4,6 +4,7 @@
 #include "chromapane.h"
 #include "escape.h"
 #include "fold.h"
+#include "linesearch.h"
 
 char FoldChar(char Ch) {
   return char(FoldTable[static_cast<unsigned char>(Ch)]);
@@ -52,35 +53,23 @@ bool TChromapane::SearchText(const std::string& Text, bool Down, int StartLine, 
   const bool Utf8 = Utf8Document();
   const std::u32string WideNeedle = Utf8 ? FoldUtf8ForSearch(Text) : std::u32string();
 
-  int Found = -1;
-  std::size_t MatchPos = 0;
   std::size_t MatchLength = Text.size();
-  auto Matches = [&](int Line) {
-    if (Line < 0 || Line >= Lines) return false;
-    MatchPos = Utf8 ? FindFoldedUtf8(FLines->Strings(Line), WideNeedle, MatchLength)
-                    : FindFolded(FLines->Strings(Line), Needle);
-    return MatchPos != std::string_view::npos;
+  auto Find = [&](int Line, std::size_t& Length) {
+    Length = Text.size();
+    return Utf8 ? FindFoldedUtf8(FLines->Strings(Line), WideNeedle, Length)
+                : FindFolded(FLines->Strings(Line), Needle);
   };
-  if (Down) {
-    // Lines before the first are passed over anyway: start no further back.
-    int Line = StartLine == Lines - 1 ? Lines - 2 : IntMax(StartLine, -1);
-    while (Line < Lines - 1) {
-      ++Line;
-      if (Matches(Line)) {
-        Found = Line;
-        break;
-      }
-    }
-  } else {
-    int Line = StartLine == 0 ? 1 : IntMin(StartLine, Lines);
-    while (Line > 0) {
-      --Line;
-      if (Matches(Line)) {
-        Found = Line;
-        break;
-      }
-    }
-  }
+  // Down: lines before the first are passed over anyway, so the search starts
+  // no further back. Up: from the line before StartLine (the last line when
+  // StartLine is past the end), and from line 0 itself when StartLine is 0.
+  const int First = Down ? (StartLine == Lines - 1 ? Lines - 1 : IntMax(StartLine, -1) + 1)
+                         : (StartLine == 0 ? 0 : IntMin(StartLine, Lines) - 1);
+  const int Last = Down ? Lines - 1 : 0;
+  const int Found = chromapane::FindFirstLine(First, Last, Down, [&](int Line) {
+    std::size_t Length;
+    return Find(Line, Length) != std::string_view::npos;
+  });
+  std::size_t MatchPos = Found >= 0 ? Find(Found, MatchLength) : std::string_view::npos;
   if (FLines->TakeSourceDamageReport()) ReportSourceDamage();
   if (Found < 0) return false;
 

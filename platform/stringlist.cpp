@@ -141,12 +141,16 @@ void TStringList::Materialise() {
 void TStringList::ShowPageMarkers(int Spacing, std::string (*Marker)(int Page)) {
   if (Spacing == FMarkerSpacing) return;
   FMarkerTexts.clear();
+  if (FMarkerSpacing == 0) {
+    FUnmarkedVersion = FContentVersion;
+    ContentChanged();
+  } else {
+    // The lines are those before the markers again: what was derived from
+    // them then still holds.
+    FContentVersion = FUnmarkedVersion;
+  }
   FMarkerSpacing = std::max(Spacing, 0);
   FMakeMarker = Marker;
-  const bool WasLoaded = FLoadedVersion == FContentVersion;
-  ContentChanged();
-  // Markers off again: the lines are the loaded ones once more.
-  if (FMarkerSpacing == 0 && WasLoaded) FLoadedVersion = FContentVersion;
 }
 
 TStringList::LineRef TStringList::Store(std::string_view S) {
@@ -228,6 +232,7 @@ void TStringList::Assign(const TStringList& Source) {
   Copy.FMappedCount = Source.FMappedCount;
   Copy.FKeepMapped = Source.FKeepMapped;
   Copy.FMarkerSpacing = Source.FMarkerSpacing;
+  Copy.FUnmarkedVersion = Source.FUnmarkedVersion;
   Copy.FMakeMarker = Source.FMakeMarker;
   Swap(Copy);
 }
@@ -268,6 +273,7 @@ void TStringList::Swap(TStringList& Other) noexcept {
   std::swap(FMappedCount, Other.FMappedCount);
   FKeepMapped.swap(Other.FKeepMapped);
   std::swap(FMarkerSpacing, Other.FMarkerSpacing);
+  std::swap(FUnmarkedVersion, Other.FUnmarkedVersion);
   std::swap(FMakeMarker, Other.FMakeMarker);
   FMarkerTexts.swap(Other.FMarkerTexts);
   ContentChanged();
@@ -314,10 +320,15 @@ bool TStringList::FollowIndex() {
   constexpr std::size_t kMostLines = INT_MAX / 2;
   const int Lines = int(std::min(FMapped->Count(), kMostLines));
   if (Lines == FMappedCount) return false;
-  const bool WasLoaded = FLoadedVersion == FContentVersion;
+  std::uint64_t& Unmarked = FMarkerSpacing ? FUnmarkedVersion : FContentVersion;
+  const bool WasLoaded = FLoadedVersion == Unmarked;
   FMappedCount = Lines;
   ContentChanged();
-  if (WasLoaded) FLoadedVersion = FContentVersion;
+  if (FMarkerSpacing) {
+    FUnmarkedVersion = FContentVersion;
+    ContentChanged();
+  }
+  if (WasLoaded) FLoadedVersion = Unmarked;
   return true;
 }
 

@@ -161,6 +161,7 @@ class TStringList : public TObject {
   // Mappings that stored references point into.
   std::vector<std::shared_ptr<chromapane::TMappedText>> FKeepMapped;
   int FMarkerSpacing = 0;
+  std::uint64_t FUnmarkedVersion = 0;  // the content version with the markers off
   std::string (*FMakeMarker)(int Page) = nullptr;
   mutable std::unordered_map<int, std::string> FMarkerTexts;  // made as read
   mutable std::mutex FMarkerLock;                             // reads may come from threads

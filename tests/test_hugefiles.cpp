@@ -70,6 +70,10 @@ class TestHugeFiles : public QObject {
   void editsAfterMappedLoad();
   void truncatedDuringPaint();
   void truncatedDuringSearch();
+  void twoThreadSearchFindsTheSameLine_data();
+  void twoThreadSearchFindsTheSameLine();
+  void arithmeticMarkersEqualStoredOnes_data();
+  void arithmeticMarkersEqualStoredOnes();
 
  private:
   std::string WriteFile(const QString& Name, const QByteArray& Bytes);
@@ -210,6 +214,80 @@ void TestHugeFiles::truncatedDuringSearch() {
   QApplication::processEvents();
   QCOMPARE(int(Boxes.Boxes.size()), 1);
   QCOMPARE(Boxes.Boxes[0].Text, std::string(kLoadError));
+}
+
+// Long enough for two search threads; "hit" at lines 5, 60000 and 99990.
+void TestHugeFiles::twoThreadSearchFindsTheSameLine_data() {
+  QTest::addColumn<bool>("down");
+  QTest::addColumn<int>("startLine");
+  QTest::addColumn<int>("expected");
+  QTest::newRow("down from before the first") << true << -1 << 5;
+  QTest::newRow("down from far before the first") << true << -50 << 5;
+  QTest::newRow("down from a hit goes on") << true << 5 << 60000;
+  QTest::newRow("down in the second half") << true << 60000 << 99990;
+  QTest::newRow("down from the last line looks at it") << true << 99999 << -1;
+  QTest::newRow("down past the end") << true << 100000 << -1;
+  QTest::newRow("up from past the end") << false << 200000 << 99990;
+  QTest::newRow("up from a hit goes on") << false << 99990 << 60000;
+  QTest::newRow("up into the first half") << false << 60000 << 5;
+  QTest::newRow("up from line 0 looks at it") << false << 0 << -1;
+  QTest::newRow("up from before the first") << false << -1 << -1;
+}
+
+void TestHugeFiles::twoThreadSearchFindsTheSameLine() {
+  QFETCH(bool, down);
+  QFETCH(int, startLine);
+  QFETCH(int, expected);
+  constexpr int kLines = 100000;
+  auto Lines = std::make_unique<TStringList>();
+  for (int Index = 0; Index < kLines; ++Index)
+    Lines->Add(Index == 5 || Index == 60000 || Index == 99990 ? "a HIT here" : "plain line");
+  TChromapaneProbe View;
+  View.ShowWithClientSize(50 * kCharWidth, 20 * kLineHeight);
+  View.SetLines(Lines.get());
+  int Found = -7;
+  QCOMPARE(View.SearchText("hit", down, startLine, Found), expected >= 0);
+  QCOMPARE(Found, expected >= 0 ? expected : -7);
+}
+
+void TestHugeFiles::arithmeticMarkersEqualStoredOnes_data() {
+  QTest::addColumn<int>("lines");
+  for (const int Lines : {0, 43, 44, 45, 88, 100}) QTest::newRow(qPrintable(QString::number(Lines))) << Lines;
+}
+
+void TestHugeFiles::arithmeticMarkersEqualStoredOnes() {
+  QFETCH(int, lines);
+  constexpr int kPage = 44;
+  const auto Marker = [](int Page) {
+    return std::string(PageMarkerPrefix) + std::to_string(Page) + std::string(PageMarkerSuffix);
+  };
+  QByteArrayList Document, Expected;
+  for (int Index = 0; Index < lines; ++Index) {
+    if (Index % kPage == 0) Expected << QByteArray::fromStdString(Marker(Index / kPage + 1));
+    Document << "line " + QByteArray::number(Index);
+    Expected << Document.last();
+  }
+  if (lines % kPage == 0) Expected << QByteArray::fromStdString(Marker(lines / kPage + 1));
+
+  const std::string FileName = WriteFile("pages.txt", Document.join("\n"));
+  TChromapaneProbe View;
+  View.ShowWithClientSize(50 * kCharWidth, 20 * kLineHeight);
+  View.LoadFromFile(FileName);
+  const std::uint64_t Unmarked = View.Lines()->ContentVersion();
+  View.SetShowPages(true);
+  QCOMPARE(LinesOf(*View.Lines()), Expected);
+  for (int Row = 0; Row < Expected.size(); ++Row) {
+    const int Line = DocumentLineOfRow(Row);
+    if (Row % (kPage + 1) != 0) QCOMPARE(RowOfDocumentLine(Line), Row);
+  }
+  View.SetShowPages(false);
+  QCOMPARE(LinesOf(*View.Lines()), Document);
+  QCOMPARE(View.Lines()->ContentVersion(), Unmarked);
+  // Shown again and then edited, the markers become stored lines.
+  View.SetShowPages(true);
+  View.Lines()->Add("added");
+  Expected << "added";
+  QCOMPARE(LinesOf(*View.Lines()), Expected);
 }
 
 QTEST_MAIN(TestHugeFiles)
