@@ -14,6 +14,7 @@
 #include "bulkmemory.h"
 #include "chromapane.h"
 #include "corpus.h"
+#include "huge.h"
 #include "measure.h"
 
 namespace {
@@ -35,6 +36,7 @@ struct TOptions {
   std::string Directory = "/tmp/chromapane-bench";
   double Scale = 1.0;
   int Runs = 5;
+  double Gigabytes = 4;
 };
 
 void Report(const char* Name, double Value, const char* Unit, const char* BaselineName,
@@ -352,6 +354,8 @@ TOptions ParseOptions(const QStringList& Arguments) {
       Options.Runs = 1;
     } else if (Argument == "--dir" && Index + 1 < Arguments.size()) {
       Options.Directory = Arguments[++Index].toStdString();
+    } else if (Argument == "--gb" && Index + 1 < Arguments.size()) {
+      Options.Gigabytes = std::max(0.001, Arguments[++Index].toDouble());
     } else if (Argument == "--runs" && Index + 1 < Arguments.size()) {
       Options.Runs = std::max(1, Arguments[++Index].toInt());
     }
@@ -366,12 +370,16 @@ int main(int argc, char** argv) {
   const QStringList Arguments = QCoreApplication::arguments();
   if (Arguments.size() == 3 && Arguments[1] == "--memory-probe")
     return MemoryProbe(Arguments[2].toStdString());
+  if (Arguments.size() == 3 && Arguments[1] == "--huge-probe")
+    return HugeProbe(Arguments[2].toStdString());
   SetMessageBoxHook([](const std::string& Text, const std::string&, unsigned) {
     std::fprintf(stderr, "box: %s\n", Text.c_str());
     return IDOK;
   });
 
   const TOptions Options = ParseOptions(Arguments);
+  // chromapane-bench huge [--dir D] [--gb N]: the huge-file benchmark alone.
+  if (Arguments.size() > 1 && Arguments[1] == "huge") return RunHugeBench(Options.Directory, Options.Gigabytes);
   std::printf("Writing the corpus to %s ...\n", Options.Directory.c_str());
   std::fflush(stdout);
   const TCorpus Corpus = MakeCorpus(Options.Directory, Options.Scale);

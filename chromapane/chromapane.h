@@ -137,6 +137,13 @@ class TChromapane : public TCustomControl {
   // Replaces the document by the lines of a text file; a failure is reported in
   // an error box and leaves an empty document.
   void LoadFromFile(const std::string& FileName);
+  // LoadFromFile for a caller that indexes a large file in the background:
+  // returns the mapping to index (TMappedText::Index, on a worker thread), or
+  // null when the document is already complete. FollowLoad then takes in the
+  // lines indexed so far, grows the scroll range and repaints; true when
+  // lines came.
+  std::shared_ptr<chromapane::TMappedText> BeginLoadFromFile(const std::string& FileName);
+  bool FollowLoad();
   // Prints the document, or pages FromPage to ToPage of 51 lines, or writes it
   // to the text file FileName. File errors raise EInOutError.
   void PrintDocument(const std::string& FileName, int FromPage, int ToPage, bool ToFile,
@@ -167,6 +174,8 @@ class TChromapane : public TCustomControl {
   void WMGetDlgCode(TWMGetDlgCode& Message) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, bool Horizontal) override;
 
+  // What a load does after the lines are read: measure, markers, layout, paint.
+  void FinishLoad();
   // Paint's work: the background, the frame and the visible rows.
   void PaintContent();
   // Tells that the document's file lost text while it was read: the load box.

@@ -1,5 +1,6 @@
 // Loading a document from a text file, and re-reading it when the mode changes.
 #include "chromapane.h"
+#include "mappedtext.h"
 
 namespace {
 // Automatic detection reads this much of a file.
@@ -37,12 +38,46 @@ void TChromapane::LoadFromFile(const std::string& FileName) {
   } catch (...) {
     MessageBoxA(nullptr, "Can`t load document from file !", "Error", MB_ICONERROR);
   }
+  FinishLoad();
+}
+
+void TChromapane::FinishLoad() {
   FMaxLineLength = MeasureLongestLine();
   ReapplyPageMarkers();
   FFileContentVersion = FLines->ContentVersion();
   UpdateLayout();
   Repaint();
   ScrollTo(0, 0);
+}
+
+std::shared_ptr<chromapane::TMappedText> TChromapane::BeginLoadFromFile(const std::string& FileName) {
+  // Terminal mode measures every line in cells at load: it loads at once.
+  if (!Constructed() || FEscapeMode == emTerminal) {
+    LoadFromFile(FileName);
+    return nullptr;
+  }
+  FLines->Clear();
+  FFileName.clear();
+  std::shared_ptr<chromapane::TMappedText> Mapped;
+  try {
+    Mapped = FLines->BeginLoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter());
+    FFileName = FileName;
+  } catch (...) {
+    MessageBoxA(nullptr, "Can`t load document from file !", "Error", MB_ICONERROR);
+  }
+  FinishLoad();
+  return Mapped;
+}
+
+bool TChromapane::FollowLoad() {
+  if (!Constructed()) return false;
+  const bool FromFile = FLines->ContentVersion() == FFileContentVersion;
+  if (!FLines->FollowIndex()) return false;
+  if (FromFile) FFileContentVersion = FLines->ContentVersion();
+  FMaxLineLength = MeasureLongestLine();
+  UpdateLayout();
+  Repaint();
+  return true;
 }
 
 void TChromapane::ReportSourceDamage() {

@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "asyncload.h"
 #include "cp1251.h"
 #include "formreader.h"
 
@@ -104,12 +105,17 @@ TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
   CreateViewMenu();
   OnDropFiles = [this](const QStringList& Files) { OpenDocument(Files.first()); };
   am1->viewport()->installEventFilter(this);
+  FAsyncLoad = new chromapane::TAsyncLoad(am1, this);
   DoCreate();
   UpdateViewMenu();
 }
 
 void TForm1::OpenDocument(const QString& Path) {
   am1->LoadFromFile(QFile::encodeName(Path).toStdString());
+}
+
+void TForm1::OpenDocumentInBackground(const QString& Path) {
+  FAsyncLoad->Open(QFile::encodeName(Path).toStdString());
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -124,7 +130,7 @@ void TForm1::FormCreate(TObject*) {
 }
 
 void TForm1::Open1Click(TObject*) {
-  if (OpenDialog1->Execute()) OpenDocument(OpenDialog1->FileName());
+  if (OpenDialog1->Execute()) OpenDocumentInBackground(OpenDialog1->FileName());
 }
 
 void TForm1::Exit1Click(TObject*) {

@@ -13,6 +13,9 @@
 class QHelpEvent;
 class QMouseEvent;
 class QUrl;
+namespace chromapane {
+class TAsyncLoad;
+}
 
 class TForm1 : public TForm {
   Q_OBJECT
@@ -60,6 +63,9 @@ class TForm1 : public TForm {
 
   // Shows the document in the file at Path (from the command line or a drop).
   void OpenDocument(const QString& Path);
+  // Opens a document as the Open command does: a large file is indexed in
+  // the background, with its progress in the status bar.
+  void OpenDocumentInBackground(const QString& Path);
   // The resource that holds the stored layout.
   static QString LayoutResource();
 
@@ -116,6 +122,7 @@ class TForm1 : public TForm {
   bool OpenLinkOnCtrlClick(QMouseEvent* Event);
 
   int FSearchLine = 0;  // the line the next search starts from: the last hit
+  chromapane::TAsyncLoad* FAsyncLoad = nullptr;  // loads large files in the background
 };
 
 // Where the viewer keeps its View menu choices (QSettings names).

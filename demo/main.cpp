@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
     // box appears over it.
     const QString Path = Arguments.File;
     QMetaObject::invokeMethod(
-        Form1, [Path] { Form1->OpenDocument(Path); }, Qt::QueuedConnection);
+        Form1, [Path] { Form1->OpenDocumentInBackground(Path); }, Qt::QueuedConnection);
   }
   return App.Run();
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,24 +21,6 @@ void (*TMappedText::BeforeLineRead)() = nullptr;
 namespace {
 constexpr std::size_t kSimdWidth = 16;
 
-// Tells the kernel that a scanned range's pages are no longer needed in this
-// process: they stay in the page cache but stop counting as resident here.
-void ReleasePages(const char* Data, std::size_t Begin, std::size_t End) {
-  const std::size_t Page = std::size_t(::sysconf(_SC_PAGESIZE));
-  const std::size_t First = Begin / Page * Page;
-  if (End > First) ::madvise(const_cast<char*>(Data + First), End - First, MADV_DONTNEED);
-}
-
-// Maps a range's pages in one call instead of one fault per few pages.
-void PrefaultPages(const char* Data, std::size_t Begin, std::size_t End) {
-#if defined(MADV_POPULATE_READ)
-  const std::size_t Page = std::size_t(::sysconf(_SC_PAGESIZE));
-  const std::size_t First = Begin / Page * Page;
-  if (End > First) ::madvise(const_cast<char*>(Data + First), End - First, MADV_POPULATE_READ);
-#else
-  (void)Data, (void)Begin, (void)End;
-#endif
-}
 }  // namespace
 
 std::shared_ptr<TMappedText> TMappedText::Map(int Fd, std::size_t Size, TLineBreaks Breaks) {
@@ -73,17 +57,37 @@ TMappedText::~TMappedText() {
   ::close(FFd);
 }
 
+namespace {
+// The scan reads the file through a small buffer that stays in the cache:
+// the kernel copies from the page cache faster than this process could fault
+// the mapping's pages in, and the mapping stays untouched.
+constexpr std::size_t kScanPiece = std::size_t(1) << 20;
+
+// Reads Count bytes at Offset into Target; bytes the file no longer has read as NUL.
+void ReadPiece(int Fd, char* Target, std::size_t Count, std::size_t Offset) {
+  std::size_t Got = 0;
+  while (Got < Count) {
+    const ssize_t Step = ::pread(Fd, Target + Got, Count - Got, off_t(Offset + Got));
+    if (Step < 0 && errno == EINTR) continue;
+    if (Step <= 0) break;
+    Got += std::size_t(Step);
+  }
+  std::memset(Target + Got, 0, Count - Got);
+}
+}  // namespace
+
 void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Starts) {
   Chunk& Part = FChunks[ChunkIndex];
   const std::size_t Begin = std::max(Part.Base, FSkip);
   const std::size_t Stop = std::min(Part.Base + kChunkBytes, FSize);
   Starts.clear();
   if (ChunkIndex == 0 && FSkip < FSize) Starts.push_back(std::uint32_t(FSkip));
-  PrefaultPages(FData, Begin, Stop);
-  const char* Data = FData;
+  // One byte before and after each piece: a CR LF pair may straddle it.
+  thread_local std::vector<char> Buffer;
+  Buffer.resize(kScanPiece + 2);
+  const char* Data = nullptr;  // Buffer, placed so that Data[Pos] is file byte Pos
   const std::size_t Size = FSize;
   const bool CrBreaks = FBreaks == lbCrOrLf;
-  // A break byte at Pos starts a line after it; a NUL ends the text.
   bool HasPrevious = !Starts.empty();
   std::size_t Previous = FSkip;  // the start of the line a break ends
   std::size_t Longest = 0;
@@ -109,28 +113,34 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
     }
     return true;
   };
-  std::size_t Pos = Begin;
+  for (std::size_t Piece = Begin; Piece < Stop && !Part.HasEnd; Piece += kScanPiece) {
+    const std::size_t PieceEnd = std::min(Piece + kScanPiece, Stop);
+    const std::size_t From = Piece > 0 ? Piece - 1 : 0;
+    const std::size_t To = std::min(PieceEnd + 1, Size);
+    ReadPiece(FFd, Buffer.data(), To - From, From);
+    Data = Buffer.data() - From;
+    std::size_t Pos = Piece;
 #if defined(__SSE2__)
-  const __m128i Lf = _mm_set1_epi8('\n');
-  const __m128i Cr = _mm_set1_epi8('\r');
-  const __m128i Nul = _mm_setzero_si128();
-  for (; Pos + kSimdWidth <= Stop; Pos += kSimdWidth) {
-    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Pos));
-    const __m128i Hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, Lf), _mm_cmpeq_epi8(Bytes, Cr)),
-                                      _mm_cmpeq_epi8(Bytes, Nul));
-    unsigned Mask = unsigned(_mm_movemask_epi8(Hits));
-    while (Mask) {
-      if (!Found(Pos + std::size_t(__builtin_ctz(Mask)))) break;
-      Mask &= Mask - 1;
+    const __m128i Lf = _mm_set1_epi8('\n');
+    const __m128i Cr = _mm_set1_epi8('\r');
+    const __m128i Nul = _mm_setzero_si128();
+    for (; Pos + kSimdWidth <= PieceEnd; Pos += kSimdWidth) {
+      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Pos));
+      const __m128i Hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(Bytes, Lf), _mm_cmpeq_epi8(Bytes, Cr)), _mm_cmpeq_epi8(Bytes, Nul));
+      unsigned Mask = unsigned(_mm_movemask_epi8(Hits));
+      while (Mask) {
+        if (!Found(Pos + std::size_t(__builtin_ctz(Mask)))) break;
+        Mask &= Mask - 1;
+      }
+      if (Part.HasEnd) break;
     }
-    if (Part.HasEnd) break;
-  }
 #endif
-  for (; Pos < Stop && !Part.HasEnd; ++Pos) {
-    const char Byte = Data[Pos];
-    if (Byte == '\n' || Byte == '\r' || Byte == '\0') Found(Pos);
+    for (; Pos < PieceEnd && !Part.HasEnd; ++Pos) {
+      const char Byte = Data[Pos];
+      if (Byte == '\n' || Byte == '\r' || Byte == '\0') Found(Pos);
+    }
   }
-  ReleasePages(FData, Begin, Stop);
   Part.Longest = Longest;
   Part.Starts.assign(Starts.begin(), Starts.end());
 }

@@ -1,0 +1,131 @@
+#include "huge.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "chromapane.h"
+#include "corpus.h"
+#include "measure.h"
+
+namespace {
+constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
+constexpr int kViewColumns = 80;
+constexpr int kViewRows = 25;
+constexpr int kMarkerLines = 10'000'000;
+constexpr int kRuns = 3;
+
+double Seconds(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// A block of coloured log lines written again and again up to Bytes.
+void WriteHugeLog(const std::string& Path, std::size_t Bytes, const std::string& LogSample) {
+  std::ifstream Sample(LogSample, std::ios::binary);
+  std::string Block(kBlockBytes, '\0');
+  Sample.read(Block.data(), std::streamsize(Block.size()));
+  Block.resize(std::size_t(Sample.gcount()));
+  Block.resize(Block.rfind('\n') + 1);
+  std::ofstream Out(Path, std::ios::binary);
+  for (std::size_t Written = 0; Written < Bytes; Written += Block.size())
+    Out.write(Block.data(), std::streamsize(Block.size()));
+}
+
+double MedianCommandMs(const QString& Program, const QStringList& Arguments) {
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  Environment.insert("LC_ALL", "C");
+  return MedianMilliseconds(kRuns, [&] {
+    QProcess Process;
+    Process.setProcessEnvironment(Environment);
+    Process.start(Program, Arguments);
+    Process.waitForFinished(-1);
+  });
+}
+
+class TProbePane : public TChromapane {
+ public:
+  using TChromapane::FCharWidth;
+  using TChromapane::FLineHeight;
+};
+}  // namespace
+
+int HugeProbe(const std::string& Path) {
+  TProbePane View;
+  View.show();
+  View.resize(kViewColumns * View.FCharWidth, kViewRows * View.FLineHeight);
+  QApplication::processEvents();
+  ResetPeakMemory();
+  const long Before = StatusKilobytes("VmHWM");
+  const auto Start = std::chrono::steady_clock::now();
+  View.LoadFromFile(Path);  // ends with a synchronous paint of the first screen
+  const double Open = Seconds(Start) * 1000;
+  const long Peak = StatusKilobytes("VmHWM");
+  const long Resident = StatusKilobytes("VmRSS");
+  int Found = -1;
+  const double Search = MedianMilliseconds(kRuns, [&] { View.SearchText(kAbsentWord, true, -1, Found); });
+  std::printf("%f %ld %ld %ld %d %f\n", Open, Before, Peak, Resident, View.Lines()->Count(), Search);
+  return 0;
+}
+
+int RunHugeBench(const std::string& Directory, double Gigabytes) {
+  std::filesystem::create_directories(Directory);
+  const TCorpus Sample = MakeCorpus(Directory, 0.02);
+  const std::string Log = Directory + "/huge-log.txt";
+  const std::string Short = Directory + "/huge-short-lines.txt";
+  std::printf("Writing %.1f GB to %s ...\n", Gigabytes, Log.c_str());
+  std::fflush(stdout);
+  WriteHugeLog(Log, std::size_t(Gigabytes * 1e9), Sample.Log);
+  const double FileMb = double(FileSize(Log)) / 1e6;
+
+  const QString File = QString::fromStdString(Log);
+  MedianCommandMs("wc", {"-l", File});  // into the page cache
+  const double Wc = MedianCommandMs("wc", {"-l", File});
+  const double Grep = MedianCommandMs("grep", {"-c", "-i", kAbsentWord, File});
+
+  QProcess Child;
+  Child.start(QCoreApplication::applicationFilePath(), {"--huge-probe", File});
+  Child.waitForFinished(-1);
+  double Open = 0, Search = 0;
+  long Before = 0, Peak = 0, Resident = 0;
+  int Lines = 0;
+  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %ld %d %lf", &Open, &Before,
+              &Peak, &Resident, &Lines, &Search);
+  const double IndexMb = double(Lines) * 8 / 1e6;
+  const double PeakMb = double(Peak - Before) * 1024 / 1e6;
+  std::printf("huge log: %.0f MB, %d lines\n", FileMb, Lines);
+  std::printf("%-34s %10.0f ms | %-26s %10.0f ms | ratio %6.2f | target <= 1.2\n",
+              "open to first frame", Open, "wc -l", Wc, Open / Wc);
+  std::printf("%-34s %10.0f MB | %-26s %10.0f MB | ratio %6.2f | target <= 1\n",
+              "peak memory growth (VmHWM)", PeakMb, "0.1 x file + 8 B a line", FileMb * 0.1 + IndexMb,
+              PeakMb / (FileMb * 0.1 + IndexMb));
+  std::printf("%-34s %10.0f MB | resident after open\n", "", double(Resident) * 1024 / 1e6);
+  std::printf("%-34s %10.0f MB/s | %-26s %10.0f MB/s | throughput ratio %.2f | target >= 1.5\n",
+              "search, no match (2 threads)", FileMb / Search * 1000, "LC_ALL=C grep -c -i",
+              FileMb / Grep * 1000, Grep / Search);
+  std::fflush(stdout);
+  std::filesystem::remove(Log);
+
+  {
+    std::ofstream Out(Short, std::ios::binary);
+    for (int Line = 0; Line < kMarkerLines; ++Line) Out << "ok " << Line << '\n';
+  }
+  TProbePane View;
+  View.show();
+  View.LoadFromFile(Short);
+  const auto FirstStart = std::chrono::steady_clock::now();
+  View.SetShowPages(true);
+  View.SetShowPages(false);
+  const double First = Seconds(FirstStart) * 1000;
+  const double Toggle = MedianMilliseconds(kRuns * 3, [&] {
+    View.SetShowPages(true);
+    View.SetShowPages(false);
+  });
+  std::printf("%-34s %10.2f ms | first time (scans the text once for marker-like lines) %.2f ms | target < 10\n",
+              "page markers on+off, 10M lines", Toggle, First);
+  std::filesystem::remove(Short);
+  return 0;
+}

@@ -1,0 +1,84 @@
+#include "asyncload.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QStatusBar>
+
+#include "mappedtext.h"
+
+namespace chromapane {
+
+namespace {
+// Both cores: the worker and one helper of its own.
+constexpr int kIndexThreads = 2;
+}  // namespace
+
+TAsyncLoad::TAsyncLoad(TChromapane* View, QMainWindow* Window)
+    : QObject(Window), FView(View), FWindow(Window) {
+  FTimer.setInterval(kFollowIntervalMs);
+  connect(&FTimer, &QTimer::timeout, this, &TAsyncLoad::Follow);
+}
+
+TAsyncLoad::~TAsyncLoad() {
+  Stop();
+}
+
+void TAsyncLoad::Open(const std::string& FileName) {
+  Stop();
+  const QFileInfo Info(QFile::decodeName(FileName.c_str()));
+  if (!Info.isFile() || Info.size() < kBackgroundFrom) {
+    FView->LoadFromFile(FileName);
+    return;
+  }
+  FMapped = FView->BeginLoadFromFile(FileName);
+  if (!FMapped) return;
+  FCancel = false;
+  // The worker touches only the mapping; the view follows it on this thread.
+  FWorker = std::thread([Mapped = FMapped, this] { Mapped->Index(kIndexThreads, &FCancel); });
+  ShowProgress();
+  FTimer.start();
+}
+
+void TAsyncLoad::ShowProgress() {
+  if (!FProgress) {
+    FProgress = new QProgressBar(FWindow);
+    FProgress->setRange(0, kProgressSteps);
+    FProgress->setMaximumWidth(kProgressWidth);
+    FWindow->statusBar()->addPermanentWidget(FProgress);
+    FWindow->statusBar()->show();
+    FEscape = new QShortcut(QKeySequence(Qt::Key_Escape), FWindow);
+    connect(FEscape, &QShortcut::activated, this, &TAsyncLoad::Cancel);
+  }
+  FProgress->setValue(0);
+  FProgress->show();
+  FEscape->setEnabled(true);
+}
+
+void TAsyncLoad::Follow() {
+  if (!FMapped) return;
+  const double Done = FMapped->FileSize() ? double(FMapped->IndexedBytes()) / double(FMapped->FileSize()) : 1;
+  FProgress->setValue(int(Done * kProgressSteps));
+  const bool Complete = FMapped->Complete();
+  FView->FollowLoad();
+  if (Complete) Stop();
+}
+
+void TAsyncLoad::Cancel() {
+  Stop();
+}
+
+void TAsyncLoad::Stop() {
+  FTimer.stop();
+  FCancel = true;
+  if (FWorker.joinable()) {
+    FWorker.join();
+    FView->FollowLoad();
+  }
+  FMapped.reset();
+  if (FProgress) FProgress->hide();
+  if (FEscape) FEscape->setEnabled(false);
+}
+
+}  // namespace chromapane

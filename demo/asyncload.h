@@ -1,0 +1,60 @@
+// The viewer's background load of large files: the view shows the first
+// screen as soon as its lines are indexed, the rest is indexed on a worker
+// thread with its progress in the window's status bar, and Escape stops it
+// (what is indexed stays).
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "chromapane.h"
+
+class QMainWindow;
+class QProgressBar;
+class QShortcut;
+
+namespace chromapane {
+
+class TAsyncLoad : public QObject {
+  Q_OBJECT
+
+ public:
+  // Files of at least this many bytes are loaded in the background.
+  static constexpr long long kBackgroundFrom = 16LL << 20;
+
+  TAsyncLoad(TChromapane* View, QMainWindow* Window);
+  ~TAsyncLoad() override;
+
+  // Loads FileName into the view: in the background when large, else at once.
+  void Open(const std::string& FileName);
+  // Stops the indexing; the lines indexed so far stay.
+  void Cancel();
+  // True while a file is being indexed.
+  bool Running() const { return FWorker.joinable(); }
+  // The progress bar in the status bar, made with the first background load.
+  QProgressBar* Progress() const { return FProgress; }
+
+ private:
+  static constexpr int kFollowIntervalMs = 50;
+  static constexpr int kProgressSteps = 1000;
+  static constexpr int kProgressWidth = 160;
+
+  void Follow();
+  void Stop();
+  void ShowProgress();
+
+  TChromapane* FView;
+  QMainWindow* FWindow;
+  QProgressBar* FProgress = nullptr;
+  QShortcut* FEscape = nullptr;
+  QTimer FTimer;
+  std::shared_ptr<TMappedText> FMapped;
+  std::atomic<bool> FCancel{false};
+  std::thread FWorker;
+};
+
+}  // namespace chromapane
