@@ -12,6 +12,8 @@
 #include "corpus.h"
 #include "measure.h"
 
+using namespace chromapane;
+
 namespace {
 constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 constexpr int kViewColumns = 80;

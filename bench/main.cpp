@@ -17,6 +17,8 @@
 #include "huge.h"
 #include "measure.h"
 
+using namespace chromapane;
+
 namespace {
 
 // Opens the view's internals to the benchmarks.

@@ -2,6 +2,8 @@
 #include "chromapane.h"
 #include "mappedtext.h"
 
+namespace chromapane {
+
 namespace {
 // Automatic detection reads this much of a file.
 constexpr std::size_t kDetectionBytes = 4 << 20;
@@ -36,7 +38,8 @@ void TChromapane::LoadFromFile(const std::string& FileName) {
     FLines->LoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter());
     FFileName = FileName;
   } catch (...) {
-    MessageBoxA(nullptr, "Can`t load document from file !", "Error", MB_ICONERROR);
+    ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
+                CurrentExceptionText());
   }
   FinishLoad();
 }
@@ -50,7 +53,7 @@ void TChromapane::FinishLoad() {
   ScrollTo(0, 0);
 }
 
-std::shared_ptr<chromapane::TMappedText> TChromapane::BeginLoadFromFile(const std::string& FileName) {
+std::shared_ptr<TMappedText> TChromapane::BeginLoadFromFile(const std::string& FileName) {
   // Terminal mode measures every line in cells at load: it loads at once.
   if (!Constructed() || FEscapeMode == emTerminal) {
     LoadFromFile(FileName);
@@ -58,12 +61,13 @@ std::shared_ptr<chromapane::TMappedText> TChromapane::BeginLoadFromFile(const st
   }
   FLines->Clear();
   FFileName.clear();
-  std::shared_ptr<chromapane::TMappedText> Mapped;
+  std::shared_ptr<TMappedText> Mapped;
   try {
     Mapped = FLines->BeginLoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter());
     FFileName = FileName;
   } catch (...) {
-    MessageBoxA(nullptr, "Can`t load document from file !", "Error", MB_ICONERROR);
+    ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
+                CurrentExceptionText());
   }
   FinishLoad();
   return Mapped;
@@ -81,7 +85,8 @@ bool TChromapane::FollowLoad() {
 }
 
 void TChromapane::ReportSourceDamage() {
-  MessageBoxA(nullptr, "Can`t load document from file !", "Error", MB_ICONERROR);
+  ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
+              "the file \"" + FFileName + "\" became shorter while it was read");
 }
 
 int TChromapane::MeasureLongestLine() {
@@ -123,7 +128,8 @@ void TChromapane::ReloadDocument(TLineBreaks OldBreaks) {
     Fresh.LoadFromFile(FFileName, LineBreaksOf(FEscapeMode), DocumentConverter());
   } catch (...) {
     // The file went away: the lines stay as they were read.
-    MessageBoxA(nullptr, "Can`t load document from file !", "Error", MB_ICONERROR);
+    ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
+                CurrentExceptionText());
     FFileName.clear();
     FMaxLineLength = MeasureLongestLine();
     UpdateLayout();
@@ -145,3 +151,5 @@ void TChromapane::ReloadDocument(TLineBreaks OldBreaks) {
   UpdateLayout();
   ScrollTo(KeepColumn, FShowPages ? RowOfDocumentLine(NewTop) : NewTop);
 }
+
+}  // namespace chromapane

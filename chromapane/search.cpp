@@ -10,6 +10,8 @@
 #include "fold.h"
 #include "linesearch.h"
 
+namespace chromapane {
+
 char FoldChar(char Ch) {
   return char(FoldTable[static_cast<unsigned char>(Ch)]);
 }
@@ -196,3 +198,5 @@ void TChromapane::HighlightCellMatch(TCanvas* Canvas, int Line, int Y, std::size
   Canvas->FillRect(TRect{X, Y, X + int(Shown.size()) * Canvas->CellWidth(), Y + FLineHeight});
   Canvas->TextOutCells(X, Y, Shown);
 }
+
+}  // namespace chromapane

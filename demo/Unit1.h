@@ -17,6 +17,8 @@ namespace chromapane {
 class TAsyncLoad;
 }
 
+using namespace chromapane;
+
 class TForm1 : public TForm {
   Q_OBJECT
   // The components, filled by name from the stored layout.

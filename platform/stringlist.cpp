@@ -13,6 +13,8 @@
 
 #include "mappedtext.h"
 
+namespace chromapane {
+
 // A block of text that lines point into. Blocks only grow at their end, so a
 // line stays valid while any list holds the block.
 struct TStringList::TextBlock {
@@ -505,3 +507,5 @@ std::string TStringList::Text() const {
   }
   return Result;
 }
+
+}  // namespace chromapane

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,8 +21,8 @@
 #include "exceptions.h"
 
 namespace chromapane {
+
 class TMappedText;
-}
 
 class TObject {
  public:
@@ -218,3 +219,5 @@ std::size_t SplitTextLines(std::string_view Text, Sink&& OnLine) {
   }
   return Count;
 }
+
+}  // namespace chromapane
