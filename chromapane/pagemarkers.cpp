@@ -60,7 +60,7 @@ void TChromapane::InsertPageMarkers() {
   // The markers are shown by the list itself, placed by arithmetic: nothing
   // is copied, however long the document.
   if (FLines->PageMarkerSpacing() == 0) {
-    FLines->ShowPageMarkers(kLinesPerPage, PageMarker);
+    FLines->ShowPageMarkers(kLinesPerMarkedPage, PageMarker);
     UpdateLayout();
     Repaint();
     ScrollTo(0, 0);
