@@ -112,3 +112,25 @@ void TChromapane::RemovePageMarkers() {
   Repaint();
   ScrollTo(0, 0);
 }
+
+void TChromapane::AddDocumentLine(std::string_view Line) {
+  FLines->Add(Line);
+  if (!FShowPages) return;
+  // Every page's marker stands before it, so a full page is followed at once
+  // by the marker of the next, as InsertPageMarkers lays them out.
+  const int Lines = DocumentLineCount();
+  if (Lines % kLinesPerPage == 0) FLines->Add(PageMarker(Lines / kLinesPerPage + 1));
+}
+
+void TChromapane::DeleteLastDocumentLine() {
+  const int Lines = DocumentLineCount();
+  if (Lines == 0) return;
+  if (!FShowPages) {
+    FLines->Delete(Lines - 1);
+    return;
+  }
+  const bool EndsWithMarker = Lines % kLinesPerPage == 0;
+  FLines->Delete(RowOfDocumentLine(Lines - 1));
+  // The page the line filled is no longer full: its successor's marker goes.
+  if (EndsWithMarker) FLines->Delete(FLines->Count() - 1);
+}
