@@ -142,12 +142,18 @@ class TChromapane : public TCustomControl {
   // to the text file FileName. File errors raise EInOutError.
   void PrintDocument(const std::string& FileName, int FromPage, int ToPage, bool ToFile,
                      bool AllPages);
+  // Called by PrintDocument before each printed page with the page's number
+  // (from 1) and the number of pages the job will have; false cancels the
+  // job, which then prints nothing more. Unset, every page prints.
+  std::function<bool(int Page, int Pages)> OnPrintProgress;
   // Finds Text in the lines next to StartLine, scrolls to it and highlights it.
   // True whenever a line was found and FoundLine set, also when the view is
   // too low to show a whole row and so nothing is highlighted.
   bool SearchText(const std::string& Text, bool Down, int StartLine, int& FoundLine);
   // The first visible line.
   int GetTopLine() const;
+  // The height of a row, in pixels.
+  int LineHeight() const { return FLineHeight; }
   // The first visible column.
   int GetLeftCol() const { return FLeftCol; }
 

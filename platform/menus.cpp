@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <algorithm>
 
 TMenuItem::TMenuItem(QObject* Owner) : QObject(Owner), FAction(new QAction(this)) {
   connect(FAction, &QAction::triggered, this, [this] {
@@ -21,8 +22,10 @@ TMenuItem::~TMenuItem() {
 
 void TMenuItem::SetCaption(const QString& Value) {
   FCaption = Value;
-  FAction->setSeparator(Value == QLatin1String("-"));
-  FAction->setText(Value);
+  const bool Separator = Value == QLatin1String("-");
+  FAction->setSeparator(Separator);
+  // A separator with text draws the text beside its line.
+  FAction->setText(Separator ? QString() : Value);
 }
 
 void TMenuItem::SetChecked(bool Value) {
@@ -40,6 +43,24 @@ void TMenuItem::Add(TMenuItem* Item) {
   }
   FItems.push_back(Item);
   FMenu->addAction(Item->Action());
+}
+
+void TMenuItem::Insert(int Index, TMenuItem* Item) {
+  if (Index >= Count()) {
+    Add(Item);
+    return;
+  }
+  QAction* Before = Items(std::max(0, Index))->Action();
+  FItems.insert(FItems.begin() + std::max(0, Index), Item);
+  FMenu->insertAction(Before, Item->Action());
+}
+
+void TMenuItem::Clear() {
+  for (TMenuItem* Item : FItems) {
+    if (FMenu) FMenu->removeAction(Item->Action());
+    delete Item;
+  }
+  FItems.clear();
 }
 
 void TMenuItem::Click() {
