@@ -9,11 +9,6 @@ int TChromapane::DocumentLineCount() const {
   return FShowPages ? std::max(0, DocumentLineOfRow(FLines->Count())) : FLines->Count();
 }
 
-int TChromapane::TopDocumentLine() const {
-  // A marker row names the line before it; the line shown under it is the next.
-  return FShowPages ? DocumentLineOfRow(FTopLine) + 1 : FTopLine;
-}
-
 void TChromapane::ScrollToDocumentLine(int Line) {
   Line = std::clamp(Line, 0, std::max(0, DocumentLineCount() - 1));
   ScrollTo(FLeftCol, FShowPages ? RowOfDocumentLine(Line) : Line);

@@ -2,6 +2,7 @@
 //
 // Both operations build the new line list in one pass and swap it in, which
 // gives the same lines as inserting or deleting them one by one, in linear time.
+#include <algorithm>
 #include <vector>
 
 #include "chromapane.h"
@@ -114,11 +115,12 @@ void TChromapane::RemovePageMarkers() {
 }
 
 void TChromapane::AddDocumentLine(std::string_view Line) {
+  // Counted while the markers are in step with the lines.
+  const int Lines = DocumentLineCount() + 1;
   FLines->Add(Line);
   if (!FShowPages) return;
   // Every page's marker stands before it, so a full page is followed at once
   // by the marker of the next, as InsertPageMarkers lays them out.
-  const int Lines = DocumentLineCount();
   if (Lines % kLinesPerPage == 0) FLines->Add(PageMarker(Lines / kLinesPerPage + 1));
 }
 
@@ -133,4 +135,11 @@ void TChromapane::DeleteLastDocumentLine() {
   FLines->Delete(RowOfDocumentLine(Lines - 1));
   // The page the line filled is no longer full: its successor's marker goes.
   if (EndsWithMarker) FLines->Delete(FLines->Count() - 1);
+}
+
+int TChromapane::TopDocumentLine() const {
+  if (!FShowPages) return FTopLine;
+  // A marker row names the line before it; the line shown under it is the next.
+  const bool MarkerRow = FTopLine % (kLinesPerPage + 1) == 0;
+  return std::max(0, DocumentLineOfRow(FTopLine) + (MarkerRow ? 1 : 0));
 }
