@@ -67,6 +67,7 @@ class TViewerTest : public QObject {
   void goToLineCountsDocumentLines();
   void f3FindsNextAndPrevious();
   void f3WithoutTextOpensFindDialog();
+  void findDialogMovesOffTheHit();
   void statusBarShowsPlaceAndSize();
   void zoomChangesFontSizeWithinLimits();
   void recentFilesNewestFirstOnce();
@@ -158,6 +159,25 @@ void TViewerTest::f3WithoutTextOpensFindDialog() {
   QTest::keyClick(View(), Qt::Key_F3);
   QVERIFY(FForm->FindDialog1->Window()->isVisible());
   QCOMPARE(View()->GetTopLine(), 50);
+}
+
+void TViewerTest::findDialogMovesOffTheHit() {
+  QByteArray Text = Numbered(300, "row ");
+  Text.replace("row 150\n", "row needle\n");
+  FForm->OpenDocument(WriteFile("hit.txt", Text));
+  FForm->Search1Click(nullptr);
+  QDialog* Dialog = FForm->FindDialog1->Window();
+  // Over the view's top rows, where a hit scrolled to the top shows.
+  Dialog->move(View()->viewport()->mapToGlobal(QPoint(0, 0)));
+  QApplication::processEvents();
+  FForm->FindDialog1->TextBox()->setText("needle");
+  FForm->FindDialog1->FindNextButton()->click();
+  QApplication::processEvents();
+  const int Row = 150 - View()->GetTopLine();
+  const QRect Hit(View()->viewport()->mapToGlobal(QPoint(0, Row * View()->LineHeight())),
+                  QSize(View()->viewport()->width(), View()->LineHeight()));
+  QVERIFY2(!Dialog->frameGeometry().intersects(Hit), "the dialog covers the hit");
+  QVERIFY(Dialog->isVisible());
 }
 
 void TViewerTest::statusBarShowsPlaceAndSize() {
