@@ -19,6 +19,8 @@
 #include "follower.h"
 #include "measure.h"
 
+using namespace chromapane;
+
 namespace {
 
 // Opens the view's internals to the benchmarks.

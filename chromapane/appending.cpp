@@ -4,6 +4,8 @@
 
 #include "chromapane.h"
 
+namespace chromapane {
+
 int TChromapane::DocumentLineCount() const {
   if (!FLines) return 0;
   return FShowPages ? std::max(0, DocumentLineOfRow(FLines->Count())) : FLines->Count();
@@ -24,7 +26,8 @@ void TChromapane::AppendLines(const std::vector<std::string>& Lines, bool Replac
   try {
     for (const std::string& Line : Lines) AddDocumentLine(Line);
   } catch (...) {
-    MessageBoxA(nullptr, "Can`t add lines to the document !", "Error", MB_ICONERROR);
+    ReportError(TErrorArea::Loading, "Can`t add lines to the document !", MB_ICONERROR,
+                CurrentExceptionText());
   }
   if (FromFile) FFileContentVersion = FLines->ContentVersion();
 
@@ -47,3 +50,5 @@ void TChromapane::ReloadFile() {
   ReloadDocument(FEscapeMode == emTerminal ? lbLfOnly : lbCrOrLf);
   Repaint();
 }
+
+}  // namespace chromapane

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+namespace chromapane {
+
 void TLineStateIndex::Follow(const TStringList& Lines, const TTermOptions& Options) {
   if (FValid && FContentVersion == Lines.ContentVersion() && FShowControls == Options.ShowControls &&
       FUtf8 == Options.Utf8)
@@ -110,3 +112,5 @@ int TLineStateIndex::IndexChangedTail(const TStringList& Lines, std::uint64_t Ol
     Widest = std::max(Widest, ScanTerminalLine(Lines.Strings(Line), State, Options));
   return Widest;
 }
+
+}  // namespace chromapane

@@ -7,11 +7,15 @@
 
 #include "chromapane.h"
 
+namespace chromapane {
+
 const std::string_view PageMarkerPrefix = "------------------------------ Page ";
 const std::string_view PageMarkerSuffix = "------------------------------------";
 
 namespace {
-constexpr int kLinesPerPage = 44;
+// A marker line goes before every 44 document lines (printing has its own,
+// different page length).
+constexpr int kLinesPerMarkedPage = 44;
 
 std::string PageMarker(int Page) {
   std::string Marker;
@@ -27,11 +31,11 @@ bool IsPageMarker(std::string_view Line) {
 }  // namespace
 
 int DocumentLineOfRow(int Row) {
-  return Row - (Row / (kLinesPerPage + 1) + 1);
+  return Row - (Row / (kLinesPerMarkedPage + 1) + 1);
 }
 
 int RowOfDocumentLine(int Line) {
-  return Line + Line / kLinesPerPage + 1;
+  return Line + Line / kLinesPerMarkedPage + 1;
 }
 
 void TChromapane::SetShowPages(bool Value) {
@@ -55,20 +59,22 @@ void TChromapane::ReapplyPageMarkers() {
 
 void TChromapane::InsertPageMarkers() {
   const int Lines = FLines->Count();
-  const int Pages = Lines / kLinesPerPage + 1;
+  const int Pages = Lines / kLinesPerMarkedPage + 1;
   TStringList Result;
   int Copied = 0;  // document lines already in Result
   bool Failed = false;
+  std::string Cause;
   try {
     Result.Reserve(Lines + Pages);
     for (int Page = 1; Page <= Pages; ++Page) {
       Result.Add(PageMarker(Page));
-      const int Take = IntMin(kLinesPerPage, Lines - Copied);
+      const int Take = IntMin(kLinesPerMarkedPage, Lines - Copied);
       Result.AddLinesFrom(*FLines, Copied, Take);
       Copied += Take;
     }
   } catch (...) {
     Failed = true;
+    Cause = CurrentExceptionText();
   }
   try {
     // After a failure the markers made so far stay and the rest of the document
@@ -77,8 +83,9 @@ void TChromapane::InsertPageMarkers() {
     FLines->Swap(Result);
   } catch (...) {
     Failed = true;
+    Cause = CurrentExceptionText();
   }
-  if (Failed) MessageBoxA(nullptr, "Can`t insert page marker !", "Error", MB_OK);
+  if (Failed) ReportError(TErrorArea::PageMarkers, "Can`t insert page marker !", MB_OK, Cause);
   UpdateLayout();
   Repaint();
   ScrollTo(0, 0);
@@ -87,6 +94,7 @@ void TChromapane::InsertPageMarkers() {
 void TChromapane::RemovePageMarkers() {
   const int Lines = FLines->Count();
   bool Failed = false;
+  std::string Cause;
   try {
     // Marker lines are found scanning from the end, as deleting them one by one
     // would; the survivors are then copied in their order.
@@ -107,8 +115,9 @@ void TChromapane::RemovePageMarkers() {
     }
   } catch (...) {
     Failed = true;
+    Cause = CurrentExceptionText();
   }
-  if (Failed) MessageBoxA(nullptr, "Can`t remove page marker !", "Error", MB_OK);
+  if (Failed) ReportError(TErrorArea::PageMarkers, "Can`t remove page marker !", MB_OK, Cause);
   UpdateLayout();
   Repaint();
   ScrollTo(0, 0);
@@ -121,7 +130,7 @@ void TChromapane::AddDocumentLine(std::string_view Line) {
   if (!FShowPages) return;
   // Every page's marker stands before it, so a full page is followed at once
   // by the marker of the next, as InsertPageMarkers lays them out.
-  if (Lines % kLinesPerPage == 0) FLines->Add(PageMarker(Lines / kLinesPerPage + 1));
+  if (Lines % kLinesPerMarkedPage == 0) FLines->Add(PageMarker(Lines / kLinesPerMarkedPage + 1));
 }
 
 void TChromapane::DeleteLastDocumentLine() {
@@ -131,7 +140,7 @@ void TChromapane::DeleteLastDocumentLine() {
     FLines->Delete(Lines - 1);
     return;
   }
-  const bool EndsWithMarker = Lines % kLinesPerPage == 0;
+  const bool EndsWithMarker = Lines % kLinesPerMarkedPage == 0;
   FLines->Delete(RowOfDocumentLine(Lines - 1));
   // The page the line filled is no longer full: its successor's marker goes.
   if (EndsWithMarker) FLines->Delete(FLines->Count() - 1);
@@ -140,6 +149,8 @@ void TChromapane::DeleteLastDocumentLine() {
 int TChromapane::TopDocumentLine() const {
   if (!FShowPages) return FTopLine;
   // A marker row names the line before it; the line shown under it is the next.
-  const bool MarkerRow = FTopLine % (kLinesPerPage + 1) == 0;
+  const bool MarkerRow = FTopLine % (kLinesPerMarkedPage + 1) == 0;
   return std::max(0, DocumentLineOfRow(FTopLine) + (MarkerRow ? 1 : 0));
 }
+
+}  // namespace chromapane

@@ -18,6 +18,8 @@ namespace chromapane {
 class TFileFollower;
 }
 
+using namespace chromapane;
+
 class TForm1 : public TForm {
   Q_OBJECT
   // The components, filled by name from the stored layout.

@@ -17,6 +17,8 @@
 
 #include "cp1251.h"
 
+namespace chromapane {
+
 namespace {
 QWidget* OwnerWidget(QObject* Owner) {
   return qobject_cast<QWidget*>(Owner);
@@ -231,3 +233,5 @@ void TFindDialog::FindNext() {
   FOptions |= frFindNext;
   RunEventHandler(OnFind, this);
 }
+
+}  // namespace chromapane

@@ -11,6 +11,8 @@
 #include "dialogs.h"
 #include "exceptions.h"
 
+namespace chromapane {
+
 void RunGuarded(const std::function<void()>& Action) {
   try {
     Action();
@@ -179,3 +181,5 @@ bool TApplicationLoop::notify(QObject* Receiver, QEvent* Event) {
   RunGuarded([&] { Handled = QApplication::notify(Receiver, Event); });
   return Handled;
 }
+
+}  // namespace chromapane

@@ -9,6 +9,8 @@
 
 class QPrinter;
 
+namespace chromapane {
+
 class TPrinter {
  public:
   TPrinter();
@@ -57,3 +59,5 @@ class TPrinter {
 
 // The process-wide printer object.
 TPrinter* Printer();
+
+}  // namespace chromapane

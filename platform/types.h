@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace chromapane {
+
 using TColor = std::uint32_t;
 using COLORREF = std::uint32_t;
 
@@ -135,3 +137,5 @@ constexpr std::uint8_t DEFAULT_CHARSET = 1;
 constexpr std::uint8_t RUSSIAN_CHARSET = 204;
 
 std::string IntToStr(long long Value);
+
+}  // namespace chromapane
