@@ -182,8 +182,8 @@ void BenchFollow(const TOptions& Options, const std::string& LogPath) {
   for (int Line = 0; Line < kAppendedLines; ++Line)
     Appended += "2026-12-16 12:00:00 INFO appended line " + std::to_string(Line) + "\n";
   const auto AppendToFile = [&] { std::ofstream(Path, std::ios::app) << Appended; };
-  const double Follow =
-      MedianMilliseconds(Options.Runs, [&] { Follower.Poll(); }, AppendToFile);
+  const double Follow = MedianMilliseconds(
+      Options.Runs, [&] { Follower.Poll(); }, AppendToFile);
   const double Reload = MedianMilliseconds(Options.Runs, [&] { View->LoadFromFile(Path); });
   Report("follow: 1,000 appended lines", Follow, "ms", "re-read the whole file", Reload,
          "target < 100 ms");

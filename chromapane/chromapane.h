@@ -186,7 +186,6 @@ class TChromapane : public TCustomControl {
   void ViewChanged();
 
  public:
-
   // What failed is reported here instead of in an error box when set; every
   // report is also logged in the area's category and sent as ErrorReported.
   TErrorEvent OnError;

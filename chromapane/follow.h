@@ -52,7 +52,7 @@ class TAppendSplitter {
 
  private:
   TLineBreaks FBreaks;
-  std::string FOpenLine;   // the last line, not yet ended by a break
+  std::string FOpenLine;  // the last line, not yet ended by a break
   bool FHasOpenLine = false;
   bool FPendingCr = false;  // the text so far ends in a CR, which ended a line
 };

@@ -103,7 +103,8 @@ bool MayPrintPage(const TPrintProgress& Progress, long long Page, long long Page
 
 void PrintWholeDocument(TPrinter& Output, const TFont& ViewFont, const TStringList& Lines,
                         const TLineDrawer& DrawLine, const TPrintProgress& Progress) {
-  const long long Pages = std::max(1, (Lines.Count() + kLinesPerPrintedPage - 1) / kLinesPerPrintedPage);
+  const long long Pages =
+      std::max(1, (Lines.Count() + kLinesPerPrintedPage - 1) / kLinesPerPrintedPage);
   if (!MayPrintPage(Progress, 1, Pages)) return;
   const TJobLayout Job = BeginJob(Output, ViewFont);
   for (int Index = 0; Index < Lines.Count(); ++Index) {
@@ -204,8 +205,8 @@ void TChromapane::PrintDocument(const std::string& FileName, int FromPage, int T
     }
     return;
   }
-  const long long LastPage =
-      std::min<long long>(ToPage, (FLines->Count() + kLinesPerPrintedPage - 1) / kLinesPerPrintedPage);
+  const long long LastPage = std::min<long long>(
+      ToPage, (FLines->Count() + kLinesPerPrintedPage - 1) / kLinesPerPrintedPage);
   const long long Pages = std::max(1LL, LastPage - FirstPageOfRange(FromPage) + 1);
   for (long long Page = FirstPageOfRange(FromPage); Page <= ToPage; ++Page) {
     if (!MayPrintPage(OnPrintProgress, Page - FirstPageOfRange(FromPage) + 1, Pages)) return;

@@ -351,7 +351,8 @@ QString ViewerVersionText() {
 bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result) {
   Result = TViewerArguments();
   QCommandLineParser Parser;
-  Parser.setApplicationDescription(QStringLiteral("Shows a text file coloured by its escape codes."));
+  Parser.setApplicationDescription(
+      QStringLiteral("Shows a text file coloured by its escape codes."));
   const QCommandLineOption Help(QStringList{"h", "help"}, "Show this help and exit.");
   const QCommandLineOption Version("version", "Show the version and exit.");
   const QCommandLineOption Terminal("terminal", "Show this run in terminal colours.");

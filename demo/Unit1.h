@@ -203,13 +203,13 @@ inline constexpr char kSettingsApplication[] = "chromapane-demo";
 // "[--terminal] [--encoding auto|utf-8|windows-1251] [FILE]".
 struct TViewerArguments {
   bool Terminal = false;
-  bool Follow = false;  // --follow
-  QString Output;  // for --help or --version: what to print (and then exit)
+  bool Follow = false;       // --follow
+  QString Output;            // for --help or --version: what to print (and then exit)
   bool HasEncoding = false;  // whether --encoding was given
   TTextEncoding Encoding = teCp1251;
   QString File;
   QByteArray FileName;  // File as the system's bytes
-  QString Error;  // why the arguments were refused; empty when they were not
+  QString Error;        // why the arguments were refused; empty when they were not
 };
 // Reads the arguments after the program's name; false when they are not of
 // that form.

@@ -20,8 +20,7 @@ TFileFollower::TFileFollower(TChromapane* View, QObject* Parent) : QObject(Paren
 
 TFileStamp TFileFollower::StampOf(const std::string& FileName) {
   struct stat Info {};
-  if (FileName.empty() || ::stat(FileName.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode))
-    return {};
+  if (FileName.empty() || ::stat(FileName.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) return {};
   return {std::uint64_t(Info.st_ino), std::int64_t(Info.st_size)};
 }
 

@@ -2,8 +2,8 @@
 // to line, following a growing file, reload, zoom, find again (F3), recent
 // files, and the window's place kept between runs.
 #include <QCloseEvent>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -52,15 +52,16 @@ void TForm1::CreateViewerCommands() {
     return Item;
   };
   int Position = File1->Count() - 3;  // each goes after it: before the separator and Exit
-  PrintPreview1 = FileItem(++Position, QStringLiteral("PrintPreview1"),
-                           QStringLiteral("Print Pre&view..."), [this](TObject*) { PrintPreview(); });
+  PrintPreview1 =
+      FileItem(++Position, QStringLiteral("PrintPreview1"), QStringLiteral("Print Pre&view..."),
+               [this](TObject*) { PrintPreview(); });
   PrintSetup1 = FileItem(++Position, QStringLiteral("PrintSetup1"),
                          QStringLiteral("Print Set&up..."), [this](TObject*) { PrintSetup(); });
   Reload1 = FileItem(++Position, QStringLiteral("Reload1"), QStringLiteral("&Reload"),
                      [this](TObject*) { ReloadDocument(); });
   Reload1->Action()->setShortcut(QKeySequence(Qt::Key_F5));
-  RecentFiles1 =
-      FileItem(++Position, QStringLiteral("RecentFiles1"), QStringLiteral("Recent &Files"), nullptr);
+  RecentFiles1 = FileItem(++Position, QStringLiteral("RecentFiles1"),
+                          QStringLiteral("Recent &Files"), nullptr);
   UpdateRecentFilesMenu();
 
   // The View menu: after its choice tables.
@@ -91,9 +92,9 @@ void TForm1::CreateViewerCommands() {
   // that has the focus may answer it first.
   FindNext1 = ViewItem(QStringLiteral("FindNext1"), QStringLiteral("Find &Next\tF3"), {},
                        [this](TObject*) { FindAgain(true); });
-  FindPrevious1 = ViewItem(QStringLiteral("FindPrevious1"),
-                           QStringLiteral("Find Pre&vious\tShift+F3"), {},
-                           [this](TObject*) { FindAgain(false); });
+  FindPrevious1 =
+      ViewItem(QStringLiteral("FindPrevious1"), QStringLiteral("Find Pre&vious\tShift+F3"), {},
+               [this](TObject*) { FindAgain(false); });
 
   FFollower = new TFileFollower(am1, this);
   am1->installEventFilter(this);
@@ -238,10 +239,10 @@ QList<QByteArray> TForm1::RecentFiles() const {
 }
 
 void TForm1::RememberRecentFile(const QByteArray& FileName) {
-  const QByteArray Absolute = QFileInfo(QFile::decodeName(FileName)).isAbsolute() ||
-                                      FileName.startsWith('/')
-                                  ? FileName
-                                  : QFile::encodeName(QDir::currentPath()) + '/' + FileName;
+  const QByteArray Absolute =
+      QFileInfo(QFile::decodeName(FileName)).isAbsolute() || FileName.startsWith('/')
+          ? FileName
+          : QFile::encodeName(QDir::currentPath()) + '/' + FileName;
   QVariantList Stored;
   for (const QByteArray& File : WithRecentFile(RecentFiles(), Absolute)) Stored << File;
   ViewerSettings().setValue(kRecentKey, Stored);

@@ -44,8 +44,8 @@ void TForm1::PrintPreview() {
 void TForm1::PrintSetup() {
   QPrinter Device(QPrinter::HighResolution);
   QPrintDialog Dialog(&Device, this);
-  const int Pages = std::max(1, (am1->DocumentLineCount() + kLinesPerPrintedPage - 1) /
-                                    kLinesPerPrintedPage);
+  const int Pages =
+      std::max(1, (am1->DocumentLineCount() + kLinesPerPrintedPage - 1) / kLinesPerPrintedPage);
   Dialog.setMinMax(1, Pages);
   Dialog.setOption(QAbstractPrintDialog::PrintPageRange);
   if (Dialog.exec() != QDialog::Accepted) return;

@@ -30,10 +30,18 @@ QString FileSizeText(std::int64_t Bytes) {
 QString EncodingText(TDetectedEncoding Encoding, TEscapeMode Mode) {
   QString Name;
   switch (Encoding) {
-    case deUtf8: Name = QStringLiteral("UTF-8"); break;
-    case deUtf16Le: Name = QStringLiteral("UTF-16 LE"); break;
-    case deUtf16Be: Name = QStringLiteral("UTF-16 BE"); break;
-    default: Name = QStringLiteral("Windows-1251"); break;
+    case deUtf8:
+      Name = QStringLiteral("UTF-8");
+      break;
+    case deUtf16Le:
+      Name = QStringLiteral("UTF-16 LE");
+      break;
+    case deUtf16Be:
+      Name = QStringLiteral("UTF-16 BE");
+      break;
+    default:
+      Name = QStringLiteral("Windows-1251");
+      break;
   }
   return Name + (Mode == emTerminal ? QStringLiteral(", terminal") : QStringLiteral(", classic"));
 }

@@ -101,24 +101,23 @@ void TFollowTest::splitAppended_data() {
   // Every piece's result, "|"-joined lines, "^" in front when it replaces the last line.
   QTest::addColumn<QStringList>("Results");
   using L = QList<QByteArray>;
-  QTest::newRow("whole lines") << QByteArray("a\n") << L{"b\nc\n"} << false
-                               << QStringList{"b|c"};
-  QTest::newRow("partial then rest") << QByteArray("a\n") << L{"par", "tial\n"} << false
-                                     << QStringList{"par", "^partial"};
+  QTest::newRow("whole lines") << QByteArray("a\n") << L{"b\nc\n"} << false << QStringList{"b|c"};
+  QTest::newRow("partial then rest")
+      << QByteArray("a\n") << L{"par", "tial\n"} << false << QStringList{"par", "^partial"};
   QTest::newRow("document's last line unfinished")
       << QByteArray("a\nhal") << L{"f\nnext\n"} << false << QStringList{"^half|next"};
   QTest::newRow("CR LF split between pieces")
       << QByteArray("a\n") << L{"b\r", "\nc\n"} << false << QStringList{"b", "c"};
-  QTest::newRow("document ends in CR") << QByteArray("a\r") << L{"\nb\n"} << false
-                                       << QStringList{"b"};
-  QTest::newRow("lone CR ends a line") << QByteArray("") << L{"a\rb\n"} << false
-                                       << QStringList{"a|b"};
-  QTest::newRow("terminal keeps a lone CR") << QByteArray("") << L{"a\rb\n"} << true
-                                            << QStringList{"a\rb"};
-  QTest::newRow("terminal drops the CR of CR LF") << QByteArray("x\n") << L{"a\r\n"} << true
-                                                  << QStringList{"a"};
-  QTest::newRow("NUL ends the text") << QByteArray("") << L{"a\n\0b\n"} << false
-                                     << QStringList{"a"};
+  QTest::newRow("document ends in CR")
+      << QByteArray("a\r") << L{"\nb\n"} << false << QStringList{"b"};
+  QTest::newRow("lone CR ends a line")
+      << QByteArray("") << L{"a\rb\n"} << false << QStringList{"a|b"};
+  QTest::newRow("terminal keeps a lone CR")
+      << QByteArray("") << L{"a\rb\n"} << true << QStringList{"a\rb"};
+  QTest::newRow("terminal drops the CR of CR LF")
+      << QByteArray("x\n") << L{"a\r\n"} << true << QStringList{"a"};
+  QTest::newRow("NUL ends the text")
+      << QByteArray("") << L{"a\n\0b\n"} << false << QStringList{"a"};
   QTest::newRow("empty piece") << QByteArray("a") << L{""} << false << QStringList{""};
 }
 
@@ -130,8 +129,8 @@ void TFollowTest::splitAppended() {
   TAppendSplitter Splitter;
   Splitter.Reset(Document.toStdString(), Terminal ? lbLfOnly : lbCrOrLf);
   for (qsizetype Index = 0; Index < Pieces.size(); ++Index) {
-    const TAppendedLines Added =
-        Splitter.Split(std::string_view(Pieces[Index].constData(), std::size_t(Pieces[Index].size())));
+    const TAppendedLines Added = Splitter.Split(
+        std::string_view(Pieces[Index].constData(), std::size_t(Pieces[Index].size())));
     QStringList Lines;
     for (const std::string& Line : Added.Lines) Lines << QString::fromStdString(Line);
     QCOMPARE((Added.ReplacesLast ? "^" : "") + Lines.join('|'), Results[Index]);
@@ -262,9 +261,10 @@ void TFollowTest::followerReloadsTruncatedOrRotatedFile() {
   QVERIFY(Follower.Start());
   if (Rotate) {
     QVERIFY(QFile::rename(Path, Path + ".1"));
-    WriteFile(Path, "new 0\nnew 1\nnew 2\nnew 3\nnew 4\nnew 5\nnew 6\nnew 7\nnew 8\nnew 9\n"
-                    "new 10\nnew 11\nnew 12\nnew 13\nnew 14\nnew 15\nnew 16\nnew 17\nnew 18\nnew 19\n"
-                    "new 20\n");
+    WriteFile(Path,
+              "new 0\nnew 1\nnew 2\nnew 3\nnew 4\nnew 5\nnew 6\nnew 7\nnew 8\nnew 9\n"
+              "new 10\nnew 11\nnew 12\nnew 13\nnew 14\nnew 15\nnew 16\nnew 17\nnew 18\nnew 19\n"
+              "new 20\n");
   } else {
     WriteFile(Path, "new 0\n");
   }

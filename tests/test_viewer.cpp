@@ -138,7 +138,8 @@ void TViewerTest::goToLineCountsDocumentLines() {
 
 void TViewerTest::f3FindsNextAndPrevious() {
   QByteArray Text = Numbered(400, "row ");
-  for (const int Hit : {100, 200, 300}) Text.replace("row " + QByteArray::number(Hit) + "\n", "row needle\n");
+  for (const int Hit : {100, 200, 300})
+    Text.replace("row " + QByteArray::number(Hit) + "\n", "row needle\n");
   FForm->OpenDocument(WriteFile("hits.txt", Text));
   FForm->Search1Click(nullptr);
   FForm->FindDialog1->TextBox()->setText("needle");
@@ -314,16 +315,17 @@ void TViewerTest::commandLines_data() {
   for (const auto& [Name, Path] : {std::pair{"demo", VIEWER_PATH}, {"render", RENDER_PATH}}) {
     const QString Program = QStringLiteral("chromapane-") + Name;
     QTest::newRow(qPrintable(Program + " --help"))
-        << Path << QStringList{"--help"} << 0 << "--encoding" << "";
+        << Path << QStringList{"--help"} << 0 << "--encoding"
+        << "";
     QTest::newRow(qPrintable(Program + " --version"))
         << Path << QStringList{"--version"} << 0 << Program + " " CHROMAPANE_VERSION << "";
     QTest::newRow(qPrintable(Program + " bad option"))
         << Path << QStringList{"--no-such-option"} << 2 << ""
         << Program + ": error: Unknown option 'no-such-option'.";
   }
-  QTest::newRow("demo --follow without a value") << QString(VIEWER_PATH)
-                                                 << QStringList{"--follow=yes"} << 2 << ""
-                                                 << "chromapane-demo: error: Unexpected value";
+  QTest::newRow("demo --follow without a value")
+      << QString(VIEWER_PATH) << QStringList{"--follow=yes"} << 2 << ""
+      << "chromapane-demo: error: Unexpected value";
 }
 
 void TViewerTest::commandLines() {
