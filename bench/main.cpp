@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "chromapane.h"
 #include "corpus.h"
 #include "huge.h"
+#include "follower.h"
 #include "measure.h"
 
 using namespace chromapane;
@@ -165,6 +168,28 @@ void BenchPaint(const TOptions& Options) {
   Report("paint 200x60, 1,000 lines", Small, "ms", "(target < 4 ms a frame)", 4.0, "");
   const std::string Label = "paint 200x60, " + std::to_string(Huge.Count()) + " lines";
   Report(Label.c_str(), Large, "ms", "paint 1,000 lines", Small, "target ratio <= 1.2");
+}
+
+// Following a file: 1,000 lines appended to a copy of the log, picked up by
+// one look of the follower, against re-reading the whole file.
+void BenchFollow(const TOptions& Options, const std::string& LogPath) {
+  constexpr int kAppendedLines = 1000;
+  const std::string Path = Options.Directory + "/follow.log";
+  std::filesystem::copy_file(LogPath, Path, std::filesystem::copy_options::overwrite_existing);
+  auto View = MakeView(200, 60);
+  View->LoadFromFile(Path);
+  chromapane::TFileFollower Follower(View.get());
+  Follower.Start();
+  std::string Appended;
+  for (int Line = 0; Line < kAppendedLines; ++Line)
+    Appended += "2026-12-16 12:00:00 INFO appended line " + std::to_string(Line) + "\n";
+  const auto AppendToFile = [&] { std::ofstream(Path, std::ios::app) << Appended; };
+  const double Follow = MedianMilliseconds(
+      Options.Runs, [&] { Follower.Poll(); }, AppendToFile);
+  const double Reload = MedianMilliseconds(Options.Runs, [&] { View->LoadFromFile(Path); });
+  Report("follow: 1,000 appended lines", Follow, "ms", "re-read the whole file", Reload,
+         "target < 100 ms");
+  std::filesystem::remove(Path);
 }
 
 void BenchLongLine(const TOptions& Options, const std::string& Path) {
@@ -393,6 +418,7 @@ int main(int argc, char** argv) {
   BenchMemory("(b) short lines", Corpus.ShortLines, "target ratio <= 3.5");
   BenchPaint(Options);
   BenchLongLine(Options, Corpus.OneLongLine);
+  BenchFollow(Options, Corpus.Log);
   BenchSearch(Options, "search, no match", Corpus.Log, teCp1251);
   BenchPageMarkers(Options, Corpus.ShortLines);
   BenchTerminalPaint(Options);

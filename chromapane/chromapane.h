@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cells.h"
 #include "control.h"
@@ -151,13 +152,47 @@ class TChromapane : public TCustomControl {
   // to the text file FileName. File errors raise EInOutError.
   void PrintDocument(const std::string& FileName, int FromPage, int ToPage, bool ToFile,
                      bool AllPages);
+  // Called by PrintDocument before each printed page with the page's number
+  // (from 1) and the number of pages the job will have; false cancels the
+  // job, which then prints nothing more. Unset, every page prints.
+  std::function<bool(int Page, int Pages)> OnPrintProgress;
   // Finds Text in the lines next to StartLine, scrolls to it and highlights it.
   // True whenever a line was found and FoundLine set, also when the view is
   // too low to show a whole row and so nothing is highlighted.
   bool SearchText(const std::string& Text, bool Down, int StartLine, int& FoundLine);
   // The first visible line.
   int GetTopLine() const;
+  // The height of a row, in pixels.
+  int LineHeight() const { return FLineHeight; }
+  // The first visible column.
+  int GetLeftCol() const { return FLeftCol; }
 
+  // The number of document lines, page markers not counted.
+  int DocumentLineCount() const;
+  // The document line (from 0) in the first visible row; with page markers
+  // shown, a marker row gives the line after it.
+  int TopDocumentLine() const;
+  // Scrolls document line Line (from 0, clamped to the document) to the top
+  // of the view, or as near to it as the end of the document allows.
+  void ScrollToDocumentLine(int Line);
+  // Whether the view shows the document's last row: scrolled to the end.
+  bool AtEnd() const { return FTopLine >= FMaxTopLine; }
+  // The file the document was read from; empty once the lines come from elsewhere.
+  std::string FileName() const { return FFileName; }
+
+  // Adds Lines at the end of the document without re-reading it; with
+  // ReplacesLast the first of them takes the place of the last line (a line
+  // whose end has now arrived). Ranges, page markers and the terminal state
+  // index follow; a view that showed the end goes on showing it.
+  void AppendLines(const std::vector<std::string>& Lines, bool ReplacesLast);
+  // Re-reads the file the document came from, keeping the top line in view.
+  void ReloadFile();
+
+ signals:
+  // The first visible line or column, the document or the layout changed.
+  void ViewChanged();
+
+ public:
   // What failed is reported here instead of in an error box when set; every
   // report is also logged in the area's category and sent as ErrorReported.
   TErrorEvent OnError;
@@ -230,6 +265,10 @@ class TChromapane : public TCustomControl {
   void RemovePageMarkers();
   // False when the lines surely hold no line that looks like a page marker.
   bool MayHoldMarkerLikeLines();
+  // Adds document line Line at the end, with the marker of a page it starts.
+  void AddDocumentLine(std::string_view Line);
+  // Removes the document's last line (not a marker).
+  void DeleteLastDocumentLine();
   void ReapplyPageMarkers();
   // Highlights MatchLength stored bytes from MatchPos of Line, shown in view row Row.
   void HighlightMatch(int Line, int Row, std::size_t MatchPos, std::size_t MatchLength);

@@ -145,6 +145,7 @@ void TChromapane::UpdateLayout() {
   }
   ScrollTo(IntMin(FLeftCol, FMaxLeftCol), IntMin(FTopLine, FMaxTopLine));
   UpdateScrollBars();
+  emit ViewChanged();
 }
 
 void TChromapane::ScrollTo(int Column, int Line) {
@@ -155,6 +156,7 @@ void TChromapane::ScrollTo(int Column, int Line) {
   const int OldLine = FTopLine;
   FLeftCol = NewCol;
   FTopLine = NewLine;
+  emit ViewChanged();
   if (!HandleAllocated()) return;
 
   TRect R = ParentClientRect();

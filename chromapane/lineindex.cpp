@@ -96,4 +96,21 @@ int TLineStateIndex::IndexAll(const TStringList& Lines, const TTermOptions& Opti
   return Widest;
 }
 
+int TLineStateIndex::IndexChangedTail(const TStringList& Lines, std::uint64_t OldVersion,
+                                      int FirstChanged, const TTermOptions& Options) {
+  if (!FValid || FContentVersion != OldVersion || FShowControls != Options.ShowControls ||
+      FUtf8 != Options.Utf8)
+    return -1;
+  FirstChanged = std::clamp(FirstChanged, 0, Lines.Count());
+  // A checkpoint depends only on the lines before it.
+  const std::size_t Kept = std::size_t(FirstChanged / kCheckpointSpacing) + 1;
+  if (FCheckpoints.size() > Kept) FCheckpoints.resize(Kept);
+  FContentVersion = Lines.ContentVersion();
+  TTermState State = StateAt(Lines, FirstChanged, Options);
+  int Widest = 0;
+  for (int Line = FirstChanged; Line < Lines.Count(); ++Line)
+    Widest = std::max(Widest, ScanTerminalLine(Lines.Strings(Line), State, Options));
+  return Widest;
+}
+
 }  // namespace chromapane

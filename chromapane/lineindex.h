@@ -20,6 +20,12 @@ class TLineStateIndex {
   TTermState StateAt(const TStringList& Lines, int Index, const TTermOptions& Options);
   // Indexes the whole document; returns its widest line in cells.
   int IndexAll(const TStringList& Lines, const TTermOptions& Options);
+  // After lines from FirstChanged on were changed or added (the lines before
+  // it untouched since the index followed version OldVersion): keeps the
+  // checkpoints before them and returns the widest of those lines in cells.
+  // Returns -1, and keeps nothing, when the index did not follow OldVersion.
+  int IndexChangedTail(const TStringList& Lines, std::uint64_t OldVersion, int FirstChanged,
+                       const TTermOptions& Options);
   // Bytes the index holds.
   std::size_t MemoryBytes() const { return FCheckpoints.capacity() * sizeof(TTermState); }
 

@@ -2,6 +2,7 @@
 //
 // Both operations build the new line list in one pass and swap it in, which
 // gives the same lines as inserting or deleting them one by one, in linear time.
+#include <algorithm>
 #include <vector>
 
 #include "chromapane.h"
@@ -146,6 +147,36 @@ void TChromapane::RemovePageMarkers() {
   UpdateLayout();
   Repaint();
   ScrollTo(0, 0);
+}
+
+void TChromapane::AddDocumentLine(std::string_view Line) {
+  // Counted while the markers are in step with the lines.
+  const int Lines = DocumentLineCount() + 1;
+  FLines->Add(Line);
+  if (!FShowPages) return;
+  // Every page's marker stands before it, so a full page is followed at once
+  // by the marker of the next, as InsertPageMarkers lays them out.
+  if (Lines % kLinesPerMarkedPage == 0) FLines->Add(PageMarker(Lines / kLinesPerMarkedPage + 1));
+}
+
+void TChromapane::DeleteLastDocumentLine() {
+  const int Lines = DocumentLineCount();
+  if (Lines == 0) return;
+  if (!FShowPages) {
+    FLines->Delete(Lines - 1);
+    return;
+  }
+  const bool EndsWithMarker = Lines % kLinesPerMarkedPage == 0;
+  FLines->Delete(RowOfDocumentLine(Lines - 1));
+  // The page the line filled is no longer full: its successor's marker goes.
+  if (EndsWithMarker) FLines->Delete(FLines->Count() - 1);
+}
+
+int TChromapane::TopDocumentLine() const {
+  if (!FShowPages) return FTopLine;
+  // A marker row names the line before it; the line shown under it is the next.
+  const bool MarkerRow = FTopLine % (kLinesPerMarkedPage + 1) == 0;
+  return std::max(0, DocumentLineOfRow(FTopLine) + (MarkerRow ? 1 : 0));
 }
 
 }  // namespace chromapane

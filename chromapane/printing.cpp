@@ -94,11 +94,27 @@ TJobLayout BeginJob(TPrinter& Output, const TFont& ViewFont) {
   return {Canvas, LeftPosition(Output.PageWidth()), LineStep(Output.PageHeight())};
 }
 
+// Asks Progress whether page Page of Pages may print; false when the job is cancelled.
+using TPrintProgress = std::function<bool(int Page, int Pages)>;
+bool MayPrintPage(const TPrintProgress& Progress, long long Page, long long Pages) {
+  return !Progress || Progress(int(std::min<long long>(Page, INT32_MAX)),
+                               int(std::min<long long>(Pages, INT32_MAX)));
+}
+
 void PrintWholeDocument(TPrinter& Output, const TFont& ViewFont, const TStringList& Lines,
-                        const TLineDrawer& DrawLine) {
+                        const TLineDrawer& DrawLine, const TPrintProgress& Progress) {
+  const long long Pages =
+      std::max(1, (Lines.Count() + kLinesPerPrintedPage - 1) / kLinesPerPrintedPage);
+  if (!MayPrintPage(Progress, 1, Pages)) return;
   const TJobLayout Job = BeginJob(Output, ViewFont);
   for (int Index = 0; Index < Lines.Count(); ++Index) {
-    if (Index > 0 && Index % kLinesPerPrintedPage == 0) Output.NewPage();
+    if (Index > 0 && Index % kLinesPerPrintedPage == 0) {
+      if (!MayPrintPage(Progress, Index / kLinesPerPrintedPage + 1, Pages)) {
+        Output.Abort();
+        return;
+      }
+      Output.NewPage();
+    }
     DrawLine(Job.Canvas, Job.Left, (Index % kLinesPerPrintedPage) * Job.Step, Index);
   }
   Output.EndDoc();
@@ -181,7 +197,7 @@ void TChromapane::PrintDocument(const std::string& FileName, int FromPage, int T
   const TLineDrawer DrawLine = PaperLineDrawer();
   if (AllPages) {
     try {
-      PrintWholeDocument(Output, *FFont, *FLines, DrawLine);
+      PrintWholeDocument(Output, *FFont, *FLines, DrawLine, OnPrintProgress);
     } catch (...) {
       const std::string Cause = CurrentExceptionText();
       EndInterruptedJob(Output);
@@ -189,7 +205,11 @@ void TChromapane::PrintDocument(const std::string& FileName, int FromPage, int T
     }
     return;
   }
+  const long long LastPage = std::min<long long>(
+      ToPage, (FLines->Count() + kLinesPerPrintedPage - 1) / kLinesPerPrintedPage);
+  const long long Pages = std::max(1LL, LastPage - FirstPageOfRange(FromPage) + 1);
   for (long long Page = FirstPageOfRange(FromPage); Page <= ToPage; ++Page) {
+    if (!MayPrintPage(OnPrintProgress, Page - FirstPageOfRange(FromPage) + 1, Pages)) return;
     try {
       if (!PrintOnePage(Output, *FFont, *FLines, Page, DrawLine)) return;
     } catch (...) {

@@ -1,8 +1,10 @@
 #include "Unit1.h"
 
+#include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QFile>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSettings>
@@ -105,7 +107,9 @@ QString TForm1::LayoutResource() {
 TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
   MakeLayoutReader().Read(this, LayoutResource());
   CreateViewMenu();
+  CreateViewerCommands();
   OnDropFiles = [this](const QStringList& Files) { OpenDocument(Files.first()); };
+  OnDropFileNames = [this](const QList<QByteArray>& Files) { OpenFileName(Files.first()); };
   am1->viewport()->installEventFilter(this);
   FAsyncLoad = new chromapane::TAsyncLoad(am1, this);
   DoCreate();
@@ -113,17 +117,17 @@ TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
 }
 
 void TForm1::OpenDocument(const QString& Path) {
-  am1->LoadFromFile(QFile::encodeName(Path).toStdString());
+  OpenFileName(QFile::encodeName(Path));
 }
 
 void TForm1::OpenDocumentInBackground(const QString& Path) {
-  FAsyncLoad->Open(QFile::encodeName(Path).toStdString());
+  OpenFileName(QFile::encodeName(Path), true);
 }
 
 void TForm1::FormCreate(TObject*) {
   am1->SetAlign(alClient);
   am1->Font()->SetName("fixedsys");
-  am1->Font()->SetSize(11);
+  am1->Font()->SetSize(kViewFontSize);
   am1->SetScrollBars(ssBoth);
   // Reverse video swaps this attribute into the text colour; it starts as the
   // window's colour rather than black.
@@ -132,7 +136,7 @@ void TForm1::FormCreate(TObject*) {
 }
 
 void TForm1::Open1Click(TObject*) {
-  if (OpenDialog1->Execute()) OpenDocumentInBackground(OpenDialog1->FileName());
+  if (OpenDialog1->Execute()) OpenFileName(OpenDialog1->FileNameBytes(), true);
 }
 
 void TForm1::Exit1Click(TObject*) {
@@ -152,9 +156,11 @@ void TForm1::Search1Click(TObject*) {
 }
 
 void TForm1::FindDialog1Find(TObject*) {
-  const bool Down = (FindDialog1->Options() & frDown) != 0;
   // The text box holds what was typed: FindText is code page 1251 only.
-  const QString Typed = FindDialog1->TextBox()->text();
+  SearchFor(FindDialog1->TextBox()->text(), (FindDialog1->Options() & frDown) != 0);
+}
+
+void TForm1::SearchFor(const QString& Typed, bool Down) {
   std::string Needle;
   // The start line is passed by value, so the search starts from the old hit
   // while FSearchLine receives the new one. A text the document's encoding
@@ -162,10 +168,12 @@ void TForm1::FindDialog1Find(TObject*) {
   if (!EncodeSearchText(Typed, am1->Utf8Document(), Needle) ||
       !am1->SearchText(Needle, Down, FSearchLine, FSearchLine))
     ShowMessage("Can`t find word \"" + EncodeCp1251(Typed) + "\"");
+  else
+    KeepFindDialogOffRow(FSearchLine - am1->GetTopLine());
 }
 
 void TForm1::mnPrntClick(TObject*) {
-  am1->PrintDocument("", 0, 1, false, true);
+  PrintWithProgress(nullptr, 0, 1, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -296,6 +304,15 @@ bool TForm1::IsOpenableLink(const QUrl& Url) {
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+  // F3 finds again, where the view would go to the top.
+  if (am1 && Watched == am1 && Event->type() == QEvent::KeyPress) {
+    const auto* Key = static_cast<QKeyEvent*>(Event);
+    const Qt::KeyboardModifiers Mods = Key->modifiers() & ~Qt::KeypadModifier;
+    if (Key->key() == Qt::Key_F3 && (Mods == Qt::NoModifier || Mods == Qt::ShiftModifier)) {
+      FindAgain(Mods == Qt::NoModifier);
+      return true;
+    }
+  }
   if (am1 && Watched == am1->viewport()) {
     if (Event->type() == QEvent::ToolTip) return ShowLinkTip(static_cast<QHelpEvent*>(Event));
     if (Event->type() == QEvent::MouseButtonPress)
@@ -333,42 +350,62 @@ bool TForm1::OpenLinkOnCtrlClick(QMouseEvent* Event) {
 // ---------------------------------------------------------------------------
 // The command line
 
-namespace {
-const QString kEncodingOption = QStringLiteral("--encoding");
-
-// Reads the value of --encoding into Result; false with Result.Error set when
-// it names no encoding.
-bool ReadEncodingOption(const QString& Value, TViewerArguments& Result) {
-  Result.HasEncoding = ParseEncodingName(Value, Result.Encoding);
-  if (!Result.HasEncoding)
-    Result.Error = QStringLiteral("--encoding takes auto, utf-8 or windows-1251");
-  return Result.HasEncoding;
+QString ViewerVersionText() {
+  return QStringLiteral("chromapane-demo %1\n").arg(QLatin1String(CHROMAPANE_VERSION));
 }
-}  // namespace
 
 bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result) {
   Result = TViewerArguments();
-  for (qsizetype Index = 0; Index < Arguments.size(); ++Index) {
-    const QString& Argument = Arguments[Index];
-    if (Argument == QLatin1String("--terminal")) {
-      Result.Terminal = true;
-    } else if (Argument == kEncodingOption) {
-      if (++Index == Arguments.size()) {
-        Result.Error = QStringLiteral("--encoding needs a value");
-        return false;
-      }
-      if (!ReadEncodingOption(Arguments[Index], Result)) return false;
-    } else if (Argument.startsWith(kEncodingOption + QLatin1Char('='))) {
-      if (!ReadEncodingOption(Argument.mid(kEncodingOption.size() + 1), Result)) return false;
-    } else if (Argument.startsWith(QLatin1Char('-'))) {
-      Result.Error = QStringLiteral("unknown option %1").arg(Argument);
+  QCommandLineParser Parser;
+  Parser.setApplicationDescription(
+      QStringLiteral("Shows a text file coloured by its escape codes."));
+  const QCommandLineOption Help(QStringList{"h", "help"}, "Show this help and exit.");
+  const QCommandLineOption Version("version", "Show the version and exit.");
+  const QCommandLineOption Terminal("terminal", "Show this run in terminal colours.");
+  const QCommandLineOption Encoding("encoding", "How documents' bytes are read.",
+                                    "auto|utf-8|windows-1251");
+  const QCommandLineOption Follow("follow", "Follow the file as it grows, as tail -f does.");
+  Parser.addOptions({Help, Version, Terminal, Encoding, Follow});
+  Parser.addPositionalArgument("FILE", "Document to open.", "[FILE]");
+  // The parser takes the program's name first.
+  if (!Parser.parse(QStringList{QStringLiteral("chromapane-demo")} + Arguments)) {
+    Result.Error = Parser.errorText();
+    return false;
+  }
+  if (Parser.isSet(Help) || Parser.isSet(Version)) {
+    Result.Output = Parser.isSet(Help) ? Parser.helpText() : ViewerVersionText();
+    return true;
+  }
+  Result.Terminal = Parser.isSet(Terminal);
+  Result.Follow = Parser.isSet(Follow);
+  if (Parser.isSet(Encoding)) {
+    Result.HasEncoding = ParseEncodingName(Parser.value(Encoding), Result.Encoding);
+    if (!Result.HasEncoding) {
+      Result.Error = QStringLiteral("--encoding takes auto, utf-8 or windows-1251");
       return false;
-    } else if (!Result.File.isEmpty()) {
-      Result.Error = QStringLiteral("only one FILE can be opened");
-      return false;
-    } else {
-      Result.File = Argument;
     }
+  }
+  const QStringList Files = Parser.positionalArguments();
+  if (Files.size() > 1) {
+    Result.Error = QStringLiteral("only one FILE can be opened");
+    return false;
+  }
+  if (!Files.isEmpty()) {
+    Result.File = Files.first();
+    Result.FileName = QFile::encodeName(Result.File);
+  }
+  return true;
+}
+
+bool ParseViewerArguments(const QList<QByteArray>& Arguments, TViewerArguments& Result) {
+  // Latin-1 maps every byte to one character and back, so the file name's
+  // bytes come through the parser unchanged whatever they are.
+  QStringList Lossless;
+  for (const QByteArray& Argument : Arguments) Lossless << QString::fromLatin1(Argument);
+  if (!ParseViewerArguments(Lossless, Result)) return false;
+  if (!Result.File.isEmpty()) {
+    Result.FileName = Result.File.toLatin1();
+    Result.File = QFile::decodeName(Result.FileName);
   }
   return true;
 }

@@ -11,10 +11,12 @@
 #include "forms.h"
 
 class QHelpEvent;
+class QLabel;
 class QMouseEvent;
 class QUrl;
 namespace chromapane {
 class TAsyncLoad;
+class TFileFollower;
 }
 
 using namespace chromapane;
@@ -62,12 +64,64 @@ class TForm1 : public TForm {
   TMenuItem* MinimumContrast1 = nullptr;
   TMenuItem* ShowControlChars1 = nullptr;
   TMenuItem* Encoding1 = nullptr;
+  // After those: Status bar, Follow end of file, Zoom In, Zoom Out, Reset
+  // Zoom, Go to Line..., Find Next, Find Previous.
+  TMenuItem* StatusBar1 = nullptr;
+  TMenuItem* Follow1 = nullptr;
+  TMenuItem* ZoomIn1 = nullptr;
+  TMenuItem* ZoomOut1 = nullptr;
+  TMenuItem* ResetZoom1 = nullptr;
+  TMenuItem* GoToLine1 = nullptr;
+  TMenuItem* FindNext1 = nullptr;
+  TMenuItem* FindPrevious1 = nullptr;
+  // In the File menu after Show Pages: Reload and the recently opened files.
+  TMenuItem* PrintPreview1 = nullptr;
+  TMenuItem* PrintSetup1 = nullptr;
+  TMenuItem* Reload1 = nullptr;
+  TMenuItem* RecentFiles1 = nullptr;
+
+  // The status bar's fields (the bar shows while View > Status bar is checked).
+  QLabel* FileStatus = nullptr;
+  QLabel* PositionStatus = nullptr;
+  // Left empty for the caret's position, for whoever shows a caret.
+  QLabel* CaretStatus = nullptr;
+  QLabel* LinesStatus = nullptr;
+  QLabel* SizeStatus = nullptr;
+  QLabel* EncodingStatus = nullptr;
+  QLabel* FollowStatus = nullptr;
 
   // Shows the document in the file at Path (from the command line or a drop).
   void OpenDocument(const QString& Path);
   // Opens a document as the Open command does: a large file is indexed in
   // the background, with its progress in the status bar.
   void OpenDocumentInBackground(const QString& Path);
+  // The same for a file name as the system's bytes, which need not be UTF-8;
+  // InBackground indexes a large file on a worker, as the Open command does.
+  void OpenFileName(const QByteArray& FileName, bool InBackground = false);
+
+  // Scrolls document line Line (from 1; page markers not counted) to the top.
+  void GoToLine(int Line);
+  // Searches again for the find dialog's last text; asks for one when there is none.
+  void FindAgain(bool Down);
+  // Changes the document font's size by Steps points (0: back to the start size).
+  void Zoom(int Steps);
+  // Follows the document's file as it grows, or stops.
+  void SetFollowing(bool Follow);
+  bool Following() const;
+  // Shows or hides the status bar.
+  void SetStatusBarShown(bool Shown);
+  // The recently opened files, newest first, as the system's bytes.
+  QList<QByteArray> RecentFiles() const;
+  // File > Reload: re-reads the document's file, keeping the top line.
+  void ReloadDocument();
+  // File > Print Preview...: the printed pages in a preview window.
+  void PrintPreview();
+  // File > Print Setup...: a print dialog (printer, pages, copies), then prints.
+  void PrintSetup();
+  // Applies the status bar and zoom choices that an earlier run saved.
+  void RestoreViewerSettings();
+  // Applies the window geometry an earlier run saved.
+  void RestoreGeometry();
   // The resource that holds the stored layout.
   static QString LayoutResource();
 
@@ -108,6 +162,7 @@ class TForm1 : public TForm {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
 
  private:
   void CreateViewMenu();
@@ -122,10 +177,29 @@ class TForm1 : public TForm {
   void ChooseEncoding(TTextEncoding Encoding);
   bool ShowLinkTip(QHelpEvent* Event);
   bool OpenLinkOnCtrlClick(QMouseEvent* Event);
+  void CreateViewerCommands();
+  // Searches for Typed from the last hit, as the find dialog's Find Next does.
+  void SearchFor(const QString& Typed, bool Down);
+  // Prints the whole document or pages From to To on Device (none: the default
+  // printer), showing the pages' progress with a way to cancel.
+  void PrintWithProgress(class QPrinter* Device, int From, int To, bool AllPages);
+  void CreateStatusBar();
+  void UpdateStatusBar();
+  void GoToLine1Click(TObject* Sender);
+  void RememberRecentFile(const QByteArray& FileName);
+  void UpdateRecentFilesMenu();
+  // Moves the find dialog off the view's row Row, so the hit there stays visible.
+  void KeepFindDialogOffRow(int Row);
 
   int FSearchLine = 0;  // the line the next search starts from: the last hit
   chromapane::TAsyncLoad* FAsyncLoad = nullptr;  // loads large files in the background
+  int FZoomSteps = 0;
+  chromapane::TFileFollower* FFollower = nullptr;
+  QByteArray FFileName;  // the open document's file, as the system's bytes
 };
+
+// The view's font size as the window starts, and as Reset Zoom leaves it.
+inline constexpr int kViewFontSize = 11;
 
 // Where the viewer keeps its View menu choices (QSettings names).
 inline constexpr char kSettingsOrganisation[] = "chromapane";
@@ -135,14 +209,22 @@ inline constexpr char kSettingsApplication[] = "chromapane-demo";
 // "[--terminal] [--encoding auto|utf-8|windows-1251] [FILE]".
 struct TViewerArguments {
   bool Terminal = false;
+  bool Follow = false;       // --follow
+  QString Output;            // for --help or --version: what to print (and then exit)
   bool HasEncoding = false;  // whether --encoding was given
   TTextEncoding Encoding = teCp1251;
   QString File;
-  QString Error;  // why the arguments were refused; empty when they were not
+  QByteArray FileName;  // File as the system's bytes
+  QString Error;        // why the arguments were refused; empty when they were not
 };
 // Reads the arguments after the program's name; false when they are not of
 // that form.
 bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result);
+// The same for the arguments as the system passed them (argv after the
+// program's name): a file name keeps its bytes even when they are not UTF-8.
+bool ParseViewerArguments(const QList<QByteArray>& Arguments, TViewerArguments& Result);
+// The viewer's --version text.
+QString ViewerVersionText();
 
 // The encoding an --encoding value names (auto, utf-8 or windows-1251, in any
 // letter case); false for any other value.

@@ -2,20 +2,29 @@
 // the saved View menu choices, opens the file named on the command line, and
 // runs until the window closes.
 //
-//   chromapane-demo [--terminal] [--encoding auto|utf-8|windows-1251] [FILE]
+//   chromapane-demo [--terminal] [--encoding auto|utf-8|windows-1251] [--follow] [FILE]
+//   chromapane-demo --help | --version
 //
 // --terminal shows this run in terminal colours and --encoding reads its
-// documents in that encoding, whatever the saved choices.
+// documents in that encoding, whatever the saved choices; --follow follows
+// FILE as it grows. The window takes the place and size it had when it last closed.
 #include <QTextStream>
 
 #include "Unit1.h"
 
 namespace {
 int Usage(const QString& Error) {
-  QTextStream(stderr) << "chromapane-demo: " << Error << "\n"
+  QTextStream(stderr) << "chromapane-demo: error: " << Error << "\n"
                       << "usage: chromapane-demo [--terminal] "
-                         "[--encoding auto|utf-8|windows-1251] [FILE]\n";
-  return 2;
+                         "[--encoding auto|utf-8|windows-1251] [--follow] [FILE]\n";
+  return 1;
+}
+
+// The arguments after the program's name as the system passed them.
+QList<QByteArray> RawArguments(int argc, char* argv[]) {
+  QList<QByteArray> Arguments;
+  for (int Index = 1; Index < argc; ++Index) Arguments << QByteArray(argv[Index]);
+  return Arguments;
 }
 }  // namespace
 
@@ -26,7 +35,11 @@ int main(int argc, char* argv[]) {
   Application()->OnHelp = [](int) { return false; };
 
   TViewerArguments Arguments;
-  if (!ParseViewerArguments(App.arguments().mid(1), Arguments)) return Usage(Arguments.Error);
+  if (!ParseViewerArguments(RawArguments(argc, argv), Arguments)) return Usage(Arguments.Error);
+  if (!Arguments.Output.isEmpty()) {
+    QTextStream(stdout) << Arguments.Output;
+    return 0;
+  }
 
   try {
     App.CreateForm(Form1);
@@ -35,14 +48,17 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   Form1->RestoreViewSettings();
+  Form1->RestoreViewerSettings();
+  Form1->RestoreGeometry();
+  if (Arguments.Follow) Form1->SetFollowing(true);
   if (Arguments.Terminal) Form1->UseTerminalColours();
   if (Arguments.HasEncoding) Form1->UseEncoding(Arguments.Encoding);
   if (!Arguments.File.isEmpty()) {
     // Opened from the message loop, once the window shows, so that a failure
     // box appears over it.
-    const QString Path = Arguments.File;
+    const QByteArray FileName = Arguments.FileName;
     QMetaObject::invokeMethod(
-        Form1, [Path] { Form1->OpenDocumentInBackground(Path); }, Qt::QueuedConnection);
+        Form1, [FileName] { Form1->OpenFileName(FileName, true); }, Qt::QueuedConnection);
   }
   return App.Run();
 }

@@ -17,7 +17,8 @@
 // as one line of JSON (see celldump.h), its colours resolved with the xterm
 // palette in terminal mode and with the view's palette in classic mode. A message box that the view
 // raises is written to standard error as "Error: TEXT" and the exit status is 1; success exits 0,
-// bad arguments 2.
+// bad arguments 2 with "chromapane-render: error: TEXT". --help and --version
+// print the usage and the version.
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -36,6 +37,7 @@ namespace {
 struct TRenderOptions {
   QString Input;
   QString Output;
+  QString Printed;  // what --help or --version prints
   QSize Size{504, 316};
   int Top = 0;
   int Left = 0;
@@ -89,6 +91,9 @@ bool ParseViewOptions(const QCommandLineParser& Parser, const QCommandLineOption
 // Fills Options from the command line; false with Error set when it is wrong.
 bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QString& Error) {
   QCommandLineParser Parser;
+  const QCommandLineOption Help(QStringList{"h", "help"}, "Show this help and exit.");
+  const QCommandLineOption Version("version", "Show the version and exit.");
+  Parser.addOptions({Help, Version});
   const QCommandLineOption Output(QStringList{"o", "output"}, "PNG file to write.", "OUT.png");
   const QCommandLineOption Size("size", "View client size.", "WxH");
   const QCommandLineOption Top("top", "First visible line.", "N");
@@ -107,6 +112,12 @@ bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QStri
   if (!Parser.parse(Arguments)) {
     Error = Parser.errorText();
     return false;
+  }
+  if (Parser.isSet(Help) || Parser.isSet(Version)) {
+    Options.Printed = Parser.isSet(Help)
+                          ? Parser.helpText()
+                          : QStringLiteral("chromapane-render %1\n").arg(CHROMAPANE_VERSION);
+    return true;
   }
   if (Parser.positionalArguments().size() != 1 || Parser.isSet(Output) == Parser.isSet(Cells)) {
     Error = QStringLiteral("one FILE and either -o OUT.png or --cells are needed");
@@ -208,12 +219,16 @@ int main(int argc, char* argv[]) {
   TRenderOptions Options;
   QString ArgumentError;
   if (!ParseArguments(App.arguments(), Options, ArgumentError)) {
-    QTextStream(stderr) << "chromapane-render: " << ArgumentError << "\n"
+    QTextStream(stderr) << "chromapane-render: error: " << ArgumentError << "\n"
                         << "usage: chromapane-render FILE (-o OUT.png | --cells) [--size WxH] "
                            "[--top N] [--left N] [--pages] [--mode classic|terminal] "
                            "[--palette NAME] [--min-contrast R] [--show-controls] "
                            "[--encoding auto|utf-8|windows-1251]\n";
-    return 2;
+    return 1;
+  }
+  if (!Options.Printed.isEmpty()) {
+    QTextStream(stdout) << Options.Printed;
+    return 0;
   }
 
   bool Failed = false;

@@ -1,5 +1,7 @@
 #include "commondialogs.h"
 
+#include <QFile>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -89,6 +91,10 @@ bool TOpenDialog::Execute() {
   if (Chosen.isEmpty()) return false;
   FFileName = QFileInfo(Chosen.first()).absoluteFilePath();
   return true;
+}
+
+QByteArray TOpenDialog::FileNameBytes() const {
+  return QFile::encodeName(FFileName);
 }
 
 // ---------------------------------------------------------------------------

@@ -47,6 +47,8 @@ class TOpenDialog : public QObject, public TObject {
   // The full path of the file chosen last.
   QString FileName() const { return FFileName; }
   void SetFileName(const QString& Value) { FFileName = Value; }
+  // FileName as the system's bytes.
+  QByteArray FileNameBytes() const;
 
   // Shows the dialog modally; true when the user confirmed a file.
   bool Execute();

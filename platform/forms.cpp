@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include "dialogs.h"
@@ -93,8 +94,13 @@ void TForm::showEvent(QShowEvent* Event) {
 }
 
 void TForm::FitFrame() {
-  if (FBounds.isValid() && frameGeometry().size() != FBounds.size())
+  if (!FBounds.isValid()) return;
+  if (frameGeometry().size() != FBounds.size())
     SetBounds(FBounds.x(), FBounds.y(), FBounds.width(), FBounds.height());
+  // A window manager may tell the frame's margins only after the window
+  // shows; until a frame appears, look again a few times.
+  if (frameGeometry() == geometry() && ++FFitAttempts < kFrameFitAttempts)
+    QTimer::singleShot(kFrameFitRetryMilliseconds, this, &TForm::FitFrame);
 }
 
 void TForm::closeEvent(QCloseEvent* Event) {
@@ -110,13 +116,31 @@ QStringList LocalFiles(const QMimeData* Data) {
     if (Url.isLocalFile()) Files << Url.toLocalFile();
   return Files;
 }
+
+// A file URL's path as bytes: its percent escapes may spell bytes that are not UTF-8.
+QList<QByteArray> LocalFileNames(const QMimeData* Data) {
+  QList<QByteArray> Names;
+  if (!Data || !Data->hasUrls()) return Names;
+  for (const QUrl& Url : Data->urls())
+    if (Url.isLocalFile())
+      Names << QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1());
+  return Names;
+}
 }  // namespace
 
 void TForm::dragEnterEvent(QDragEnterEvent* Event) {
-  if (OnDropFiles && !LocalFiles(Event->mimeData()).isEmpty()) Event->acceptProposedAction();
+  if ((OnDropFiles || OnDropFileNames) && !LocalFiles(Event->mimeData()).isEmpty())
+    Event->acceptProposedAction();
 }
 
 void TForm::dropEvent(QDropEvent* Event) {
+  if (OnDropFileNames) {
+    const QList<QByteArray> Names = LocalFileNames(Event->mimeData());
+    if (Names.isEmpty()) return;
+    Event->acceptProposedAction();
+    RunGuarded([&] { OnDropFileNames(Names); });
+    return;
+  }
   const QStringList Files = LocalFiles(Event->mimeData());
   if (!OnDropFiles || Files.isEmpty()) return;
   Event->acceptProposedAction();

@@ -76,6 +76,9 @@ class TForm : public QMainWindow, public TObject {
   void SetOnCreate(TNotifyEvent Value) { OnCreate = std::move(Value); }
   // Files dropped on the window, full paths; the window accepts drops while set.
   std::function<void(const QStringList& Files)> OnDropFiles;
+  // The same as the system's bytes, which need not be UTF-8; taken in place of
+  // OnDropFiles while set.
+  std::function<void(const QList<QByteArray>& FileNames)> OnDropFileNames;
 
  signals:
   // The window has closed.
@@ -92,6 +95,9 @@ class TForm : public QMainWindow, public TObject {
 
  private:
   void FitFrame();
+  static constexpr int kFrameFitAttempts = 10;
+  static constexpr int kFrameFitRetryMilliseconds = 50;
+  int FFitAttempts = 0;
 
   QWidget* FClientArea;
   QRect FBounds;  // the outer frame asked for

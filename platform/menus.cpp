@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace chromapane {
 
@@ -23,8 +24,10 @@ TMenuItem::~TMenuItem() {
 
 void TMenuItem::SetCaption(const QString& Value) {
   FCaption = Value;
-  FAction->setSeparator(Value == QLatin1String("-"));
-  FAction->setText(Value);
+  const bool Separator = Value == QLatin1String("-");
+  FAction->setSeparator(Separator);
+  // A separator with text draws the text beside its line.
+  FAction->setText(Separator ? QString() : Value);
 }
 
 void TMenuItem::SetChecked(bool Value) {
@@ -42,6 +45,24 @@ void TMenuItem::Add(TMenuItem* Item) {
   }
   FItems.push_back(Item);
   FMenu->addAction(Item->Action());
+}
+
+void TMenuItem::Insert(int Index, TMenuItem* Item) {
+  if (Index >= Count()) {
+    Add(Item);
+    return;
+  }
+  QAction* Before = Items(std::max(0, Index))->Action();
+  FItems.insert(FItems.begin() + std::max(0, Index), Item);
+  FMenu->insertAction(Before, Item->Action());
+}
+
+void TMenuItem::Clear() {
+  for (TMenuItem* Item : FItems) {
+    if (FMenu) FMenu->removeAction(Item->Action());
+    delete Item;
+  }
+  FItems.clear();
 }
 
 void TMenuItem::Click() {

@@ -35,6 +35,10 @@ class TMenuItem : public QObject, public TObject {
 
   // Appends Item as a sub-item.
   void Add(TMenuItem* Item);
+  // Inserts Item as a sub-item before position Index (Count: appends).
+  void Insert(int Index, TMenuItem* Item);
+  // Removes and frees every sub-item.
+  void Clear();
   int Count() const { return int(FItems.size()); }
   TMenuItem* Items(int Index) const { return FItems.at(std::size_t(Index)); }
   // Runs OnClick as a choice of the item would.

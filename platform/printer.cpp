@@ -25,6 +25,8 @@ struct TPrinter::Job {
   QPainter Painter;
   TDeviceContext DC;
   QString Destination;
+  QPrinter* Target = nullptr;  // the chosen device, or none: Device, then the print service
+  QPrinter& Output() { return Target ? *Target : Device; }
 };
 
 namespace {
@@ -127,6 +129,10 @@ bool TPrinter::Printing() const {
 
 void TPrinter::BeginDoc() {
   if (FJob) throw EPrinter("Printing in progress");
+  if (FDevice) {
+    BeginDeviceDoc();
+    return;
+  }
   const QPrinterInfo Default = DefaultPrinter();
   auto NewJob = std::make_unique<Job>();
   if (!NewJob->Spool.open())
@@ -148,12 +154,26 @@ void TPrinter::BeginDoc() {
                     FTitle);
 }
 
+// A job on a chosen device is drawn straight onto it; Qt's engine for that
+// device sends it on (or the preview shows it).
+void TPrinter::BeginDeviceDoc() {
+  auto NewJob = std::make_unique<Job>();
+  NewJob->Target = FDevice;
+  if (!NewJob->Painter.begin(FDevice)) throw EPrinter("Printer is not available");
+  const QRect Area = PrintableArea(*FDevice);
+  NewJob->DC = TDeviceContext(&NewJob->Painter, QRegion(0, 0, Area.width(), Area.height()));
+  FJob = std::move(NewJob);
+  FCanvas->Font()->SetPixelsPerInch(FDevice->resolution());
+  FCanvas->Bind(&FJob->DC);
+}
+
 void TPrinter::EndDoc() {
   if (!FJob) throw EPrinter("Printer is not printing");
   TracePlatformCall("EndDoc", {}, this);
   FCanvas->Bind(nullptr);
   std::unique_ptr<Job> Finished = std::move(FJob);
   if (!Finished->Painter.end()) throw EPrinter("Printer error: the job could not be finished");
+  if (Finished->Target) return;
   SubmitJob(Finished->Destination, Finished->Spool.fileName(), FTitle,
             Finished->Device.pageLayout().pageSize());
 }
@@ -161,7 +181,7 @@ void TPrinter::EndDoc() {
 void TPrinter::NewPage() {
   if (!FJob) throw EPrinter("Printer is not printing");
   TracePlatformCall("NewPage", {}, this);
-  if (!FJob->Device.newPage()) throw EPrinter("Printer error: cannot start a new page");
+  if (!FJob->Output().newPage()) throw EPrinter("Printer error: cannot start a new page");
   FJob->DC.ViewportOrg = QPoint();
   FJob->Painter.resetTransform();
 }
@@ -188,7 +208,8 @@ int TPrinter::PageHeight() const {
 }
 
 QRect TPrinter::PageArea() const {
-  if (FJob) return PrintableArea(FJob->Device);
+  if (FJob) return PrintableArea(FJob->Output());
+  if (FDevice) return PrintableArea(*FDevice);
   QPrinter Device(QPrinter::HighResolution);
   SetUpDevice(Device, DefaultPrinter());
   return PrintableArea(Device);

@@ -7,6 +7,8 @@
 
 #include "graphics.h"
 
+class QPrinter;
+
 namespace chromapane {
 
 class TPrinter {
@@ -15,6 +17,11 @@ class TPrinter {
   ~TPrinter();
   TPrinter(const TPrinter&) = delete;
   TPrinter& operator=(const TPrinter&) = delete;
+
+  // Jobs go to Device (a printer the user chose, or a preview) instead of the
+  // default printer while it is set; nullptr goes back to the default printer.
+  void SetDevice(QPrinter* Device) { FDevice = Device; }
+  QPrinter* Device() const { return FDevice; }
 
   // The job title that BeginDoc gives the next job.
   const std::string& Title() const { return FTitle; }
@@ -43,7 +50,9 @@ class TPrinter {
  private:
   struct Job;
   QRect PageArea() const;
+  void BeginDeviceDoc();
   std::string FTitle;
+  QPrinter* FDevice = nullptr;
   std::unique_ptr<Job> FJob;
   std::unique_ptr<TCanvas> FCanvas;
 };

@@ -246,9 +246,9 @@ void TDemoTest::menuTreeAsStored_data() {
   QTest::newRow("ShowPages1") << "ShowPages1"
                               << "File1" << 2 << "Show &Pages" << QKeySequence("Alt+P") << true;
   QTest::newRow("N1") << "N1"
-                      << "File1" << 3 << "-" << None << false;
+                      << "File1" << 7 << "-" << None << false;
   QTest::newRow("Exit1") << "Exit1"
-                         << "File1" << 4 << "E&xit" << QKeySequence("Alt+X") << true;
+                         << "File1" << 8 << "E&xit" << QKeySequence("Alt+X") << true;
   QTest::newRow("Search1") << "Search1"
                            << "" << 1 << "&Search" << QKeySequence("Alt+S") << true;
   QTest::newRow("About1") << "About1"

@@ -14,7 +14,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-ba
   fonts-droid-fallback fonts-noto-color-emoji)
 TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick cups cups-client cups-bsd
   printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev procps python3
-  libvterm-dev git grep coreutils diffutils gcc)
+  libvterm-dev git grep coreutils diffutils gcc twm)
 
 install_packages() {
   local missing=()

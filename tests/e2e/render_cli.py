@@ -109,7 +109,7 @@ def check_encodings(renderer, folder):
     check(result.returncode == 0, f"--encoding utf-8 to PNG exited {result.returncode}")
     for value in "utf-16", "", "cp1251":
         result = render(renderer, document, "--cells", "--encoding", value)
-        check(result.returncode == 2, f"--encoding {value!r} exited {result.returncode}")
+        check(result.returncode == 1, f"--encoding {value!r} exited {result.returncode}")
         check(result.stdout == "", f"--encoding {value!r} wrote {result.stdout!r}")
 
 
@@ -155,7 +155,7 @@ def check_cells(renderer, folder):
                       ["--cells", "--min-contrast", "0.5"], ["--cells", "--min-contrast", "x"],
                       ["--cells", "-o", output]):
         result = render(renderer, document, *arguments)
-        check(result.returncode == 2, f"{arguments} exited {result.returncode}")
+        check(result.returncode == 1, f"{arguments} exited {result.returncode}")
         check(result.stdout == "", f"{arguments} wrote {result.stdout!r}")
 
 
@@ -210,7 +210,7 @@ def main():
         for arguments in ([document], [document, "-o", output, "--size", "0x10"],
                           [document, "-o", output, "--top", "x"]):
             result = render(renderer, *arguments)
-            check(result.returncode == 2, f"{arguments} exited {result.returncode}")
+            check(result.returncode == 1, f"{arguments} exited {result.returncode}")
 
         check_cells(renderer, folder)
         check_encodings(renderer, folder)

@@ -1,0 +1,104 @@
+#include "follower.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace chromapane {
+
+namespace {
+// Enough of a file's end to tell how its last line ended ("\r\n" at most).
+constexpr std::int64_t kLineEndBytes = 2;
+}  // namespace
+
+TFileFollower::TFileFollower(TChromapane* View, QObject* Parent) : QObject(Parent), FView(View) {
+  FTimer.setInterval(kPollMilliseconds);
+  connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
+}
+
+TFileStamp TFileFollower::StampOf(const std::string& FileName) {
+  struct stat Info {};
+  if (FileName.empty() || ::stat(FileName.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) return {};
+  return {std::uint64_t(Info.st_ino), std::int64_t(Info.st_size)};
+}
+
+std::string TFileFollower::ReadBytes(const std::string& FileName, std::int64_t Offset,
+                                     std::int64_t Count) {
+  std::string Bytes;
+  const int File = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (File < 0) return Bytes;
+  Bytes.resize(std::size_t(std::max<std::int64_t>(0, Count)));
+  std::size_t Done = 0;
+  while (Done < Bytes.size()) {
+    const ssize_t Got = ::pread(File, Bytes.data() + Done, Bytes.size() - Done, Offset + Done);
+    if (Got <= 0) break;
+    Done += std::size_t(Got);
+  }
+  ::close(File);
+  Bytes.resize(Done);
+  return Bytes;
+}
+
+bool TFileFollower::Start() {
+  FFileName = FView->FileName();
+  if (FFileName.empty()) return false;
+  FKnown = StampOf(FFileName);
+  ResetSplitter();
+  FTimer.start();
+  return true;
+}
+
+void TFileFollower::Stop() {
+  FTimer.stop();
+}
+
+// The view's last line with the break that ended it in the file, if one did.
+void TFileFollower::ResetSplitter() {
+  const TLineBreaks Breaks = FView->EscapeMode() == emTerminal ? lbLfOnly : lbCrOrLf;
+  std::string Tail;
+  const int Lines = FView->DocumentLineCount();
+  if (Lines > 0) {
+    const int Row = FView->ShowPages() ? RowOfDocumentLine(Lines - 1) : Lines - 1;
+    Tail = std::string(FView->Lines()->Strings(Row));
+  }
+  const std::int64_t From = std::max<std::int64_t>(0, FKnown.Size - kLineEndBytes);
+  const std::string End = ReadBytes(FFileName, From, FKnown.Size - From);
+  if (End.ends_with("\r\n") || End.ends_with('\n'))
+    Tail += '\n';
+  else if (End.ends_with('\r'))
+    Tail += '\r';
+  FSplitter.Reset(Tail, Breaks);
+}
+
+TFollowAction TFileFollower::Poll() {
+  if (FFileName.empty()) return TFollowAction::None;
+  const TFileStamp Now = StampOf(FFileName);
+  TFollowAction Action = DecideFollowAction(FKnown, Now);
+  // A UTF-16 document's lines are converted text: their bytes are not the file's.
+  const TDetectedEncoding Encoding = FView->DocumentEncoding();
+  if (Action == TFollowAction::Append && (Encoding == deUtf16Le || Encoding == deUtf16Be))
+    Action = TFollowAction::Reload;
+  if (Action == TFollowAction::Append) Append(Now);
+  if (Action == TFollowAction::Reload) Reload();
+  return Action;
+}
+
+void TFileFollower::Append(const TFileStamp& Now) {
+  const std::int64_t Count = std::min(Now.Size - FKnown.Size, kMaxReadPerPoll);
+  const std::string Bytes = ReadBytes(FFileName, FKnown.Size, Count);
+  FKnown.Size += std::int64_t(Bytes.size());
+  const TAppendedLines Added = FSplitter.Split(Bytes);
+  FView->AppendLines(Added.Lines, Added.ReplacesLast);
+}
+
+void TFileFollower::Reload() {
+  const bool WasAtEnd = FView->AtEnd();
+  FView->ReloadFile();
+  if (WasAtEnd) FView->ScrollToDocumentLine(FView->DocumentLineCount());
+  FKnown = StampOf(FFileName);
+  ResetSplitter();
+}
+
+}  // namespace chromapane

@@ -1,0 +1,53 @@
+// Follows the file a view shows, as tail -f does: bytes appended to it are read
+// and added to the view without re-reading the rest; a file truncated or
+// replaced (rotated) is read again.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <string>
+
+#include "chromapane.h"
+#include "follow.h"
+
+namespace chromapane {
+
+class TFileFollower : public QObject {
+  Q_OBJECT
+
+ public:
+  // How often the file is looked at while following.
+  static constexpr int kPollMilliseconds = 250;
+  // At most this much of an appended run is read per look; the rest comes next time.
+  static constexpr std::int64_t kMaxReadPerPoll = 64 << 20;
+
+  explicit TFileFollower(TChromapane* View, QObject* Parent = nullptr);
+
+  // Starts following the view's file from what it shows now; false when the
+  // view shows no file.
+  bool Start();
+  void Stop();
+  bool Active() const { return FTimer.isActive(); }
+  // Looks at the file once and brings the view up to date; what it did.
+  TFollowAction Poll();
+
+  // The inode and size of the file FileName (bytes as the system takes them);
+  // size -1 when it cannot be read.
+  static TFileStamp StampOf(const std::string& FileName);
+
+ private:
+  // Reads Count bytes of the file from Offset; empty on failure.
+  static std::string ReadBytes(const std::string& FileName, std::int64_t Offset,
+                               std::int64_t Count);
+  void ResetSplitter();
+  void Append(const TFileStamp& Now);
+  void Reload();
+
+  TChromapane* FView;
+  QTimer FTimer;
+  std::string FFileName;
+  TFileStamp FKnown;
+  TAppendSplitter FSplitter;
+};
+
+}  // namespace chromapane

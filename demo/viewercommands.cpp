@@ -1,0 +1,282 @@
+// The viewer's everyday commands beyond its stored layout: the status bar, go
+// to line, following a growing file, reload, zoom, find again (F3), recent
+// files, and the window's place kept between runs.
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+
+#include "Unit1.h"
+#include "follower.h"
+#include "viewertext.h"
+
+using namespace chromapane;
+
+namespace {
+const QString kStatusBarKey = QStringLiteral("view/statusBar");
+const QString kZoomKey = QStringLiteral("view/zoom");
+const QString kRecentKey = QStringLiteral("recent/files");
+const QString kGeometryKey = QStringLiteral("window/frame");
+
+// The sizes zoom stays within.
+constexpr int kSmallestFontSize = 6;
+constexpr int kLargestFontSize = 72;
+// A find dialog moved off a hit keeps this far from the hit's row.
+constexpr int kFindDialogGap = 8;
+
+QSettings ViewerSettings() {
+  return QSettings(QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication));
+}
+
+QString LiteralText(const QString& Text) {
+  QString Caption = Text;
+  return Caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+}  // namespace
+
+void TForm1::CreateViewerCommands() {
+  // The File menu: after Show Pages, before the separator and Exit.
+  const auto FileItem = [this](int Position, const QString& Name, const QString& Caption,
+                               TNotifyEvent OnClick) {
+    TMenuItem* Item = AddMenuItem(nullptr, Name, Caption, std::move(OnClick));
+    File1->Insert(Position, Item);
+    addAction(Item->Action());
+    return Item;
+  };
+  int Position = File1->Count() - 3;  // each goes after it: before the separator and Exit
+  PrintPreview1 =
+      FileItem(++Position, QStringLiteral("PrintPreview1"), QStringLiteral("Print Pre&view..."),
+               [this](TObject*) { PrintPreview(); });
+  PrintSetup1 = FileItem(++Position, QStringLiteral("PrintSetup1"),
+                         QStringLiteral("Print Set&up..."), [this](TObject*) { PrintSetup(); });
+  Reload1 = FileItem(++Position, QStringLiteral("Reload1"), QStringLiteral("&Reload"),
+                     [this](TObject*) { ReloadDocument(); });
+  Reload1->Action()->setShortcut(QKeySequence(Qt::Key_F5));
+  RecentFiles1 = FileItem(++Position, QStringLiteral("RecentFiles1"),
+                          QStringLiteral("Recent &Files"), nullptr);
+  UpdateRecentFilesMenu();
+
+  // The View menu: after its choice tables.
+  const auto ViewItem = [this](const QString& Name, const QString& Caption, QKeySequence Keys,
+                               TNotifyEvent OnClick) {
+    TMenuItem* Item = AddMenuItem(View1, Name, Caption, std::move(OnClick));
+    Item->Action()->setShortcut(Keys);
+    addAction(Item->Action());
+    return Item;
+  };
+  AddMenuItem(View1, QString(), QStringLiteral("-"), nullptr);
+  StatusBar1 = ViewItem(QStringLiteral("StatusBar1"), QStringLiteral("Status &bar"), {},
+                        [this](TObject*) { SetStatusBarShown(!StatusBar1->Checked()); });
+  Follow1 = ViewItem(QStringLiteral("Follow1"), QStringLiteral("&Follow end of file"), {},
+                     [this](TObject*) { SetFollowing(!Following()); });
+  ZoomIn1 = ViewItem(QStringLiteral("ZoomIn1"), QStringLiteral("Zoom &In"), QKeySequence::ZoomIn,
+                     [this](TObject*) { Zoom(1); });
+  // Ctrl+= too: plus needs Shift on most keyboards.
+  ZoomIn1->Action()->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOut1 = ViewItem(QStringLiteral("ZoomOut1"), QStringLiteral("Zoom &Out"),
+                      QKeySequence::ZoomOut, [this](TObject*) { Zoom(-1); });
+  ResetZoom1 = ViewItem(QStringLiteral("ResetZoom1"), QStringLiteral("&Reset Zoom"),
+                        QKeySequence(Qt::CTRL | Qt::Key_0), [this](TObject*) { Zoom(0); });
+  GoToLine1 = ViewItem(QStringLiteral("GoToLine1"), QStringLiteral("&Go to Line..."),
+                       QKeySequence(Qt::CTRL | Qt::Key_G),
+                       [this](TObject* Sender) { GoToLine1Click(Sender); });
+  // F3 itself is taken from the view's keys (see eventFilter): a find bar
+  // that has the focus may answer it first.
+  FindNext1 = ViewItem(QStringLiteral("FindNext1"), QStringLiteral("Find &Next\tF3"), {},
+                       [this](TObject*) { FindAgain(true); });
+  FindPrevious1 =
+      ViewItem(QStringLiteral("FindPrevious1"), QStringLiteral("Find Pre&vious\tShift+F3"), {},
+               [this](TObject*) { FindAgain(false); });
+
+  FFollower = new TFileFollower(am1, this);
+  am1->installEventFilter(this);
+  CreateStatusBar();
+  connect(am1, &TChromapane::ViewChanged, this, &TForm1::UpdateStatusBar);
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void TForm1::OpenFileName(const QByteArray& FileName, bool InBackground) {
+  if (InBackground)
+    FAsyncLoad->Open(FileName.toStdString());
+  else
+    am1->LoadFromFile(FileName.toStdString());
+  FFileName = am1->FileName().empty() ? QByteArray() : FileName;
+  if (!FFileName.isEmpty()) RememberRecentFile(FFileName);
+  if (Following()) {
+    FFollower->Start();
+    am1->ScrollToDocumentLine(am1->DocumentLineCount());
+  }
+  UpdateStatusBar();
+}
+
+void TForm1::ReloadDocument() {
+  am1->ReloadFile();
+  if (Following()) FFollower->Start();
+  UpdateStatusBar();
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+void TForm1::CreateStatusBar() {
+  QStatusBar* Bar = statusBar();
+  const auto Field = [Bar](bool Stretch) {
+    auto* Label = new QLabel;
+    if (Stretch)
+      Bar->addWidget(Label, 1);
+    else
+      Bar->addPermanentWidget(Label);
+    return Label;
+  };
+  FileStatus = Field(true);
+  PositionStatus = Field(false);
+  CaretStatus = Field(false);
+  LinesStatus = Field(false);
+  SizeStatus = Field(false);
+  EncodingStatus = Field(false);
+  FollowStatus = Field(false);
+  Bar->hide();
+}
+
+void TForm1::SetStatusBarShown(bool Shown) {
+  statusBar()->setVisible(Shown);
+  StatusBar1->SetChecked(Shown);
+  ViewerSettings().setValue(kStatusBarKey, Shown);
+  UpdateStatusBar();
+}
+
+void TForm1::UpdateStatusBar() {
+  if (!FileStatus || !statusBar()->isVisible()) return;
+  FileStatus->setText(FFileName.isEmpty() ? QString() : QFile::decodeName(FFileName));
+  PositionStatus->setText(PositionText(am1->TopDocumentLine(), am1->GetLeftCol()));
+  LinesStatus->setText(LineCountText(am1->DocumentLineCount()));
+  const TFileStamp Stamp = TFileFollower::StampOf(FFileName.toStdString());
+  SizeStatus->setText(Stamp.Size < 0 ? QString() : FileSizeText(Stamp.Size));
+  EncodingStatus->setText(EncodingText(am1->DocumentEncoding(), am1->EscapeMode()));
+  FollowStatus->setText(Following() ? QStringLiteral("following") : QString());
+}
+
+// ---------------------------------------------------------------------------
+// Go to line, find again
+
+void TForm1::GoToLine(int Line) {
+  am1->ScrollToDocumentLine(Line - 1);
+}
+
+void TForm1::GoToLine1Click(TObject*) {
+  const int Lines = std::max(1, am1->DocumentLineCount());
+  bool Ok = false;
+  const int Line = QInputDialog::getInt(this, QStringLiteral("Go to Line"),
+                                        QStringLiteral("Line number (1 - %1):").arg(Lines),
+                                        am1->TopDocumentLine() + 1, 1, Lines, 1, &Ok);
+  if (Ok) GoToLine(Line);
+}
+
+void TForm1::FindAgain(bool Down) {
+  const QString Typed = FindDialog1->TextBox()->text();
+  if (Typed.isEmpty()) {
+    Search1Click(this);
+    return;
+  }
+  SearchFor(Typed, Down);
+}
+
+void TForm1::KeepFindDialogOffRow(int Row) {
+  QDialog* Dialog = FindDialog1->Window();
+  if (!Dialog->isVisible() || Row < 0) return;
+  const QPoint RowTop = am1->viewport()->mapToGlobal(QPoint(0, Row * am1->LineHeight()));
+  const QRect Hit(RowTop, QSize(am1->viewport()->width(), am1->LineHeight()));
+  const QRect Frame = Dialog->frameGeometry();
+  if (!Frame.intersects(Hit)) return;
+  const QRect Screen = Dialog->screen() ? Dialog->screen()->availableGeometry() : QRect();
+  // Below the hit when the dialog fits there, else above it.
+  int Top = Hit.bottom() + kFindDialogGap;
+  if (Screen.isValid() && Top + Frame.height() > Screen.bottom())
+    Top = Hit.top() - kFindDialogGap - Frame.height();
+  Dialog->move(Frame.left(), Top);
+}
+
+// ---------------------------------------------------------------------------
+// Follow, zoom
+
+void TForm1::SetFollowing(bool Follow) {
+  Follow1->SetChecked(Follow);
+  if (Follow && FFollower->Start())
+    am1->ScrollToDocumentLine(am1->DocumentLineCount());
+  else if (!Follow)
+    FFollower->Stop();
+  UpdateStatusBar();
+}
+
+bool TForm1::Following() const {
+  return Follow1 && Follow1->Checked();
+}
+
+void TForm1::Zoom(int Steps) {
+  FZoomSteps = Steps == 0 ? 0
+                          : std::clamp(kViewFontSize + FZoomSteps + Steps, kSmallestFontSize,
+                                       kLargestFontSize) -
+                                kViewFontSize;
+  am1->Font()->SetSize(kViewFontSize + FZoomSteps);
+  ViewerSettings().setValue(kZoomKey, FZoomSteps);
+}
+
+// ---------------------------------------------------------------------------
+// Recent files, window place
+
+QList<QByteArray> TForm1::RecentFiles() const {
+  QList<QByteArray> Files;
+  for (const QVariant& Entry : ViewerSettings().value(kRecentKey).toList())
+    if (!Entry.toByteArray().isEmpty()) Files << Entry.toByteArray();
+  return Files;
+}
+
+void TForm1::RememberRecentFile(const QByteArray& FileName) {
+  const QByteArray Absolute =
+      QFileInfo(QFile::decodeName(FileName)).isAbsolute() || FileName.startsWith('/')
+          ? FileName
+          : QFile::encodeName(QDir::currentPath()) + '/' + FileName;
+  QVariantList Stored;
+  for (const QByteArray& File : WithRecentFile(RecentFiles(), Absolute)) Stored << File;
+  ViewerSettings().setValue(kRecentKey, Stored);
+  UpdateRecentFilesMenu();
+}
+
+void TForm1::UpdateRecentFilesMenu() {
+  RecentFiles1->Clear();
+  const QList<QByteArray> Files = RecentFiles();
+  for (int Index = 0; Index < Files.size(); ++Index) {
+    const QByteArray File = Files[Index];
+    AddMenuItem(RecentFiles1, QString(),
+                QStringLiteral("&%1 %2").arg(Index + 1).arg(LiteralText(QFile::decodeName(File))),
+                [this, File](TObject*) { OpenFileName(File); });
+  }
+  RecentFiles1->Action()->setEnabled(!Files.isEmpty());
+}
+
+void TForm1::RestoreGeometry() {
+  const QRect Frame = ViewerSettings().value(kGeometryKey).toRect();
+  if (Frame.isValid()) SetBounds(Frame.x(), Frame.y(), Frame.width(), Frame.height());
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+  ViewerSettings().setValue(kGeometryKey, frameGeometry());
+  TForm::closeEvent(Event);
+}
+
+void TForm1::RestoreViewerSettings() {
+  const QSettings Settings = ViewerSettings();
+  if (Settings.value(kStatusBarKey).toBool()) SetStatusBarShown(true);
+  FZoomSteps = 0;
+  if (const int Steps = Settings.value(kZoomKey).toInt(); Steps != 0) Zoom(Steps);
+}

@@ -1,0 +1,56 @@
+// Printing from the viewer beyond the File menu's Print: a preview, a print
+// dialog (printer, pages, copies), and the pages' progress with a Cancel button.
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+
+#include "Unit1.h"
+#include "printer.h"
+
+namespace {
+// Printed pages hold this many lines (the control's page length).
+constexpr int kLinesPerPrintedPage = 51;
+}  // namespace
+
+void TForm1::PrintWithProgress(QPrinter* Device, int From, int To, bool AllPages) {
+  QProgressDialog Progress(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0, 1, this);
+  Progress.setWindowTitle(QStringLiteral("Print"));
+  Progress.setWindowModality(Qt::WindowModal);
+  Progress.setMinimumDuration(0);
+  am1->OnPrintProgress = [&Progress](int Page, int Pages) {
+    Progress.setMaximum(Pages);
+    Progress.setValue(Page - 1);
+    Progress.setLabelText(QStringLiteral("Printing page %1 of %2").arg(Page).arg(Pages));
+    return !Progress.wasCanceled();
+  };
+  Printer()->SetDevice(Device);
+  am1->PrintDocument("", From, To, false, AllPages);
+  Printer()->SetDevice(nullptr);
+  am1->OnPrintProgress = nullptr;
+}
+
+void TForm1::PrintPreview() {
+  QPrinter Device(QPrinter::HighResolution);
+  QPrintPreviewDialog Dialog(&Device, this);
+  connect(&Dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* Target) {
+    Printer()->SetDevice(Target);
+    am1->PrintDocument("", 0, 1, false, true);
+    Printer()->SetDevice(nullptr);
+  });
+  Dialog.exec();
+}
+
+void TForm1::PrintSetup() {
+  QPrinter Device(QPrinter::HighResolution);
+  QPrintDialog Dialog(&Device, this);
+  const int Pages =
+      std::max(1, (am1->DocumentLineCount() + kLinesPerPrintedPage - 1) / kLinesPerPrintedPage);
+  Dialog.setMinMax(1, Pages);
+  Dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+  if (Dialog.exec() != QDialog::Accepted) return;
+  if (Device.printRange() == QPrinter::PageRange)
+    PrintWithProgress(&Device, Device.fromPage(), Device.toPage(), false);
+  else
+    PrintWithProgress(&Device, 0, 1, true);
+}
