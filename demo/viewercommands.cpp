@@ -15,6 +15,7 @@
 #include <QStatusBar>
 
 #include "Unit1.h"
+#include "asyncload.h"
 #include "follower.h"
 #include "viewertext.h"
 
