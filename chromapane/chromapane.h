@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cells.h"
+#include "chromapane_export.h"
 #include "control.h"
 #include "dialogs.h"
 #include "graphics.h"
@@ -30,29 +31,29 @@ enum TEscapeMode : std::uint8_t { emClassic, emTerminal };
 enum TTextEncoding : std::uint8_t { teCp1251, teUtf8, teAutomatic };
 
 // The window-style word of each ScrollBars value.
-extern const unsigned ScrollBarStyles[4];
+extern CHROMAPANE_EXPORT const unsigned ScrollBarStyles[4];
 
-int IntMax(int A, int B);
-int IntMin(int A, int B);
+CHROMAPANE_EXPORT int IntMax(int A, int B);
+CHROMAPANE_EXPORT int IntMin(int A, int B);
 
 // Page-marker lines are PageMarkerPrefix, the page number and PageMarkerSuffix.
-extern const std::string_view PageMarkerPrefix;
-extern const std::string_view PageMarkerSuffix;
+extern CHROMAPANE_EXPORT const std::string_view PageMarkerPrefix;
+extern CHROMAPANE_EXPORT const std::string_view PageMarkerSuffix;
 // With page markers shown: the document line in list row Row (a marker row
 // gives the line before it, -1 before the first), and the row of document line Line.
-int DocumentLineOfRow(int Row);
-int RowOfDocumentLine(int Line);
+CHROMAPANE_EXPORT int DocumentLineOfRow(int Row);
+CHROMAPANE_EXPORT int RowOfDocumentLine(int Line);
 
 // Search folding for code page 1251: case and Latin/Cyrillic look-alikes.
-char FoldChar(char Ch);
-std::string FoldString(std::string_view S);
+CHROMAPANE_EXPORT char FoldChar(char Ch);
+CHROMAPANE_EXPORT std::string FoldString(std::string_view S);
 // Search folding of UTF-8 text, character by character.
-std::u32string FoldUtf8ForSearch(std::string_view Text);
+CHROMAPANE_EXPORT std::u32string FoldUtf8ForSearch(std::string_view Text);
 
 struct TCellInk;
 struct TColourState;
 
-class TChromapane : public TCustomControl {
+class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   Q_OBJECT
   // Published properties, in the order a stored layout writes and reads them.
   Q_PROPERTY(TFont* Font READ Font WRITE SetFont)

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "chromapane_export.h"
 #include "stringlist.h"
 #include "terminal.h"
 
-class TLineStateIndex {
+class CHROMAPANE_EXPORT TLineStateIndex {
  public:
   static constexpr int kCheckpointSpacing = 64;
 

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <new>
 
-void* AllocateBulk(std::size_t Bytes);
-void FreeBulk(void* Memory, std::size_t Bytes) noexcept;
+#include "chromapane_export.h"
+
+CHROMAPANE_EXPORT void* AllocateBulk(std::size_t Bytes);
+CHROMAPANE_EXPORT void FreeBulk(void* Memory, std::size_t Bytes) noexcept;
 
 // A standard allocator over AllocateBulk, for containers that grow large.
 template <typename T>

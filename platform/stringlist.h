@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "bulkmemory.h"
+#include "chromapane_export.h"
 #include "exceptions.h"
 
-class TObject {
+class CHROMAPANE_EXPORT TObject {
  public:
   virtual ~TObject() = default;
 };
@@ -35,7 +36,7 @@ enum TLineBreaks : std::uint8_t { lbCrOrLf, lbLfOnly };
 // Lines live in shared, append-only text blocks (a file read in one piece, or
 // chunks of added text); the list itself holds one 16-byte reference per line.
 // Copies of a list share the blocks, so Assign costs one reference per line.
-class TStringList : public TObject {
+class CHROMAPANE_EXPORT TStringList : public TObject {
  public:
   TStringList();
   ~TStringList() override;
