@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Debian package: cpack builds it from the build folder, lintian finds no
-errors in it, its dependencies come from dpkg-shlibdeps, and the renderer runs
-from the package unpacked into a throw-away root (dpkg -x).
+errors in it, its dependencies come from dpkg-shlibdeps, apt can install it (a
+dry run), and the renderer runs from it unpacked into a throw-away root
+(dpkg -x).
 Exits 77 (skipped) when cpack's Debian tools or lintian are missing."""
 import argparse
 import glob
@@ -12,7 +13,7 @@ import sys
 import tempfile
 
 SKIPPED = 77
-TOOLS = ["cpack", "dpkg-deb", "dpkg-shlibdeps", "fakeroot", "lintian"]
+TOOLS = ["cpack", "apt-get", "dpkg-deb", "dpkg-shlibdeps", "fakeroot", "lintian"]
 
 
 def run(command, **kwargs):
@@ -36,6 +37,13 @@ def check_control(package):
     for wanted in ("Package: chromapane", "libqt6widgets6", "Section: text"):
         if wanted not in fields:
             sys.exit(f"control fields lack {wanted!r}")
+
+
+def check_apt_accepts(package):
+    # apt's dry run resolves the package's dependencies on this system.
+    plan = run(["apt-get", "install", "--simulate", package], capture_output=True).stdout
+    if "Inst chromapane" not in plan:
+        sys.exit("apt would not install the package:\n" + plan)
 
 
 def check_lintian(package):
@@ -78,6 +86,7 @@ def main():
         package = build_package(args.build, os.path.join(work, "out"))
         check_control(package)
         check_lintian(package)
+        check_apt_accepts(package)
         check_renderer(package, os.path.join(work, "root"), args.sample)
     print("Debian package: built, lintian-clean, renderer runs")
 
