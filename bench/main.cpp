@@ -16,6 +16,8 @@
 #include "corpus.h"
 #include "measure.h"
 
+using namespace chromapane;
+
 namespace {
 
 // Opens the view's internals to the benchmarks.

@@ -11,6 +11,8 @@
 #include "chromapane_export.h"
 #include "types.h"
 
+namespace chromapane {
+
 // A colour as the document names it: the default, an entry of the 256-colour
 // palette, or a direct RGB value. Resolved against a palette only when drawn,
 // so that changing the palette needs no second interpretation.
@@ -107,3 +109,5 @@ struct CHROMAPANE_EXPORT TCellRow {
     Marks.clear();
   }
 };
+
+}  // namespace chromapane

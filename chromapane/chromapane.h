@@ -14,12 +14,16 @@
 #include "chromapane_export.h"
 #include "control.h"
 #include "dialogs.h"
+#include "errors.h"
 #include "graphics.h"
 #include "lineindex.h"
 #include "palette.h"
 #include "stringlist.h"
 #include "types.h"
 #include "unicode.h"
+
+/// Everything the control's library declares.
+namespace chromapane {
 
 /// What the background picture does: nothing, stretch over the client area,
 /// tile from its corner, or tile and move with the text when it scrolls.
@@ -193,14 +197,18 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// The first visible line.
   int GetTopLine() const;
 
-  /// Makes the line list in the constructor; replaceable so that tests can make
-  /// it fail.
-  static std::unique_ptr<TStringList> (*CreateLineList)();
+  /// What failed is reported here instead of in an error box when set; every
+  /// report is also logged in the area's category and sent as ErrorReported.
+  TErrorEvent OnError;
 
   /// Colour state of the line renderer (foreground); code outside the control may set it.
   TColor FDrawColor = 0;
   /// Colour state of the line renderer (background); code outside the control may set it.
   TColor FDrawBkColor = 0;
+
+ signals:
+  /// A failure: its area (a TErrorArea), the text of the error box and the cause.
+  void ErrorReported(int Area, const QString& Message, const QString& Cause);
 
   /// @cond INTERNAL
  protected:
@@ -261,6 +269,10 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // The highlight over cells: terminal rows, and classic rows of UTF-8 lines.
   void HighlightCellMatch(TCanvas* Canvas, int Line, int Y, std::size_t MatchPos,
                           std::size_t MatchLength);
+  // Logs and signals a failure, then hands it to OnError or shows Message in
+  // an error box with BoxFlags. Message is in code page 1251.
+  void ReportError(TErrorArea Area, const std::string& Message, unsigned BoxFlags,
+                   const std::string& Cause);
   // False when construction stopped early (the line list could not be made);
   // such a control then draws and does nothing.
   bool Constructed() const { return FLines && FFont && FBackgroundBitmap; }
@@ -330,3 +342,5 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   }
   /// @endcond
 };
+
+}  // namespace chromapane

@@ -11,6 +11,8 @@
 #include "stringlist.h"
 #include "terminal.h"
 
+namespace chromapane {
+
 class CHROMAPANE_EXPORT TLineStateIndex {
  public:
   static constexpr int kCheckpointSpacing = 64;
@@ -41,3 +43,5 @@ class CHROMAPANE_EXPORT TLineStateIndex {
   bool FUtf8 = false;
   bool FValid = false;
 };
+
+}  // namespace chromapane

@@ -13,6 +13,8 @@
 #include "chromapane_export.h"
 #include "types.h"
 
+namespace chromapane {
+
 struct CHROMAPANE_EXPORT TPalette {
   std::string Name;
   // Black, red, green, yellow, blue, magenta, cyan, white; then the bright eight.
@@ -53,3 +55,5 @@ CHROMAPANE_EXPORT TColor EnsureContrast(TColor Fg, TColor Bg, double MinRatio);
 CHROMAPANE_EXPORT TColor PrintColour(TColor Fg);
 // Fg halfway towards Bg: how dim (faint) text is drawn.
 CHROMAPANE_EXPORT TColor DimColour(TColor Fg, TColor Bg);
+
+}  // namespace chromapane

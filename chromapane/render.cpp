@@ -6,6 +6,8 @@
 #include "escape.h"
 #include "ink.h"
 
+namespace chromapane {
+
 namespace {
 // Underline one pixel below the baseline; strike-through at this share of the ascent.
 constexpr int kUnderlineDrop = 1;
@@ -159,3 +161,5 @@ void TChromapane::DrawCellRow(TCanvas* Canvas, int X, int Y, int Height, const T
     Start = End;
   }
 }
+
+}  // namespace chromapane

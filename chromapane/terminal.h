@@ -13,6 +13,8 @@
 #include "cells.h"
 #include "chromapane_export.h"
 
+namespace chromapane {
+
 // No move, repeat, tab or character takes a line past this many cells.
 constexpr int kMaxLineCells = 65536;
 constexpr int kTabStopWidth = 8;
@@ -47,3 +49,5 @@ CHROMAPANE_EXPORT void InterpretTerminalLine(std::string_view Line, TTermState& 
 // to run over a whole document at load.
 CHROMAPANE_EXPORT int ScanTerminalLine(std::string_view Line, TTermState& State,
                                        const TTermOptions& Options);
+
+}  // namespace chromapane

@@ -10,6 +10,8 @@
 
 #include "chromapane_export.h"
 
+namespace chromapane {
+
 constexpr char32_t kReplacementChar = 0xFFFD;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
@@ -70,3 +72,5 @@ CHROMAPANE_EXPORT TDetection DetectEncoding(std::string_view Head);
 // UTF-16 bytes (without a byte-order mark) as UTF-8: surrogate pairs joined, unpaired
 // surrogates and an odd last byte become U+FFFD, NUL characters stay NUL bytes.
 CHROMAPANE_EXPORT std::string Utf16ToUtf8(std::string_view Bytes, bool BigEndian);
+
+}  // namespace chromapane

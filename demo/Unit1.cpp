@@ -13,6 +13,8 @@
 #include "cp1251.h"
 #include "formreader.h"
 
+using namespace chromapane;
+
 TForm1* Form1 = nullptr;
 
 namespace {

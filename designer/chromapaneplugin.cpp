@@ -12,14 +12,20 @@ constexpr int kDefaultWidth = 320;
 constexpr int kDefaultHeight = 200;
 
 // The class name a form stores: the control's own, namespace included.
-QString ControlClassName() { return QString::fromLatin1(TChromapane::staticMetaObject.className()); }
+QString ControlClassName() {
+  return QString::fromLatin1(TChromapane::staticMetaObject.className());
+}
 }  // namespace
 
 TChromapaneWidgetInterface::TChromapaneWidgetInterface(QObject* Parent) : QObject(Parent) {}
 
-QString TChromapaneWidgetInterface::name() const { return ControlClassName(); }
+QString TChromapaneWidgetInterface::name() const {
+  return ControlClassName();
+}
 
-QString TChromapaneWidgetInterface::group() const { return QStringLiteral("Chromapane"); }
+QString TChromapaneWidgetInterface::group() const {
+  return QStringLiteral("Chromapane");
+}
 
 QString TChromapaneWidgetInterface::toolTip() const {
   return QStringLiteral("Text coloured by ANSI escape sequences");
@@ -39,15 +45,21 @@ QIcon TChromapaneWidgetInterface::icon() const {
   return QIcon::fromTheme(QStringLiteral("chromapane-demo"));
 }
 
-bool TChromapaneWidgetInterface::isContainer() const { return false; }
+bool TChromapaneWidgetInterface::isContainer() const {
+  return false;
+}
 
 QWidget* TChromapaneWidgetInterface::createWidget(QWidget* Parent) {
   return new TChromapane(Parent);
 }
 
-bool TChromapaneWidgetInterface::isInitialized() const { return FInitialized; }
+bool TChromapaneWidgetInterface::isInitialized() const {
+  return FInitialized;
+}
 
-void TChromapaneWidgetInterface::initialize(QDesignerFormEditorInterface*) { FInitialized = true; }
+void TChromapaneWidgetInterface::initialize(QDesignerFormEditorInterface*) {
+  FInitialized = true;
+}
 
 QString TChromapaneWidgetInterface::domXml() const {
   return QStringLiteral(

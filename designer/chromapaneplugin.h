@@ -32,7 +32,8 @@ class TChromapaneWidgetInterface : public QObject, public QDesignerCustomWidgetI
 };
 
 // The plugin's entry point: the collection of the project's widgets.
-class TChromapaneWidgetCollection : public QObject, public QDesignerCustomWidgetCollectionInterface {
+class TChromapaneWidgetCollection : public QObject,
+                                    public QDesignerCustomWidgetCollectionInterface {
   Q_OBJECT
   Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetCollectionInterface")
   Q_INTERFACES(QDesignerCustomWidgetCollectionInterface)

@@ -8,6 +8,8 @@
 
 #include "chromapane_export.h"
 
+namespace chromapane {
+
 CHROMAPANE_EXPORT void* AllocateBulk(std::size_t Bytes);
 CHROMAPANE_EXPORT void FreeBulk(void* Memory, std::size_t Bytes) noexcept;
 
@@ -28,3 +30,5 @@ struct TBulkAllocator {
     return true;
   }
 };
+
+}  // namespace chromapane

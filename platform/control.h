@@ -13,6 +13,10 @@
 #include "stringlist.h"
 #include "types.h"
 
+class QScrollBar;
+
+namespace chromapane {
+
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -60,7 +64,6 @@ struct CHROMAPANE_EXPORT TWMGetDlgCode {
   long Result = 0;
 };
 
-class QScrollBar;
 class TCustomControl;
 using HWND = TCustomControl*;
 
@@ -199,3 +202,5 @@ CHROMAPANE_EXPORT bool InvalidateRect(HWND Window, const TRect* Rect, bool Erase
 CHROMAPANE_EXPORT Word QtKeyToVirtualKey(int QtKey);
 CHROMAPANE_EXPORT TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers,
                                            Qt::MouseButtons Buttons = {});
+
+}  // namespace chromapane

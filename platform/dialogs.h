@@ -8,6 +8,8 @@
 #include "chromapane_export.h"
 #include "types.h"
 
+namespace chromapane {
+
 class TCustomControl;
 
 // Every message box goes through one replaceable hook, so that tests and
@@ -43,3 +45,5 @@ class CHROMAPANE_EXPORT TApplication {
 };
 
 CHROMAPANE_EXPORT TApplication* Application();
+
+}  // namespace chromapane

@@ -6,6 +6,8 @@
 
 #include "chromapane_export.h"
 
+namespace chromapane {
+
 // Base of every platform exception; what() is the message shown to users.
 class CHROMAPANE_EXPORT Exception : public std::runtime_error {
  public:
@@ -65,3 +67,5 @@ class CHROMAPANE_EXPORT EPrinter : public Exception {
 
 // The message of a system error number, with the path it concerns.
 CHROMAPANE_EXPORT std::string SystemErrorMessage(int ErrorCode, const std::string& Path);
+
+}  // namespace chromapane

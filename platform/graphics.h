@@ -18,6 +18,8 @@
 #include "stringlist.h"
 #include "types.h"
 
+namespace chromapane {
+
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // Font style bits.
@@ -261,6 +263,9 @@ CHROMAPANE_EXPORT QColor ToQColor(TColor Color);
 CHROMAPANE_EXPORT TColor AverageColour(const QImage& Image);
 
 // Object-valued properties travel in QVariants (stored layouts set them by name).
-Q_DECLARE_METATYPE(TFont*)
-Q_DECLARE_METATYPE(TBitmap*)
-Q_DECLARE_METATYPE(TStringList*)
+
+}  // namespace chromapane
+
+Q_DECLARE_METATYPE(chromapane::TFont*)
+Q_DECLARE_METATYPE(chromapane::TBitmap*)
+Q_DECLARE_METATYPE(chromapane::TStringList*)

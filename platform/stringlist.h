@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -17,6 +18,8 @@
 #include "bulkmemory.h"
 #include "chromapane_export.h"
 #include "exceptions.h"
+
+namespace chromapane {
 
 class CHROMAPANE_EXPORT TObject {
  public:
@@ -163,3 +166,5 @@ std::size_t SplitTextLines(std::string_view Text, Sink&& OnLine) {
   }
   return Count;
 }
+
+}  // namespace chromapane

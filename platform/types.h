@@ -6,6 +6,8 @@
 
 #include "chromapane_export.h"
 
+namespace chromapane {
+
 using TColor = std::uint32_t;
 using COLORREF = std::uint32_t;
 
@@ -137,3 +139,5 @@ constexpr std::uint8_t DEFAULT_CHARSET = 1;
 constexpr std::uint8_t RUSSIAN_CHARSET = 204;
 
 CHROMAPANE_EXPORT std::string IntToStr(long long Value);
+
+}  // namespace chromapane

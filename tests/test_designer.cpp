@@ -2,7 +2,6 @@
 // holds the control loads through QUiLoader with its properties set.
 #include <chromapane/chromapane.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QPluginLoader>
 #include <QUiLoader>
@@ -11,14 +10,14 @@
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <memory>
 
-namespace {
-const QString kClassName = QString::fromLatin1(TChromapane::staticMetaObject.className());
+using namespace chromapane;
 
-// The form in the test data folder, its control's class named as the plugin names it.
-QByteArray FormText() {
-  QFile File(qEnvironmentVariable("CHROMAPANE_TEST_DATA") + QStringLiteral("/chromapane.ui"));
-  if (!File.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(File.fileName()));
-  return File.readAll().replace("TChromapane", kClassName.toLatin1());
+namespace {
+const QString kClassName = QStringLiteral("chromapane::TChromapane");
+
+// A form holding the control, as Designer writes it.
+QString FormPath() {
+  return qEnvironmentVariable("CHROMAPANE_TEST_DATA") + QStringLiteral("/chromapane.ui");
 }
 }  // namespace
 
@@ -51,8 +50,8 @@ void TestDesigner::loadsAFormHoldingTheControl() {
   Loader.addPluginPath(QStringLiteral(CHROMAPANE_DESIGNER_PLUGIN_DIR));
   QVERIFY(Loader.availableWidgets().contains(kClassName));
 
-  QByteArray Text = FormText();
-  QBuffer Form(&Text);
+  QFile Form(FormPath());
+  QVERIFY(Form.open(QIODevice::ReadOnly));
   std::unique_ptr<QWidget> Window(Loader.load(&Form));
   QVERIFY2(Window, qPrintable(Loader.errorString()));
   auto* View = Window->findChild<TChromapane*>(QStringLiteral("view"));

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "testfiles.h"
+#include "testhooks.h"
 #include "testsupport.h"
 
 namespace {
@@ -48,10 +49,10 @@ struct TShownView {
 // Replaces the line-list factory for the lifetime of the object.
 struct TLineListFactory {
   explicit TLineListFactory(std::unique_ptr<TStringList> (*Factory)())
-      : Saved(TChromapane::CreateLineList) {
-    TChromapane::CreateLineList = Factory;
+      : Saved(testhooks::CreateLineList) {
+    testhooks::CreateLineList = Factory;
   }
-  ~TLineListFactory() { TChromapane::CreateLineList = Saved; }
+  ~TLineListFactory() { testhooks::CreateLineList = Saved; }
   std::unique_ptr<TStringList> (*Saved)();
 };
 }  // namespace

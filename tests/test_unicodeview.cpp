@@ -11,6 +11,8 @@
 #include "testfiles.h"
 #include "testsupport.h"
 
+using namespace chromapane;
+
 Q_DECLARE_METATYPE(TEscapeMode)
 
 namespace {

@@ -38,16 +38,17 @@ inline std::string WithCrLf(const std::vector<std::string>& Lines) {
 }
 
 // A list holding Texts in order.
-inline std::unique_ptr<TStringList> ListOf(const std::vector<std::string>& Texts) {
-  auto List = std::make_unique<TStringList>();
+inline std::unique_ptr<chromapane::TStringList> ListOf(const std::vector<std::string>& Texts) {
+  auto List = std::make_unique<chromapane::TStringList>();
   for (const std::string& Text : Texts) List->Add(Text);
   return List;
 }
 
 // Count lines "Label N ", each filled up with Fill to Length bytes.
-inline std::unique_ptr<TStringList> MakeLines(int Count, int Length, std::string_view Label = "line",
-                                              char Fill = 'x') {
-  auto List = std::make_unique<TStringList>();
+inline std::unique_ptr<chromapane::TStringList> MakeLines(int Count, int Length,
+                                                          std::string_view Label = "line",
+                                                          char Fill = 'x') {
+  auto List = std::make_unique<chromapane::TStringList>();
   for (int Index = 0; Index < Count; ++Index) {
     std::string Line = std::string(Label) + " " + std::to_string(Index) + " ";
     Line.resize(std::size_t(Length), Fill);
@@ -57,14 +58,14 @@ inline std::unique_ptr<TStringList> MakeLines(int Count, int Length, std::string
 }
 
 // The lines of List.
-inline std::vector<std::string> LinesOf(const TStringList& List) {
+inline std::vector<std::string> LinesOf(const chromapane::TStringList& List) {
   std::vector<std::string> Result;
   for (int Index = 0; Index < List.Count(); ++Index) Result.emplace_back(List.Strings(Index));
   return Result;
 }
 
 // The lines of List as byte arrays, the form Qt Test data tables hold them in.
-inline QByteArrayList ByteLinesOf(const TStringList& List) {
+inline QByteArrayList ByteLinesOf(const chromapane::TStringList& List) {
   QByteArrayList Result;
   for (int Index = 0; Index < List.Count(); ++Index) {
     const std::string_view Line = List.Strings(Index);
