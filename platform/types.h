@@ -35,7 +35,8 @@ constexpr std::uint8_t GetGValue(COLORREF c) {
 constexpr std::uint8_t GetBValue(COLORREF c) {
   return (c >> 16) & 0xFF;
 }
-constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+// The name is parenthesised so that a consumer's own RGB macro does not expand here.
+constexpr COLORREF (RGB)(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return r | (g << 8) | (b << 16);
 }
 
