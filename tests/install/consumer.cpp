@@ -4,9 +4,7 @@
 // namespace.
 #include <cstdint>
 
-inline std::uint32_t RGB(std::uint32_t R, std::uint32_t G, std::uint32_t B) {
-  return R | (G << 8) | (B << 16);
-}
+#define RGB(R, G, B) (std::uint32_t(R) | (std::uint32_t(G) << 8) | (std::uint32_t(B) << 16))
 struct TRect {
   long Left, Top, Right, Bottom;
 };
