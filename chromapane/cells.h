@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chromapane_export.h"
 #include "types.h"
 
 namespace chromapane {
@@ -58,7 +59,7 @@ constexpr TCellFlags cfInvisible = 1u << 6;
 constexpr TCellFlags cfControl = 1u << 7;
 
 // What the next printed character is drawn with.
-struct TCellPen {
+struct CHROMAPANE_EXPORT TCellPen {
   TColourSpec Fg = kDefaultColour;
   TColourSpec Bg = kDefaultColour;
   TCellFlags Flags = 0;
@@ -68,7 +69,7 @@ struct TCellPen {
 // The stored byte offset of cells no character wrote (gaps, erased cells).
 constexpr std::uint32_t kNoOffset = 0xFFFFFFFF;
 
-struct TCell {
+struct CHROMAPANE_EXPORT TCell {
   char32_t Ch = U' ';
   TColourSpec Fg = kDefaultColour;
   TColourSpec Bg = kDefaultColour;
@@ -84,21 +85,21 @@ struct TCell {
 };
 
 // A hyperlink target given by an OSC 8 sequence.
-struct TCellLink {
+struct CHROMAPANE_EXPORT TCellLink {
   std::string Target;
   bool operator==(const TCellLink&) const = default;
 };
 
 // A combining mark or zero-width character drawn together with the character
 // of cell Cell (it takes no cell of its own).
-struct TCellMark {
+struct CHROMAPANE_EXPORT TCellMark {
   std::uint32_t Cell = 0;
   char32_t Ch = 0;
   bool operator==(const TCellMark&) const = default;
 };
 
 // One line as cells, left to right from column 0.
-struct TCellRow {
+struct CHROMAPANE_EXPORT TCellRow {
   std::vector<TCell> Cells;
   std::vector<TCellLink> Links;
   std::vector<TCellMark> Marks;  // in the order they were written

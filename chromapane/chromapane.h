@@ -1,6 +1,6 @@
-// TChromapane: a view of 8-bit text lines coloured by ANSI escape sequences,
-// drawn over a solid colour or a stretched or tiled background picture, with
-// scrolling by whole columns and lines, page markers, search and printing.
+/// @file
+/// The public header of the TChromapane view control: a view of text lines
+/// coloured by ANSI escape sequences. Programs include <chromapane/chromapane.h>.
 #pragma once
 
 #include <QVariant>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cells.h"
+#include "chromapane_export.h"
 #include "control.h"
 #include "dialogs.h"
 #include "errors.h"
@@ -22,43 +23,61 @@
 #include "types.h"
 #include "unicode.h"
 
+/// Everything the control's library declares.
 namespace chromapane {
 
+/// What the background picture does: nothing, stretch over the client area,
+/// tile from its corner, or tile and move with the text when it scrolls.
 enum TBackgroundStyle : std::uint8_t { bsNoBitmap, bsStretched, bsTiled, bsTiledAndScrolled };
+/// No frame, or a one-pixel black frame around the client area.
 enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
+/// Which scroll bars the control shows.
 enum TScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
-// How lines are read: the view's own colour codes, or as a terminal shows them.
+/// How lines are read: the view's own colour codes, or as a terminal shows them.
 enum TEscapeMode : std::uint8_t { emClassic, emTerminal };
-// How a document's bytes are read: code page 1251, UTF-8, or told by a
-// byte-order mark or the bytes themselves (UTF-8, UTF-16 LE/BE or 1251).
+/// How a document's bytes are read: code page 1251, UTF-8, or told by a
+/// byte-order mark or the bytes themselves (UTF-8, UTF-16 LE/BE or 1251).
 enum TTextEncoding : std::uint8_t { teCp1251, teUtf8, teAutomatic };
 
-// The window-style word of each ScrollBars value.
-extern const unsigned ScrollBarStyles[4];
+/// The window-style word of each ScrollBars value.
+extern CHROMAPANE_EXPORT const unsigned ScrollBarStyles[4];
 
-int IntMax(int A, int B);
-int IntMin(int A, int B);
+/// The larger of A and B.
+CHROMAPANE_EXPORT int IntMax(int A, int B);
+/// The smaller of A and B.
+CHROMAPANE_EXPORT int IntMin(int A, int B);
 
-// Page-marker lines are PageMarkerPrefix, the page number and PageMarkerSuffix.
-extern const std::string_view PageMarkerPrefix;
-extern const std::string_view PageMarkerSuffix;
-// With page markers shown: the document line in list row Row (a marker row
-// gives the line before it, -1 before the first), and the row of document line Line.
-int DocumentLineOfRow(int Row);
-int RowOfDocumentLine(int Line);
+/// What a page-marker line starts with, before the page number.
+extern CHROMAPANE_EXPORT const std::string_view PageMarkerPrefix;
+/// What a page-marker line ends with, after the page number.
+extern CHROMAPANE_EXPORT const std::string_view PageMarkerSuffix;
+/// With page markers shown: the document line in list row Row (a marker row
+/// gives the line before it, -1 before the first).
+CHROMAPANE_EXPORT int DocumentLineOfRow(int Row);
+/// With page markers shown: the list row of document line Line.
+CHROMAPANE_EXPORT int RowOfDocumentLine(int Line);
 
-// Search folding for code page 1251: case and Latin/Cyrillic look-alikes.
-char FoldChar(char Ch);
-std::string FoldString(std::string_view S);
-// Search folding of UTF-8 text, character by character.
-std::u32string FoldUtf8ForSearch(std::string_view Text);
+/// Search folding of a code page 1251 character: case and Latin/Cyrillic look-alikes.
+CHROMAPANE_EXPORT char FoldChar(char Ch);
+/// FoldChar applied to every character of S.
+CHROMAPANE_EXPORT std::string FoldString(std::string_view S);
+/// Search folding of UTF-8 text, character by character.
+CHROMAPANE_EXPORT std::u32string FoldUtf8ForSearch(std::string_view Text);
 
 struct TCellInk;
 struct TColourState;
 
-class TChromapane : public TCustomControl {
+/// TChromapane: a view of text lines coloured by ANSI escape sequences, drawn
+/// over a solid colour or a stretched or tiled background picture, with
+/// scrolling by whole columns and lines, page markers, search and printing.
+///
+/// Its published properties (Font, Color, Lines, SelectColor, TextColor, Align,
+/// HelpContext, BorderStyle, ScrollBars, ShowPages, TabStop, BackgroundBitmap,
+/// BackgroundStyle, EscapeMode, PaletteName, MinimumContrast, ShowControlChars,
+/// Encoding) are Qt properties too, editable in Qt Designer.
+class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   Q_OBJECT
-  // Published properties, in the order a stored layout writes and reads them.
+  /// Published properties, in the order a stored layout writes and reads them.
   Q_PROPERTY(TFont* Font READ Font WRITE SetFont)
   Q_PROPERTY(uint Color READ Color WRITE SetColor)
   Q_PROPERTY(TStringList* Lines READ Lines WRITE SetLines)
@@ -79,132 +98,161 @@ class TChromapane : public TCustomControl {
   Q_PROPERTY(int Encoding READ EncodingValue WRITE SetEncodingValue)
 
  public:
+  /// An empty document in the default font, colours and styles; Owner is the parent widget.
   explicit TChromapane(QWidget* Owner = nullptr);
   ~TChromapane() override;
 
+  /// The font text is drawn in; setting copies it.
   TFont* Font() const { return FFont.get(); }
+  /// Copies Value into the font and lays the view out again.
   void SetFont(TFont* Value);
+  /// The colour behind the text where no picture is drawn.
   TColor Color() const { return FColor; }
+  /// Sets the colour behind the text.
   void SetColor(TColor Value);
+  /// The document's lines; setting copies them.
   TStringList* Lines() const { return FLines.get(); }
+  /// Replaces the document by a copy of Value.
   void SetLines(TStringList* Value);
+  /// The background of a search hit.
   TColor SelectColor() const { return FSelectColor; }
+  /// Sets the background of a search hit.
   void SetSelectColor(TColor Value);
+  /// The text colour of a search hit.
   TColor TextColor() const { return FTextColor; }
+  /// Sets the text colour of a search hit.
   void SetTextColor(TColor Value);
+  /// Whether a frame is drawn.
   TBorderStyle BorderStyle() const { return FBorderStyle; }
+  /// Sets whether a frame is drawn.
   void SetBorderStyle(TBorderStyle Value);
+  /// The scroll bars shown.
   TScrollStyle ScrollBars() const { return FScrollBars; }
+  /// Sets the scroll bars shown.
   void SetScrollBars(TScrollStyle Value);
+  /// Whether a page-marker line is shown after every page of lines.
   bool ShowPages() const { return FShowPages; }
+  /// Shows or removes the page-marker lines.
   void SetShowPages(bool Value);
+  /// The background picture; setting copies it.
   TBitmap* BackgroundBitmap() const { return FBackgroundBitmap.get(); }
+  /// Copies Value into the background picture.
   void SetBackgroundBitmap(TBitmap* Value);
+  /// How the background picture is drawn.
   TBackgroundStyle BackgroundStyle() const { return FBackgroundStyle; }
+  /// Sets how the background picture is drawn.
   void SetBackgroundStyle(TBackgroundStyle Value);
-  // How lines are interpreted; switching re-reads a loaded file (terminal
-  // mode ends lines at LF and CR LF only) and keeps the top line in view.
+  /// How lines are interpreted; switching re-reads a loaded file (terminal
+  /// mode ends lines at LF and CR LF only) and keeps the top line in view.
   TEscapeMode EscapeMode() const { return FEscapeMode; }
+  /// Sets how lines are interpreted.
   void SetEscapeMode(TEscapeMode Value);
-  // The colours that colour codes name.
+  /// The colours that colour codes name.
   const TPalette& Palette() const { return FPalette; }
+  /// Sets the colours that colour codes name.
   void SetPalette(const TPalette& Value);
-  // The palette's name; setting a preset's name selects it (others are ignored).
+  /// The palette's name.
   QString PaletteName() const { return QString::fromStdString(FPalette.Name); }
+  /// Selects the preset palette named Value; other names are ignored.
   void SetPaletteName(const QString& Value);
-  // Foregrounds closer than this contrast ratio to what is behind them are
-  // lightened or darkened; 1 (the default) leaves every colour as it is.
+  /// Foregrounds closer than this contrast ratio to what is behind them are
+  /// lightened or darkened; 1 (the default) leaves every colour as it is.
   double MinimumContrast() const { return FMinimumContrast; }
+  /// Sets the minimum contrast ratio, 1 to 21.
   void SetMinimumContrast(double Value);
-  // In terminal mode, control characters that act on nothing show as ^X.
+  /// In terminal mode, control characters that act on nothing show as ^X.
   bool ShowControlChars() const { return FShowControlChars; }
+  /// Shows or hides control characters as ^X in terminal mode.
   void SetShowControlChars(bool Value);
 
-  // How documents are read; changing it re-reads a loaded file, keeping the
-  // top line. The lines of a UTF-16 file are kept as UTF-8.
+  /// How documents are read; changing it re-reads a loaded file, keeping the
+  /// top line. The lines of a UTF-16 file are kept as UTF-8.
   TTextEncoding Encoding() const { return FEncoding; }
+  /// Sets how documents are read.
   void SetEncoding(TTextEncoding Value);
-  // The encoding the current document's lines are in: as set, or as detected.
+  /// The encoding the current document's lines are in: as set, or as detected.
   TDetectedEncoding DocumentEncoding() const { return FDocumentEncoding; }
-  // True when the lines hold UTF-8 (a UTF-8 or UTF-16 document); SearchText
-  // then takes its text as UTF-8 too.
+  /// True when the lines hold UTF-8 (a UTF-8 or UTF-16 document); SearchText
+  /// then takes its text as UTF-8 too.
   bool Utf8Document() const { return FDocumentEncoding != deCp1251; }
 
-  // The cells that line Index shows in the current mode, with the colour state
-  // the lines before it leave. An empty row for an index outside the document.
+  /// The cells that line Index shows in the current mode, with the colour state
+  /// the lines before it leave. An empty row for an index outside the document.
   void LineCells(int Index, TCellRow& Row);
-  // The colour a cell's default foreground is drawn in (the font's colour).
+  /// The colour a cell's default foreground is drawn in (the font's colour).
   TColor DefaultForeground() const;
-  // The hyperlink target under the client point (X, Y); empty when none.
+  /// The hyperlink target under the client point (X, Y); empty when none.
   std::string LinkAt(int X, int Y);
 
-  // Replaces the document by the lines of a text file; a failure is reported in
-  // an error box and leaves an empty document.
+  /// Replaces the document by the lines of a text file; a failure is reported in
+  /// an error box and leaves an empty document.
   void LoadFromFile(const std::string& FileName);
-  // LoadFromFile for a caller that indexes a large file in the background:
-  // returns the mapping to index (TMappedText::Index, on a worker thread), or
-  // null when the document is already complete. FollowLoad then takes in the
-  // lines indexed so far, grows the scroll range and repaints; true when
-  // lines came.
+  /// LoadFromFile for a caller that indexes a large file in the background:
+  /// returns the mapping to index (TMappedText::Index, on a worker thread), or
+  /// null when the document is already complete. FollowLoad then takes in the
+  /// lines indexed so far, grows the scroll range and repaints; true when
+  /// lines came.
   std::shared_ptr<chromapane::TMappedText> BeginLoadFromFile(const std::string& FileName);
   bool FollowLoad();
-  // Prints the document, or pages FromPage to ToPage of 51 lines, or writes it
-  // to the text file FileName. File errors raise EInOutError.
+  /// Prints the document, or pages FromPage to ToPage of 51 lines, or writes it
+  /// to the text file FileName. File errors raise EInOutError.
   void PrintDocument(const std::string& FileName, int FromPage, int ToPage, bool ToFile,
                      bool AllPages);
-  // Called by PrintDocument before each printed page with the page's number
-  // (from 1) and the number of pages the job will have; false cancels the
-  // job, which then prints nothing more. Unset, every page prints.
+  /// Called by PrintDocument before each printed page with the page's number
+  /// (from 1) and the number of pages the job will have; false cancels the
+  /// job, which then prints nothing more. Unset, every page prints.
   std::function<bool(int Page, int Pages)> OnPrintProgress;
-  // Finds Text in the lines next to StartLine, scrolls to it and highlights it.
-  // True whenever a line was found and FoundLine set, also when the view is
-  // too low to show a whole row and so nothing is highlighted.
+  /// Finds Text in the lines next to StartLine, scrolls to it and highlights it.
+  /// True whenever a line was found and FoundLine set, also when the view is
+  /// too low to show a whole row and so nothing is highlighted.
   bool SearchText(const std::string& Text, bool Down, int StartLine, int& FoundLine);
-  // The first visible line.
+  /// The first visible line.
   int GetTopLine() const;
-  // The height of a row, in pixels.
+  /// The height of a row, in pixels.
   int LineHeight() const { return FLineHeight; }
-  // The first visible column.
+  /// The first visible column.
   int GetLeftCol() const { return FLeftCol; }
 
-  // The number of document lines, page markers not counted.
+  /// The number of document lines, page markers not counted.
   int DocumentLineCount() const;
-  // The document line (from 0) in the first visible row; with page markers
-  // shown, a marker row gives the line after it.
+  /// The document line (from 0) in the first visible row; with page markers
+  /// shown, a marker row gives the line after it.
   int TopDocumentLine() const;
-  // Scrolls document line Line (from 0, clamped to the document) to the top
-  // of the view, or as near to it as the end of the document allows.
+  /// Scrolls document line Line (from 0, clamped to the document) to the top
+  /// of the view, or as near to it as the end of the document allows.
   void ScrollToDocumentLine(int Line);
-  // Whether the view shows the document's last row: scrolled to the end.
+  /// Whether the view shows the document's last row: scrolled to the end.
   bool AtEnd() const { return FTopLine >= FMaxTopLine; }
-  // The file the document was read from; empty once the lines come from elsewhere.
+  /// The file the document was read from; empty once the lines come from elsewhere.
   std::string FileName() const { return FFileName; }
 
-  // Adds Lines at the end of the document without re-reading it; with
-  // ReplacesLast the first of them takes the place of the last line (a line
-  // whose end has now arrived). Ranges, page markers and the terminal state
-  // index follow; a view that showed the end goes on showing it.
+  /// Adds Lines at the end of the document without re-reading it; with
+  /// ReplacesLast the first of them takes the place of the last line (a line
+  /// whose end has now arrived). Ranges, page markers and the terminal state
+  /// index follow; a view that showed the end goes on showing it.
   void AppendLines(const std::vector<std::string>& Lines, bool ReplacesLast);
-  // Re-reads the file the document came from, keeping the top line in view.
+  /// Re-reads the file the document came from, keeping the top line in view.
   void ReloadFile();
 
  signals:
-  // The first visible line or column, the document or the layout changed.
+  /// The first visible line or column, the document or the layout changed.
   void ViewChanged();
 
  public:
-  // What failed is reported here instead of in an error box when set; every
-  // report is also logged in the area's category and sent as ErrorReported.
+  /// What failed is reported here instead of in an error box when set; every
+  /// report is also logged in the area's category and sent as ErrorReported.
   TErrorEvent OnError;
 
-  // Colour state of the line renderer; code outside the control may set them.
+  /// Colour state of the line renderer (foreground); code outside the control may set it.
   TColor FDrawColor = 0;
+  /// Colour state of the line renderer (background); code outside the control may set it.
   TColor FDrawBkColor = 0;
 
  signals:
-  // A failure: its area (a TErrorArea), the text of the error box and the cause.
+  /// A failure: its area (a TErrorArea), the text of the error box and the cause.
   void ErrorReported(int Area, const QString& Message, const QString& Cause);
 
+  /// @cond INTERNAL
  protected:
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
@@ -347,6 +395,7 @@ class TChromapane : public TCustomControl {
   void SetEncodingValue(int Value) {
     SetEncoding(Value == teUtf8 ? teUtf8 : Value == teAutomatic ? teAutomatic : teCp1251);
   }
+  /// @endcond
 };
 
 }  // namespace chromapane

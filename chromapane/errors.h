@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "chromapane_export.h"
+
 namespace chromapane {
 
 class TObject;
@@ -27,8 +29,8 @@ struct TErrorInfo {
 using TErrorEvent = std::function<void(TObject* Sender, const TErrorInfo& Error)>;
 
 // The text of the exception being handled, for use inside a catch block.
-std::string CurrentExceptionText();
+CHROMAPANE_EXPORT std::string CurrentExceptionText();
 
-const QLoggingCategory& ErrorCategory(TErrorArea Area);
+CHROMAPANE_EXPORT const QLoggingCategory& ErrorCategory(TErrorArea Area);
 
 }  // namespace chromapane

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "chromapane_export.h"
 #include "stringlist.h"
 #include "terminal.h"
 
 namespace chromapane {
 
-class TLineStateIndex {
+class CHROMAPANE_EXPORT TLineStateIndex {
  public:
   static constexpr int kCheckpointSpacing = 64;
 

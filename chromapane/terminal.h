@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cells.h"
+#include "chromapane_export.h"
 
 namespace chromapane {
 
@@ -19,7 +20,7 @@ constexpr int kMaxLineCells = 65536;
 constexpr int kTabStopWidth = 8;
 
 // What carries from one line to the next: the pen and the character sets.
-struct TTermState {
+struct CHROMAPANE_EXPORT TTermState {
   TCellPen Pen;
   // Bit 0: G0 is the DEC line-drawing set; bit 1: G1 is; bit 2: shifted out
   // (SO selected G1 until SI).
@@ -27,7 +28,7 @@ struct TTermState {
   bool operator==(const TTermState&) const = default;
 };
 
-struct TTermOptions {
+struct CHROMAPANE_EXPORT TTermOptions {
   // Draw C0 controls that act on nothing (BEL, NUL, SO...) as ^X in a dim colour.
   bool ShowControls = false;
   // The line is UTF-8: characters take the cells their width says (two for
@@ -40,12 +41,13 @@ struct TTermOptions {
 // non-default background wrote, less any end that a later erase with the
 // default background emptied (EL or ECH reaching the row's end) and the cells
 // that DCH removed.
-void InterpretTerminalLine(std::string_view Line, TTermState& State, const TTermOptions& Options,
-                           TCellRow& Row);
+CHROMAPANE_EXPORT void InterpretTerminalLine(std::string_view Line, TTermState& State,
+                                             const TTermOptions& Options, TCellRow& Row);
 
 // The state a line leaves and its width in cells (the size that
 // InterpretTerminalLine gives Row.Cells), without building cells: fast enough
 // to run over a whole document at load.
-int ScanTerminalLine(std::string_view Line, TTermState& State, const TTermOptions& Options);
+CHROMAPANE_EXPORT int ScanTerminalLine(std::string_view Line, TTermState& State,
+                                       const TTermOptions& Options);
 
 }  // namespace chromapane

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <new>
 
+#include "chromapane_export.h"
+
 namespace chromapane {
 
-void* AllocateBulk(std::size_t Bytes);
-void FreeBulk(void* Memory, std::size_t Bytes) noexcept;
+CHROMAPANE_EXPORT void* AllocateBulk(std::size_t Bytes);
+CHROMAPANE_EXPORT void FreeBulk(void* Memory, std::size_t Bytes) noexcept;
 
 // A standard allocator over AllocateBulk, for containers that grow large.
 template <typename T>

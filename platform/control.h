@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "chromapane_export.h"
 #include "graphics.h"
 #include "stringlist.h"
 #include "types.h"
@@ -20,7 +21,7 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // The style words that decide how a control's window is made.
-struct TCreateParams {
+struct CHROMAPANE_EXPORT TCreateParams {
   unsigned Style = 0;
   unsigned ExStyle = 0;
 };
@@ -33,7 +34,7 @@ constexpr unsigned WM_HSCROLL = 276;
 constexpr unsigned WM_VSCROLL = 277;
 constexpr int SIZE_RESTORED = 0;
 
-struct TWMSize {
+struct CHROMAPANE_EXPORT TWMSize {
   unsigned Msg = WM_SIZE;
   int SizeType = SIZE_RESTORED;
   int Width = 0;   // new client width
@@ -41,7 +42,7 @@ struct TWMSize {
   long Result = 0;
 };
 
-struct TWMScroll {
+struct CHROMAPANE_EXPORT TWMScroll {
   unsigned Msg = WM_VSCROLL;
   short ScrollCode = 0;  // SB_LINEUP .. SB_ENDSCROLL
   short Pos = 0;         // thumb position, 16 bits with sign
@@ -52,13 +53,13 @@ struct TWMScroll {
   long Result = 0;
 };
 
-struct TWMEraseBkgnd {
+struct CHROMAPANE_EXPORT TWMEraseBkgnd {
   unsigned Msg = WM_ERASEBKGND;
   HDC DC = nullptr;
   long Result = 0;
 };
 
-struct TWMGetDlgCode {
+struct CHROMAPANE_EXPORT TWMGetDlgCode {
   unsigned Msg = WM_GETDLGCODE;
   long Result = 0;
 };
@@ -71,7 +72,7 @@ using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
-class TCustomControl : public QAbstractScrollArea, public TObject {
+class CHROMAPANE_EXPORT TCustomControl : public QAbstractScrollArea, public TObject {
   Q_OBJECT
 
  public:
@@ -187,17 +188,19 @@ class TCustomControl : public QAbstractScrollArea, public TObject {
 };
 
 // Moves the pixels of the client area by (Dx, Dy); only the part inside Clip changes.
-int ScrollWindowEx(HWND Window, int Dx, int Dy, const TRect* Scroll, const TRect* Clip,
-                   void* UpdateRegion, TRect* UpdateRect, unsigned Flags);
-int SetScrollRange(HWND Window, int Bar, int Min, int Max, bool Redraw);
-int SetScrollPos(HWND Window, int Bar, int Pos, bool Redraw);
-int GetScrollPos(HWND Window, int Bar);
-bool GetScrollRange(HWND Window, int Bar, int* Min, int* Max);
+CHROMAPANE_EXPORT int ScrollWindowEx(HWND Window, int Dx, int Dy, const TRect* Scroll,
+                                     const TRect* Clip, void* UpdateRegion, TRect* UpdateRect,
+                                     unsigned Flags);
+CHROMAPANE_EXPORT int SetScrollRange(HWND Window, int Bar, int Min, int Max, bool Redraw);
+CHROMAPANE_EXPORT int SetScrollPos(HWND Window, int Bar, int Pos, bool Redraw);
+CHROMAPANE_EXPORT int GetScrollPos(HWND Window, int Bar);
+CHROMAPANE_EXPORT bool GetScrollRange(HWND Window, int Bar, int* Min, int* Max);
 // Adds Rect (the whole client area when none) to the region that the next paint draws.
-bool InvalidateRect(HWND Window, const TRect* Rect, bool Erase);
+CHROMAPANE_EXPORT bool InvalidateRect(HWND Window, const TRect* Rect, bool Erase);
 
 // The virtual-key code of a Qt key, 0 when it has none.
-Word QtKeyToVirtualKey(int QtKey);
-TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = {});
+CHROMAPANE_EXPORT Word QtKeyToVirtualKey(int QtKey);
+CHROMAPANE_EXPORT TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers,
+                                           Qt::MouseButtons Buttons = {});
 
 }  // namespace chromapane

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "chromapane_export.h"
 #include "types.h"
 
 namespace chromapane {
@@ -18,16 +19,17 @@ using TMessageBoxHook =
     std::function<int(const std::string& Text, const std::string& Caption, unsigned Type)>;
 
 // Installs Hook (none restores the modal Qt box) and returns the one it replaces.
-TMessageBoxHook SetMessageBoxHook(TMessageBoxHook Hook);
+CHROMAPANE_EXPORT TMessageBoxHook SetMessageBoxHook(TMessageBoxHook Hook);
 
 // A modal box with Text, Caption and the icon and buttons of Type; Owner unused.
-int MessageBoxA(TCustomControl* Owner, const char* Text, const char* Caption, unsigned Type);
+CHROMAPANE_EXPORT int MessageBoxA(TCustomControl* Owner, const char* Text, const char* Caption,
+                                  unsigned Type);
 // A modal box with Text, an OK button and the application's title as caption.
-void ShowMessage(const std::string& Text);
+CHROMAPANE_EXPORT void ShowMessage(const std::string& Text);
 
 // The application: its title, its help requests and its last-resort handling of
 // exceptions that escape an event handler.
-class TApplication {
+class CHROMAPANE_EXPORT TApplication {
  public:
   // The title, 8-bit; the program's name unless set.
   std::string Title() const;
@@ -42,6 +44,6 @@ class TApplication {
   std::string FTitle;
 };
 
-TApplication* Application();
+CHROMAPANE_EXPORT TApplication* Application();
 
 }  // namespace chromapane

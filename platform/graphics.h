@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "chromapane_export.h"
 #include "stringlist.h"
 #include "types.h"
 
@@ -29,7 +30,7 @@ constexpr TFontStyles fsUnderline = 1u << 2;
 constexpr TFontStyles fsStrikeOut = 1u << 3;
 
 // The text metrics that layout code reads from a font.
-struct TEXTMETRIC {
+struct CHROMAPANE_EXPORT TEXTMETRIC {
   int tmHeight = 0;  // ascent plus descent, in pixels
   int tmAscent = 0;
   int tmDescent = 0;
@@ -39,20 +40,20 @@ struct TEXTMETRIC {
 };
 
 // GDI objects that device contexts select or paint with.
-class TGdiObject {
+class CHROMAPANE_EXPORT TGdiObject {
  public:
   virtual ~TGdiObject() = default;
 };
 using HGDIOBJ = TGdiObject*;
 
-class TGdiFont : public TGdiObject {
+class CHROMAPANE_EXPORT TGdiFont : public TGdiObject {
  public:
   explicit TGdiFont(QFont Font) : Font(std::move(Font)) {}
   QFont Font;
 };
 using HFONT = TGdiFont*;
 
-class TGdiBrush : public TGdiObject {
+class CHROMAPANE_EXPORT TGdiBrush : public TGdiObject {
  public:
   explicit TGdiBrush(COLORREF Color) : Color(Color) {}
   COLORREF Color;
@@ -62,7 +63,7 @@ using HBRUSH = TGdiBrush*;
 // A font description. Height < 0 is the character height in pixels, Height > 0
 // the cell height; Size is in points at 96 pixels per inch. OnChange fires after
 // every change that alters a value, never for an assignment that alters nothing.
-class TFont : public TObject {
+class CHROMAPANE_EXPORT TFont : public TObject {
  public:
   TFont();
   ~TFont() override;
@@ -117,18 +118,18 @@ class TFont : public TObject {
 };
 
 // Measures a font as a device context with the font selected would.
-TEXTMETRIC MeasureFont(const QFont& Font);
+CHROMAPANE_EXPORT TEXTMETRIC MeasureFont(const QFont& Font);
 
 enum TBrushStyle { bsSolid, bsClear };
 enum TPenStyle { psSolid, psClear };
 
-class TBrush {
+class CHROMAPANE_EXPORT TBrush {
  public:
   TColor Color = clWhite;
   TBrushStyle Style = bsSolid;
 };
 
-class TPen {
+class CHROMAPANE_EXPORT TPen {
  public:
   TColor Color = clBlack;
   TPenStyle Style = psSolid;
@@ -137,7 +138,7 @@ class TPen {
 
 // What a device context handle points at: a painter on some surface with a
 // viewport origin, or (for a bitmap or the screen) no painter at all.
-class TDeviceContext {
+class CHROMAPANE_EXPORT TDeviceContext {
  public:
   TDeviceContext() = default;
   TDeviceContext(QPainter* Painter, const QRegion& Clip) : Painter(Painter), Clip(Clip) {}
@@ -153,7 +154,7 @@ using HDC = TDeviceContext*;
 class TCanvas;
 
 // A picture held in memory; empty until something is loaded or assigned.
-class TBitmap : public TObject {
+class CHROMAPANE_EXPORT TBitmap : public TObject {
  public:
   TBitmap();
   ~TBitmap() override;
@@ -183,7 +184,7 @@ class TBitmap : public TObject {
 // Draws text and shapes through a device context. The text is 8-bit, code page
 // 1251, one character per byte; tabs are not expanded and control characters
 // show as one visible cell each.
-class TCanvas {
+class CHROMAPANE_EXPORT TCanvas {
  public:
   TCanvas();
   ~TCanvas();
@@ -242,23 +243,24 @@ class TCanvas {
 };
 
 // Device-context services.
-HDC GetDC(void* Window);
-int ReleaseDC(void* Window, HDC DC);
-HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object);
-bool GetTextMetrics(HDC DC, TEXTMETRIC* Metrics);
-bool SetViewportOrgEx(HDC DC, int X, int Y, TPoint* Previous);
-int GetClipBox(HDC DC, TRect* Rect);
-HBRUSH CreateSolidBrush(COLORREF Color);
-bool DeleteObject(HGDIOBJ Object);
-int FillRect(HDC DC, const TRect* Rect, HBRUSH Brush);
-bool BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SourceX, int SourceY,
-            unsigned Rop);
-bool StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int SourceX, int SourceY,
-                int SourceWidth, int SourceHeight, unsigned Rop);
+CHROMAPANE_EXPORT HDC GetDC(void* Window);
+CHROMAPANE_EXPORT int ReleaseDC(void* Window, HDC DC);
+CHROMAPANE_EXPORT HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object);
+CHROMAPANE_EXPORT bool GetTextMetrics(HDC DC, TEXTMETRIC* Metrics);
+CHROMAPANE_EXPORT bool SetViewportOrgEx(HDC DC, int X, int Y, TPoint* Previous);
+CHROMAPANE_EXPORT int GetClipBox(HDC DC, TRect* Rect);
+CHROMAPANE_EXPORT HBRUSH CreateSolidBrush(COLORREF Color);
+CHROMAPANE_EXPORT bool DeleteObject(HGDIOBJ Object);
+CHROMAPANE_EXPORT int FillRect(HDC DC, const TRect* Rect, HBRUSH Brush);
+CHROMAPANE_EXPORT bool BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source,
+                              int SourceX, int SourceY, unsigned Rop);
+CHROMAPANE_EXPORT bool StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source,
+                                  int SourceX, int SourceY, int SourceWidth, int SourceHeight,
+                                  unsigned Rop);
 
-QColor ToQColor(TColor Color);
+CHROMAPANE_EXPORT QColor ToQColor(TColor Color);
 // The mean colour of a picture's pixels, black for an empty picture.
-TColor AverageColour(const QImage& Image);
+CHROMAPANE_EXPORT TColor AverageColour(const QImage& Image);
 
 // Object-valued properties travel in QVariants (stored layouts set them by name).
 

@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "bulkmemory.h"
+#include "chromapane_export.h"
 #include "exceptions.h"
 
 namespace chromapane {
 
 class TMappedText;
 
-class TObject {
+class CHROMAPANE_EXPORT TObject {
  public:
   virtual ~TObject() = default;
 };
@@ -45,7 +46,7 @@ enum TLineBreaks : std::uint8_t { lbCrOrLf, lbLfOnly };
 // A large file is read through a mapping instead, its lines found through a
 // compact index; page markers can be shown without being stored. Either view
 // turns into stored references the first time the lines are changed.
-class TStringList : public TObject {
+class CHROMAPANE_EXPORT TStringList : public TObject {
  public:
   TStringList();
   ~TStringList() override;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "chromapane_export.h"
+
 namespace chromapane {
 
 using TColor = std::uint32_t;
@@ -22,7 +24,7 @@ constexpr TColor clHighlight = clSystemColorFlag | 13;
 constexpr TColor clHighlightText = clSystemColorFlag | 14;
 
 // Resolves system colours to $00BBGGRR through the application's palette.
-COLORREF ColorToRGB(TColor Color);
+CHROMAPANE_EXPORT COLORREF ColorToRGB(TColor Color);
 
 constexpr std::uint8_t GetRValue(COLORREF c) {
   return c & 0xFF;
@@ -39,7 +41,7 @@ constexpr COLORREF (RGB)(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 
 // A rectangle in pixels; Right and Bottom are exclusive.
-struct TRect {
+struct CHROMAPANE_EXPORT TRect {
   int Left = 0;
   int Top = 0;
   int Right = 0;
@@ -49,7 +51,7 @@ struct TRect {
   bool operator==(const TRect&) const = default;
 };
 
-struct TPoint {
+struct CHROMAPANE_EXPORT TPoint {
   int X = 0;
   int Y = 0;
   bool operator==(const TPoint&) const = default;
@@ -137,6 +139,6 @@ constexpr std::uint8_t ANSI_CHARSET = 0;
 constexpr std::uint8_t DEFAULT_CHARSET = 1;
 constexpr std::uint8_t RUSSIAN_CHARSET = 204;
 
-std::string IntToStr(long long Value);
+CHROMAPANE_EXPORT std::string IntToStr(long long Value);
 
 }  // namespace chromapane

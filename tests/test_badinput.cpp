@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fstream>
 
+#include "testfiles.h"
 #include "testsupport.h"
 #include "textfile.h"
 
@@ -14,11 +14,6 @@ using namespace chromapane;
 
 namespace {
 constexpr char kLoadFailure[] = "Can`t load document from file !";
-
-void WriteFile(const QString& Path, const std::string& Bytes) {
-  std::ofstream Out(Path.toStdString(), std::ios::binary);
-  Out.write(Bytes.data(), std::streamsize(Bytes.size()));
-}
 
 std::string Repeat(const std::string& Piece, std::size_t Times) {
   std::string Result;

@@ -7,21 +7,11 @@
 #include <climits>
 #include <memory>
 
+#include "testfiles.h"
 #include "testhooks.h"
 #include "testsupport.h"
 
 namespace {
-// A document of Count lines, each Length characters long.
-std::unique_ptr<TStringList> MakeLines(int Count, int Length = 10) {
-  auto Lines = std::make_unique<TStringList>();
-  for (int I = 0; I < Count; ++I) {
-    std::string Line = "line " + std::to_string(I) + " ";
-    Line.resize(std::size_t(Length), 'x');
-    Lines->Add(Line);
-  }
-  return Lines;
-}
-
 // The calls that touch the window, its scroll bars or its painting, as
 // "Name(arg,arg)" strings in the order they were made.
 QStringList WindowCalls(const TPlatformCallRecorder& Recorder) {
@@ -160,7 +150,7 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
   Font.SetName("fixedsys");
   Font.SetSize(14);
   Font.SetColor(clTeal);
-  auto Lines = MakeLines(3);
+  auto Lines = MakeLines(3, 10);
   TBitmap Bitmap;
   QImage Picture(4, 6, QImage::Format_RGB32);
   Picture.fill(Qt::green);
@@ -246,7 +236,7 @@ void TestLayout::lineListFailureShowsOneBoxAndLeavesHarmlessControl() {
   View->Repaint();
   View->ShowWithClientSize(400, 250);
   TFont Font;
-  auto Lines = MakeLines(5);
+  auto Lines = MakeLines(5, 10);
   TBitmap Bitmap;
   View->SetFont(&Font);
   View->SetLines(Lines.get());

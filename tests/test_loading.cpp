@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <QtTest>
 #include <memory>
 #include <thread>
 
+#include "testfiles.h"
 #include "testsupport.h"
 
 namespace {
@@ -15,21 +17,29 @@ constexpr int kCharWidth = 8;
 constexpr int kLineHeight = 15;
 const char* const kLoadError = "Can`t load document from file !";
 
-QByteArrayList LinesOf(const TStringList& List) {
-  QByteArrayList Result;
-  for (int Index = 0; Index < List.Count(); ++Index) {
-    const std::string_view Line = List.Strings(Index);
-    Result << QByteArray(Line.data(), qsizetype(Line.size()));
-  }
-  return Result;
-}
-
 // A shown control of 400 x 300 client pixels on an 8 x 15 grid: 50 columns, 20 lines.
 std::unique_ptr<TChromapaneProbe> MakeView() {
   auto View = std::make_unique<TChromapaneProbe>();
   View->ShowWithClientSize(50 * kCharWidth, 20 * kLineHeight);
   View->SetGrid(kCharWidth, kLineHeight);
   return View;
+}
+
+// Runs the test function and row Row of this program again, as the user
+// nobody; true when they pass there. The child's output goes to this log.
+bool RunsAsNobody(const QString& Row) {
+  QProcess Child;
+  Child.setProcessChannelMode(QProcess::ForwardedChannels);
+  Child.start(QStringLiteral("setpriv"),
+              {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+               QStringLiteral("--clear-groups"), QStringLiteral("--"),
+               QCoreApplication::applicationFilePath(), Row});
+  constexpr int kChildTimeoutMs = 120000;
+  if (!Child.waitForFinished(kChildTimeoutMs)) {
+    qWarning("setpriv did not run or finish: %s", qPrintable(Child.errorString()));
+    return false;
+  }
+  return Child.exitStatus() == QProcess::NormalExit && Child.exitCode() == 0;
 }
 
 // Count lines of Width characters each.
@@ -66,16 +76,14 @@ class TestLoading : public QObject {
   void replacedErrorHandlerReceivesTheCause();
 
  private:
-  std::string WriteFile(const QString& Name, const QByteArray& Bytes);
+  // Writes Bytes into the test folder as Name; returns its path.
+  std::string WriteDocument(const QString& Name, const QByteArray& Bytes);
   QTemporaryDir FDir;
 };
 
-std::string TestLoading::WriteFile(const QString& Name, const QByteArray& Bytes) {
+std::string TestLoading::WriteDocument(const QString& Name, const QByteArray& Bytes) {
   const QString Path = FDir.filePath(Name);
-  QFile File(Path);
-  if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    qFatal("cannot write %s", qPrintable(Path));
-  File.write(Bytes);
+  WriteFile(Path, Bytes);
   return QFile::encodeName(Path).toStdString();
 }
 
@@ -131,7 +139,7 @@ void TestLoading::splitsText() {
   TStringList List;
   List.Add("old line");
   List.SetText(std::string_view(text.constData(), std::size_t(text.size())));
-  QCOMPARE(LinesOf(List), lines);
+  QCOMPARE(ByteLinesOf(List), lines);
 }
 
 void TestLoading::loadsFile() {
@@ -141,8 +149,8 @@ void TestLoading::loadsFile() {
 
   auto View = MakeView();
   TMessageBoxRecorder Boxes;
-  View->LoadFromFile(WriteFile("doc.txt", text));
-  QCOMPARE(LinesOf(*View->Lines()), lines);
+  View->LoadFromFile(WriteDocument("doc.txt", text));
+  QCOMPARE(ByteLinesOf(*View->Lines()), lines);
   QCOMPARE(View->FMaxLineLength, longest);
   QCOMPARE(Boxes.Boxes.size(), std::size_t(0));
 }
@@ -163,13 +171,14 @@ void TestLoading::reportsUnreadablePath() {
 
   std::string Path = QFile::encodeName(path).toStdString();
   if (QByteArray(QTest::currentDataTag()) == "no read permission") {
-    Path = WriteFile("locked.txt", "secret\r\n");
-    ::chmod(Path.c_str(), 0);
-    const int Fd = ::open(Path.c_str(), O_RDONLY);
-    if (Fd >= 0) {
-      ::close(Fd);
-      QSKIP("permissions do not stop this user (root) from reading");
+    if (::geteuid() == 0) {
+      // Permissions do not stop root from reading: the row runs in a child
+      // process that has given root up.
+      QVERIFY(RunsAsNobody(QStringLiteral("reportsUnreadablePath:no read permission")));
+      return;
     }
+    Path = WriteDocument("locked.txt", "secret\r\n");
+    ::chmod(Path.c_str(), 0);
   }
   if (QByteArray(QTest::currentDataTag()) == "read fails") {
     // Address 0 of the process is never mapped, so reading its memory from the
@@ -182,7 +191,7 @@ void TestLoading::reportsUnreadablePath() {
   }
 
   auto View = MakeView();
-  View->LoadFromFile(WriteFile("old.txt", Block(60, 100)));
+  View->LoadFromFile(WriteDocument("old.txt", Block(60, 100)));
   View->ScrollTo(10, 20);
   QCOMPARE(View->FTopLine, 20);
 
@@ -203,19 +212,19 @@ void TestLoading::reportsUnreadablePath() {
 
 void TestLoading::failedLoadWithPagesLeavesOneMarker() {
   auto View = MakeView();
-  View->LoadFromFile(WriteFile("old.txt", Block(60, 10)));
+  View->LoadFromFile(WriteDocument("old.txt", Block(60, 10)));
   View->SetShowPages(true);
   TMessageBoxRecorder Boxes;
   View->LoadFromFile(FDir.filePath("missing.txt").toStdString());
   QCOMPARE(Boxes.Boxes.size(), std::size_t(1));
-  QCOMPARE(LinesOf(*View->Lines()), QByteArrayList{PageMarker(1)});
+  QCOMPARE(ByteLinesOf(*View->Lines()), QByteArrayList{PageMarker(1)});
   QCOMPARE(View->FMaxLineLength, 0);
   QCOMPARE(View->FTopLine, 0);
 }
 
 void TestLoading::replacesDocumentAndReturnsToTopLeft() {
   auto View = MakeView();
-  View->LoadFromFile(WriteFile("long.txt", Block(200, 120)));
+  View->LoadFromFile(WriteDocument("long.txt", Block(200, 120)));
   QCOMPARE(View->FMaxLineLength, 120);
   QCOMPARE(View->FMaxLeftCol, 120 * 5 / 4 - 50);
   QCOMPARE(View->FMaxTopLine, 180);
@@ -224,7 +233,7 @@ void TestLoading::replacesDocumentAndReturnsToTopLeft() {
   QCOMPARE(View->FTopLine, 100);
 
   TPlatformCallRecorder Calls;
-  View->LoadFromFile(WriteFile("short.txt", Block(30, 64)));
+  View->LoadFromFile(WriteDocument("short.txt", Block(30, 64)));
   QCOMPARE(View->Lines()->Count(), 30);
   QCOMPARE(View->FMaxLineLength, 64);
   QCOMPARE(View->FMaxLeftCol, 64 * 5 / 4 - 50);
@@ -235,8 +244,8 @@ void TestLoading::replacesDocumentAndReturnsToTopLeft() {
 
   // Scrolled again, a document that fits the window brings the view home too.
   View->ScrollTo(5, 5);
-  View->LoadFromFile(WriteFile("tiny.txt", "a\r\nb\r\n"));
-  QCOMPARE(LinesOf(*View->Lines()), (QByteArrayList{"a", "b"}));
+  View->LoadFromFile(WriteDocument("tiny.txt", "a\r\nb\r\n"));
+  QCOMPARE(ByteLinesOf(*View->Lines()), (QByteArrayList{"a", "b"}));
   QCOMPARE(View->FLeftCol, 0);
   QCOMPARE(View->FTopLine, 0);
 }
@@ -253,7 +262,7 @@ void TestLoading::readsFilesWhoseSizeIsUnknown() {
   TMessageBoxRecorder Boxes;
   View->LoadFromFile("/proc/version");
   QCOMPARE(Boxes.Boxes.size(), std::size_t(0));
-  QCOMPARE(LinesOf(*View->Lines()), Expected.split('\n'));
+  QCOMPARE(ByteLinesOf(*View->Lines()), Expected.split('\n'));
 }
 
 // A pipe has no size: the reader grows its buffer until the writer closes.
@@ -300,17 +309,17 @@ void TestLoading::pageMarkersInFile() {
 
   auto View = MakeView();
   View->SetShowPages(showPages);
-  View->LoadFromFile(WriteFile("marked.txt", Text));
+  View->LoadFromFile(WriteDocument("marked.txt", Text));
   // The markers of the file count towards the longest line either way.
   QCOMPARE(View->FMaxLineLength, int(PageMarker(7).size()));
   if (!showPages) {
-    QCOMPARE(LinesOf(*View->Lines()), FileLines);
+    QCOMPARE(ByteLinesOf(*View->Lines()), FileLines);
     return;
   }
   QByteArrayList Expected = Body;
   Expected.insert(44, PageMarker(2));
   Expected.insert(0, PageMarker(1));
-  QCOMPARE(LinesOf(*View->Lines()), Expected);
+  QCOMPARE(ByteLinesOf(*View->Lines()), Expected);
 }
 
 void TestLoading::replacedErrorHandlerReceivesTheCause_data() {

@@ -2,9 +2,9 @@
 // re-applied, and what the view does around them.
 #include <QTemporaryDir>
 #include <QtTest>
-#include <fstream>
 #include <functional>
 
+#include "testfiles.h"
 #include "testsupport.h"
 
 namespace {
@@ -22,23 +22,6 @@ std::unique_ptr<TStringList> NumberedLines(int Count) {
   auto List = std::make_unique<TStringList>();
   for (int Index = 0; Index < Count; ++Index) List->Add(DocumentLine(Index));
   return List;
-}
-
-std::vector<std::string> LinesOf(const TStringList& List) {
-  std::vector<std::string> Result;
-  for (int Index = 0; Index < List.Count(); ++Index) Result.emplace_back(List.Strings(Index));
-  return Result;
-}
-
-std::unique_ptr<TStringList> ListOf(const std::vector<std::string>& Lines) {
-  auto List = std::make_unique<TStringList>();
-  for (const auto& Line : Lines) List->Add(Line);
-  return List;
-}
-
-void WriteFile(const QString& Path, const std::vector<std::string>& Lines) {
-  std::ofstream Out(Path.toStdString(), std::ios::binary);
-  for (const auto& Line : Lines) Out << Line << "\r\n";
 }
 
 // A shown view whose client area holds 10 rows and a few columns, with a
@@ -238,7 +221,7 @@ void TestPageMarkers::replacingTheDocumentRenumbersMarkers() {
   QTemporaryDir Dir;
   if (fromFile) {
     const QString Path = Dir.filePath("marked.txt");
-    WriteFile(Path, Written);
+    WriteFile(Path, WithCrLf(Written));
     View.LoadFromFile(Path.toStdString());
   } else {
     View.SetLines(ListOf(Written).get());
@@ -264,7 +247,7 @@ void TestPageMarkers::eachOperationReturnsViewToOrigin() {
   View.SetMaxLineLength(400);
   QTemporaryDir Dir;
   const QString Path = Dir.filePath("doc.txt");
-  WriteFile(Path, {"one", std::string(400, 'x'), "three"});
+  WriteFile(Path, WithCrLf({"one", std::string(400, 'x'), "three"}));
 
   const std::vector<std::pair<const char*, std::function<void()>>> Operations = {
       {"on", [&] { View.SetShowPages(true); }},
@@ -308,7 +291,7 @@ void TestPageMarkers::markersDoNotWidenTheLongestLine() {
   View.SetShowPages(true);
   QTemporaryDir Dir;
   const QString Path = Dir.filePath("short.txt");
-  WriteFile(Path, {"ab", "abcde", "abc"});
+  WriteFile(Path, WithCrLf({"ab", "abcde", "abc"}));
   View.LoadFromFile(Path.toStdString());
   QCOMPARE(View.Lines()->Count(), 4);
   QCOMPARE(View.FMaxLineLength, 5);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "testfiles.h"
 #include "testsupport.h"
 
 Q_DECLARE_METATYPE(TRect)
@@ -18,16 +19,6 @@ QImage Pattern() {
   for (int Y = 0; Y < 160; ++Y)
     for (int X = 0; X < 160; ++X) Image.setPixel(X, Y, qRgb(X, Y, 200));
   return Image;
-}
-
-std::unique_ptr<TStringList> MakeLines(int Count, int Length = 300) {
-  auto Lines = std::make_unique<TStringList>();
-  for (int I = 0; I < Count; ++I) {
-    std::string Line = "row " + std::to_string(I) + " ";
-    Line.resize(std::size_t(Length), '.');
-    Lines->Add(Line);
-  }
-  return Lines;
 }
 
 QStringList Describe(const std::vector<TPlatformCall>& Calls) {
@@ -69,7 +60,7 @@ struct TShownView {
     View.SetColor(kPaper);
     View.SetScrollBars(Bars);
     View.ShowWithClientSize(504, 316);
-    View.SetLines(MakeLines(Lines, Length).get());
+    View.SetLines(MakeLines(Lines, Length, "row", '.').get());
     View.SetMaxLineLength(Length);
   }
   TChromapaneProbe View;
@@ -390,7 +381,7 @@ void TestPaint::noRowWhenClientIsBelowOneLine() {
   TChromapaneProbe View;
   View.SetColor(kPaper);
   View.ShowWithClientSize(504, 14);
-  View.SetLines(MakeLines(5).get());
+  View.SetLines(MakeLines(5, 300, "row", '.').get());
   View.SetGrid(8, 15);
   QCOMPARE(View.FDrawLines, 0);
   TPlatformCallRecorder Recorder;

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "printer.h"
+#include "testfiles.h"
 #include "testsupport.h"
 
 using namespace chromapane;
@@ -63,17 +64,6 @@ QByteArray WithCrLf(const QByteArrayList& Lines) {
   QByteArray Result;
   for (const QByteArray& Line : Lines) Result += Line + "\r\n";
   return Result;
-}
-
-QByteArray ReadFile(const QString& Path) {
-  QFile File(Path);
-  return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteFile(const QString& Path, const QByteArray& Bytes) {
-  QFile File(Path);
-  QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  File.write(Bytes);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,17 +5,12 @@
 #include <QtTest>
 #include <memory>
 
+#include "testfiles.h"
 #include "testsupport.h"
 
 namespace {
 constexpr TColor kPaper = 0x203040;
 const std::string kEsc = "\x1b";
-
-std::unique_ptr<TStringList> LinesOf(std::initializer_list<std::string> Texts) {
-  auto Lines = std::make_unique<TStringList>();
-  for (const std::string& Text : Texts) Lines->Add(Text);
-  return Lines;
-}
 
 // A shown view in terminal mode on a plain background, with Texts as its lines.
 struct TTerminalView {
@@ -25,7 +20,7 @@ struct TTerminalView {
     View.SetPalette(XtermPalette());
     View.Font()->SetColor(clWhite);
     View.ShowWithClientSize(400, 200);
-    if (Texts.size() > 0) View.SetLines(LinesOf(Texts).get());
+    if (Texts.size() > 0) View.SetLines(ListOf(Texts).get());
     View.Repaint();
   }
   // The colour in the middle of cell Column of view row Row.
@@ -35,12 +30,6 @@ struct TTerminalView {
   }
   TChromapaneProbe View;
 };
-
-void WriteFile(const QString& Path, const std::string& Bytes) {
-  QFile File(Path);
-  QVERIFY(File.open(QIODevice::WriteOnly));
-  File.write(Bytes.data(), qint64(Bytes.size()));
-}
 }  // namespace
 
 class TestTerminalView : public QObject {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cp1251.h"
+#include "testfiles.h"
 #include "testsupport.h"
 
 using namespace chromapane;
@@ -21,18 +22,6 @@ constexpr int kClientHeight = 200;
 
 std::string Utf8(const char16_t* Text) {
   return QString::fromUtf16(Text).toUtf8().toStdString();
-}
-
-void WriteFile(const QString& Path, const std::string& Bytes) {
-  QFile File(Path);
-  QVERIFY(File.open(QIODevice::WriteOnly));
-  File.write(Bytes.data(), qint64(Bytes.size()));
-}
-
-std::string ReadFile(const QString& Path) {
-  QFile File(Path);
-  if (!File.open(QIODevice::ReadOnly)) return {};
-  return File.readAll().toStdString();
 }
 
 // A shown view in Mode on a plain background, white text, reading Bytes from a
@@ -210,7 +199,7 @@ void TestUnicodeView::utf16FileIsKeptAndWrittenAsUtf8() {
 
   const QString Exported = Shown.Folder.filePath("export.txt");
   Shown.View.PrintDocument(Exported.toStdString(), 0, 0, true, true);
-  QCOMPARE(ReadFile(Exported), "plain\r\n" + Second + "\r\nlast\r\n");
+  QCOMPARE(ReadFile(Exported).toStdString(), "plain\r\n" + Second + "\r\nlast\r\n");
 }
 
 void TestUnicodeView::encodingChangeKeepsTheTopLine_data() {

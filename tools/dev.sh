@@ -11,10 +11,11 @@ BUILD="${CHROMAPANE_BUILD_DIR:-$ROOT/build}"
 
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
   libqt6printsupport6 libcups2-dev libgl-dev fonts-dejavu-core fonts-liberation2 fontconfig
-  fonts-droid-fallback fonts-noto-color-emoji)
+  fonts-droid-fallback fonts-noto-color-emoji qt6-tools-dev libqt6opengl6-dev)
 TEST_PACKAGES=(xvfb xdotool x11-utils imagemagick cups cups-client cups-bsd
   printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev procps python3
-  libvterm-dev git grep coreutils diffutils gcc twm)
+  libvterm-dev git grep coreutils diffutils gcc twm dpkg-dev fakeroot file lintian
+  desktop-file-utils doxygen)
 
 install_packages() {
   local missing=()
@@ -43,10 +44,7 @@ cmd_run() {
   install_packages "${BUILD_PACKAGES[@]}"
   configure_and_build
   local file="${1:-$ROOT/demo/sample/sample.txt}"
-  if [ -x "$BUILD/demo/chromapane-demo" ]; then
-    exec "$BUILD/demo/chromapane-demo" "$file"
-  fi
-  echo "Built the library and tests; the viewer is not part of this build yet."
+  exec "$BUILD/demo/chromapane-demo" "$file"
 }
 
 # The whole suite again, built by clang with AddressSanitizer and
@@ -58,7 +56,7 @@ sanitized_tests() {
     -DCMAKE_BUILD_TYPE=Debug -DCHROMAPANE_SANITIZE=ON -DCHROMAPANE_FUZZ=ON >/dev/null
   cmake --build "$build" --parallel "$(nproc)"
   (cd "$build" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure --timeout 900 -LE e2e)
+    ctest --output-on-failure --timeout 900 -LE 'e2e|install')
 }
 
 cmd_test() {
