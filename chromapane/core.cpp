@@ -1,5 +1,6 @@
 // Construction, properties, font measuring, layout and the scroll position.
 #include "chromapane.h"
+#include "copyjob.h"
 
 const unsigned ScrollBarStyles[4] = {0, WS_HSCROLL, WS_VSCROLL, WS_HSCROLL | WS_VSCROLL};
 
@@ -39,6 +40,8 @@ TChromapane::TChromapane(QWidget* Owner) : TCustomControl(Owner) {
 }
 
 TChromapane::~TChromapane() {
+  // The count's worker reads the lines: it stops before they go.
+  FCounter.Cancel();
   if (FFont) FFont->OnChange = nullptr;
 }
 
@@ -87,6 +90,7 @@ void TChromapane::SetScrollBars(TScrollStyle Value) {
 
 void TChromapane::SetLines(TStringList* Value) {
   if (!Constructed()) return;
+  DocumentChanging();
   if (Value) FLines->Assign(*Value);
   ReapplyPageMarkers();
   Repaint();

@@ -53,6 +53,7 @@ void TChromapane::ReapplyPageMarkers() {
 }
 
 void TChromapane::InsertPageMarkers() {
+  DocumentChanging();
   const int Lines = FLines->Count();
   const int Pages = Lines / kLinesPerPage + 1;
   TStringList Result;
@@ -84,6 +85,7 @@ void TChromapane::InsertPageMarkers() {
 }
 
 void TChromapane::RemovePageMarkers() {
+  DocumentChanging();
   const int Lines = FLines->Count();
   bool Failed = false;
   try {

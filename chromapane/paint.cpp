@@ -18,14 +18,20 @@ void TChromapane::Paint() {
   }
   SetViewportOrgEx(Canvas->Handle(), -FLeftCol * FCharWidth, 0, nullptr);
   if (FLines->Count() == 0) return;
+  PaintRows(Canvas, Border);
+  PaintOverlays(Canvas);
+  PaintGutter(Canvas);
+}
+
+void TChromapane::PaintRows(TCanvas* Canvas, int Border) {
   if (FEscapeMode == emTerminal) {
-    PaintTerminalRows(Canvas, Border);
+    PaintTerminalRows(Canvas, Border + GutterWidth(), Border);
     return;
   }
 
   Canvas->Font()->Assign(*FFont);
   Canvas->Brush()->Style = bsClear;
-  const int StartX = FLeftCol + Border;
+  const int StartX = FLeftCol + Border + GutterWidth();
   if (Utf8Document()) {
     PaintClassicCellRows(Canvas, StartX, Border);
     return;
