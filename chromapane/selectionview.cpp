@@ -171,6 +171,7 @@ void TChromapane::mouseDoubleClickEvent(QMouseEvent* Event) {
   if (Event->button() != Qt::LeftButton || !Constructed() || FLines->Count() == 0) return;
   FLastDoubleClick = QDateTime::currentMSecsSinceEpoch();
   const QPoint At = Event->position().toPoint();
+  FDragPoint = At;
   // The cell under the point, not the boundary nearest it.
   const TTextPos Pos = TextPosAt(At.x() - FCharWidth / 2, At.y());
   PeekLineCells(Pos.Line, FRowBuffer);
