@@ -15,6 +15,7 @@
 #include "chromapane.h"
 #include "corpus.h"
 #include "measure.h"
+#include "selectbench.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct TOptions {
   std::string Directory = "/tmp/chromapane-bench";
   double Scale = 1.0;
   int Runs = 5;
+  bool FindAndCopyOnly = false;  // --find-copy: only the find count and the copy
 };
 
 void Report(const char* Name, double Value, const char* Unit, const char* BaselineName,
@@ -343,6 +345,8 @@ void BenchUtf8Paint(const TOptions& Options) {
          Bytes, "target ratio <= 1.5");
 }
 
+void RunViewBenchmarks(const TOptions& Options, const TCorpus& Corpus);
+
 TOptions ParseOptions(const QStringList& Arguments) {
   TOptions Options;
   for (int Index = 1; Index < Arguments.size(); ++Index) {
@@ -352,6 +356,8 @@ TOptions ParseOptions(const QStringList& Arguments) {
       Options.Runs = 1;
     } else if (Argument == "--dir" && Index + 1 < Arguments.size()) {
       Options.Directory = Arguments[++Index].toStdString();
+    } else if (Argument == "--find-copy") {
+      Options.FindAndCopyOnly = true;
     } else if (Argument == "--runs" && Index + 1 < Arguments.size()) {
       Options.Runs = std::max(1, Arguments[++Index].toInt());
     }
@@ -376,6 +382,14 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const TCorpus Corpus = MakeCorpus(Options.Directory, Options.Scale);
 
+  if (!Options.FindAndCopyOnly) RunViewBenchmarks(Options, Corpus);
+  BenchCountMatches(Options.Runs, Corpus.Log);
+  BenchCopyAll(Corpus.Log);
+  return 0;
+}
+
+namespace {
+void RunViewBenchmarks(const TOptions& Options, const TCorpus& Corpus) {
   BenchLoad(Options, "(a) log", Corpus.Log);
   BenchLoad(Options, "(b) short lines", Corpus.ShortLines);
   BenchLoad(Options, "(c) cp1251", Corpus.Cyrillic);
@@ -391,5 +405,5 @@ int main(int argc, char** argv) {
   BenchUtf8Load(Options, Corpus.Utf8Log);
   BenchUtf8Paint(Options);
   BenchSearch(Options, "search UTF-8 log, no match", Corpus.Utf8Log, teAutomatic);
-  return 0;
 }
+}  // namespace

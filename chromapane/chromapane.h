@@ -176,6 +176,9 @@ class TChromapane : public TCustomControl {
   // stored bytes ("application/x-chromapane-ansi"); a large selection is read
   // a slice at a time between events, and CopyFinished tells when it is there.
   void CopyToClipboard();
+  // Above this many bytes of text a copy leaves the HTML flavour out: a page
+  // several times the size of the text would cost more memory than it helps.
+  static std::size_t HtmlCopyLimit;
   // Whether a copy is still being read.
   bool Copying() const { return FCopyJob != nullptr; }
   // The moving end of the selection (line, cell column), for a status bar.
@@ -262,6 +265,10 @@ class TChromapane : public TCustomControl {
   void OfferPrimarySelection();
   void StartCopy(bool ToClipboard, bool ToPrimary);
   void ContinueCopy();
+  // A line the copy takes whole whose text needs no cells: plain text and
+  // plain colour sequences in ASCII. Text is then what it shows.
+  bool PlainWholeLine(const chromapane::TCopyJob& Job, std::string_view Stored,
+                      std::string& Scratch, std::string_view& Text) const;
   void FinishCopy();
 
   void FontChanged(TObject* Sender);

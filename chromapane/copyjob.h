@@ -2,6 +2,7 @@
 // Internal to the control.
 #pragma once
 
+#include <QByteArray>
 #include <QTimer>
 #include <optional>
 #include <string>
@@ -17,8 +18,10 @@ struct TCopyJob {
   int NextLine = 0;
   TColourState Classic;
   TTermState Terminal;
-  std::string Text;
-  std::string Raw;
+  // Byte arrays rather than strings: the clipboard takes them without a copy,
+  // and growing a large one moves no bytes.
+  QByteArray Text;
+  QByteArray Raw;
   std::optional<THtmlWriter> Html;
   bool ToClipboard = false;
   bool ToPrimary = false;

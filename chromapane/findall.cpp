@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "plaintext.h"
+
 namespace chromapane {
 
 namespace {
@@ -12,15 +14,6 @@ constexpr char kLowerCaseBit = 0x20;
 bool IsAsciiText(QStringView Text) {
   return std::all_of(Text.begin(), Text.end(),
                      [](QChar Ch) { return Ch.unicode() >= 0x20 && Ch.unicode() < 0x7F; });
-}
-
-// Every byte printable ASCII: such a line shows its bytes one cell each, in
-// both modes and both encodings. Written without an early exit so that the
-// compiler can check many bytes at once.
-bool IsPrintableAscii(std::string_view Line) {
-  unsigned char Outside = 0;
-  for (const char Ch : Line) Outside |= static_cast<unsigned char>(Ch - 0x20) >= 0x5F;
-  return Outside == 0;
 }
 
 char LowerAscii(char Ch) {
@@ -99,7 +92,24 @@ void TFinder::Matches(std::string_view Stored, std::vector<TCellSpan>& Spans) co
   }
 }
 
+std::size_t TFinder::FindNeedle(std::string_view Haystack, std::size_t From) const {
+  // Lines are short: the first byte found by memchr and the rest compared
+  // costs less than a general substring search's set-up for each line.
+  const std::size_t Size = FNeedle.size();
+  while (From + Size <= Haystack.size()) {
+    const void* Hit = std::memchr(Haystack.data() + From, FNeedle[0], Haystack.size() - Size + 1 - From);
+    if (!Hit) break;
+    const std::size_t At = std::size_t(static_cast<const char*>(Hit) - Haystack.data());
+    if (std::memcmp(Haystack.data() + At + 1, FNeedle.data() + 1, Size - 1) == 0) return At;
+    From = At + 1;
+  }
+  return std::string_view::npos;
+}
+
 int TFinder::CountPlainAscii(std::string_view Line) const {
+  // Unicode folding takes a few characters beyond ASCII to ASCII letters (the
+  // Kelvin sign to k): UTF-8 lines with such bytes are left to the full match.
+  if (!FMatchCase && FReading.Options.Utf8 && HasNonAsciiByte(Line)) return -1;
   thread_local std::string Folded;
   std::string_view Haystack = Line;
   if (!FMatchCase) {
@@ -110,12 +120,13 @@ int TFinder::CountPlainAscii(std::string_view Line) const {
   int Count = 0;
   const std::size_t Size = FNeedle.size();
   for (std::size_t From = 0; From + Size <= Haystack.size();) {
-    const void* Hit =
-        memmem(Haystack.data() + From, Haystack.size() - From, FNeedle.data(), Size);
-    if (!Hit) break;
-    const std::size_t At = std::size_t(static_cast<const char*>(Hit) - Haystack.data());
-    const bool Whole = !FWholeWord || ((At == 0 || !IsAsciiWordChar(Line[At - 1])) &&
-                                       (At + Size == Line.size() || !IsAsciiWordChar(Line[At + Size])));
+    const std::size_t At = FindNeedle(Haystack, From);
+    if (At == std::string_view::npos) break;
+    const char Before = At == 0 ? ' ' : Line[At - 1];
+    const char After = At + Size == Line.size() ? ' ' : Line[At + Size];
+    // Whether a character beyond ASCII is a letter takes decoding: left to the full match.
+    if (FWholeWord && ((Before & 0x80) || (After & 0x80))) return -1;
+    const bool Whole = !FWholeWord || (!IsAsciiWordChar(Before) && !IsAsciiWordChar(After));
     // Matches do not overlap, as the regular expression's do not.
     if (Whole) {
       ++Count;
@@ -129,7 +140,12 @@ int TFinder::CountPlainAscii(std::string_view Line) const {
 
 int TFinder::Count(std::string_view Stored) const {
   if (!FValid) return 0;
-  if (FPlainAscii && IsPrintableAscii(Stored)) return CountPlainAscii(Stored);
+  if (FPlainAscii) {
+    thread_local std::string Stripped;
+    std::string_view Visible;
+    if (PlainVisibleText(Stored, Stripped, Visible))
+      if (const int Count = CountPlainAscii(Visible); Count >= 0) return Count;
+  }
   std::vector<TCellSpan> Spans;
   Matches(Stored, Spans);
   return int(Spans.size());
@@ -146,8 +162,7 @@ bool TFinder::FindFrom(const TLineSource& Source, int Lines, TTextPos Pos, bool 
     const int Line = Down ? (Start + Step) % Lines : ((Start - Step) % Lines + Lines) % Lines;
     const bool First = Step == 0, Last = Step == Lines;
     const std::string_view Stored = Source(Line);
-    if (!First && !Last && FPlainAscii && IsPrintableAscii(Stored) && CountPlainAscii(Stored) == 0)
-      continue;
+    if (!First && !Last && Count(Stored) == 0) continue;
     Matches(Stored, Spans);
     if (!Down) std::reverse(Spans.begin(), Spans.end());
     for (const TCellSpan& Span : Spans) {

@@ -59,8 +59,11 @@ class TFinder {
                 TCellSpan& Found) const;
 
  private:
-  bool PlainAscii() const { return FPlainAscii; }
+  // The matches of the plain ASCII text in Line, a line of visible text; -1
+  // when only the full match can tell.
   int CountPlainAscii(std::string_view Line) const;
+  // Where FNeedle next occurs in Haystack from From; npos when nowhere.
+  std::size_t FindNeedle(std::string_view Haystack, std::size_t From) const;
 
   TRowReading FReading;
   QRegularExpression FRegex;

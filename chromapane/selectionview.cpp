@@ -12,6 +12,7 @@
 #include "copyjob.h"
 #include "htmlexport.h"
 #include "ink.h"
+#include "plaintext.h"
 #include "rowcells.h"
 #include "terminal.h"
 
@@ -24,9 +25,6 @@ namespace {
 constexpr int kCopySliceMs = 40;
 // While a drag is held beyond an edge, the view scrolls a line this often.
 constexpr int kAutoScrollMs = 50;
-// Above this much text the HTML flavour is left out of a copy: a page several
-// times the size of the text would cost more memory than it helps.
-constexpr std::size_t kMaxHtmlCopyBytes = 16u << 20;
 const QString kAnsiMimeType = QStringLiteral("application/x-chromapane-ansi");
 const QString kPlainMimeType = QStringLiteral("text/plain;charset=utf-8");
 
@@ -43,6 +41,8 @@ std::string_view StoredSpan(std::string_view Stored, const TCellRow& Row, int Fi
   return From < To ? Stored.substr(From, To - From) : std::string_view();
 }
 }  // namespace
+
+std::size_t TChromapane::HtmlCopyLimit = 16u << 20;
 
 // ---------------------------------------------------------------------------
 // Positions and the selection
@@ -350,12 +350,22 @@ void TChromapane::ContinueCopy() {
   const TTextPos Start = Job.Range.Start(), End = Job.Range.End();
   const TColourDefaults Defaults{FFont->Color(), FColor};
   TCellRow Row;
+  std::string Scratch;
+  std::string_view Plain;
   for (; Job.NextLine <= End.Line && Job.NextLine < FLines->Count(); ++Job.NextLine) {
     if (Clock.elapsed() >= kCopySliceMs) {
       Job.Timer.start();
       return;
     }
     const std::string_view Stored = FLines->Strings(Job.NextLine);
+    if (PlainWholeLine(Job, Stored, Scratch, Plain)) {
+      if (Job.NextLine > Start.Line) Job.Text += '\n';
+      Job.Text.append(Plain.data(), qsizetype(Plain.size()));
+      if (!Job.ToClipboard) continue;
+      if (Job.NextLine > Start.Line) Job.Raw += '\n';
+      Job.Raw.append(Stored.data(), qsizetype(Stored.size()));
+      continue;
+    }
     if (FEscapeMode == emTerminal)
       InterpretTerminalLine(Stored, Job.Terminal, TerminalOptions(), Row);
     else
@@ -364,19 +374,39 @@ void TChromapane::ContinueCopy() {
     const bool Any =
         chromapane::SelectedCells(Job.Range, Job.NextLine, int(Row.Cells.size()), First, Last);
     if (Job.NextLine > Start.Line) Job.Text += '\n';
-    if (Any) chromapane::AppendCellText(Row, First, Last, Job.Text);
+    if (Any) {
+      Scratch.clear();
+      chromapane::AppendCellText(Row, First, Last, Scratch);
+      Job.Text.append(Scratch.data(), qsizetype(Scratch.size()));
+    }
     if (!Job.ToClipboard) continue;
     if (Job.NextLine > Start.Line) Job.Raw += '\n';
-    if (Any) Job.Raw += StoredSpan(Stored, Row, First, Last);
-    if (Job.Html && Job.Text.size() > kMaxHtmlCopyBytes) Job.Html.reset();
+    if (Any) {
+      const std::string_view Span = StoredSpan(Stored, Row, First, Last);
+      Job.Raw.append(Span.data(), qsizetype(Span.size()));
+    }
+    if (Job.Html && std::size_t(Job.Text.size()) > HtmlCopyLimit) Job.Html.reset();
     if (Job.Html) Job.Html->AddRow(Row, Any ? First : 0, Any ? Last : 0);
   }
   FinishCopy();
 }
 
+bool TChromapane::PlainWholeLine(const chromapane::TCopyJob& Job, std::string_view Stored,
+                                 std::string& Scratch, std::string_view& Text) const {
+  const TTextPos Start = Job.Range.Start(), End = Job.Range.End();
+  const bool Whole = (Job.NextLine > Start.Line || Start.Column == 0) &&
+                     (Job.NextLine < End.Line || End.Column == chromapane::kLineEnd);
+  // The HTML flavour needs the cells' colours; a line-drawing character set
+  // in force changes what plain letters show.
+  if (!Whole || Job.Html || (FEscapeMode == emTerminal && Job.Terminal.Charsets != 0))
+    return false;
+  return chromapane::PlainVisibleText(Stored, Scratch, Text) &&
+         !chromapane::HasNonAsciiByte(Text);
+}
+
 void TChromapane::FinishCopy() {
   const std::unique_ptr<chromapane::TCopyJob> Job = std::move(FCopyJob);
-  const QByteArray Text(Job->Text.data(), qsizetype(Job->Text.size()));
+  const QByteArray& Text = Job->Text;
   QClipboard* Clipboard = QGuiApplication::clipboard();
   if (Job->ToPrimary && Clipboard->supportsSelection()) {
     auto* Primary = new QMimeData;
@@ -392,7 +422,7 @@ void TChromapane::FinishCopy() {
       const std::string Page = Job->Html->Page("chromapane");
       Data->setData(QStringLiteral("text/html"), QByteArray(Page.data(), qsizetype(Page.size())));
     }
-    Data->setData(kAnsiMimeType, QByteArray(Job->Raw.data(), qsizetype(Job->Raw.size())));
+    Data->setData(kAnsiMimeType, Job->Raw);
     Clipboard->setMimeData(Data, QClipboard::Clipboard);
   }
   emit CopyFinished();

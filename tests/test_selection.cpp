@@ -56,6 +56,7 @@ class TestSelection : public QObject {
   void mouseSelects();
   void keysSelect();
   void copyPutsEveryFormat();
+  void largeCopyIsReadInSlices_data();
   void largeCopyIsReadInSlices();
   void documentChangeDropsSelection();
   void gutterMovesText();
@@ -208,22 +209,40 @@ void TestSelection::copyPutsEveryFormat() {
   QVERIFY(Html.contains(".c0{color:#800000;}"));
 }
 
+void TestSelection::largeCopyIsReadInSlices_data() {
+  QTest::addColumn<bool>("Html");
+  // Without HTML, whole lines of plain colour sequences are read without cells.
+  QTest::newRow("with HTML, from cells") << true;
+  QTest::newRow("text only, plain lines") << false;
+}
+
 void TestSelection::largeCopyIsReadInSlices() {
+  QFETCH(bool, Html);
   QStringList Texts;
   constexpr int kLines = 300000;
   for (int Index = 0; Index < kLines; ++Index)
     Texts << QStringLiteral("\x1b[3%1mline %2 of the copy").arg(Index % 8).arg(Index);
+  Texts[7] = "\ttab and \x1b[5Cmove";  // a line only cells can tell
   TShownView Shown(Texts);
   Shown.View.SelectAll();
+  const std::size_t Limit = TChromapane::HtmlCopyLimit;
+  TChromapane::HtmlCopyLimit = Html ? Limit : 0;
   QSignalSpy Finished(&Shown.View, &TChromapane::CopyFinished);
   Shown.View.CopyToClipboard();
   // The first slice returns before the whole document is read.
   QVERIFY(Shown.View.Copying());
-  QVERIFY(Finished.wait(60000));
+  const bool Done = Finished.wait(60000);
+  TChromapane::HtmlCopyLimit = Limit;
+  QVERIFY(Done);
   const QByteArray Text = ClipboardFormat("text/plain");
   QCOMPARE(Text.count('\n'), kLines - 1);
   QVERIFY(Text.startsWith("line 0 of the copy\nline 1 of"));
+  Shown.View.SetSelection(TSelection{{7, 0}, {7, kLineEnd}});
+  QVERIFY(Text.contains("\nline 6 of the copy\n" + QByteArray::fromStdString(Shown.View.SelectedText()) +
+                        "\nline 8 of"));
   QVERIFY(Text.endsWith("line 299999 of the copy"));
+  QCOMPARE(ClipboardFormat("text/html").isEmpty(), !Html);
+  QVERIFY(ClipboardFormat("application/x-chromapane-ansi").startsWith("\x1b[30mline 0 of"));
 }
 
 void TestSelection::documentChangeDropsSelection() {
