@@ -1,6 +1,7 @@
 // Lines that need no interpreter: plain text and plain colour sequences.
 #include "plaintext.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace chromapane {
@@ -25,14 +26,26 @@ std::size_t PlainColourLength(std::string_view Text) {
 }
 }  // namespace
 
-// Written without an early exit so that the compiler can check many bytes at once.
+// Eight bytes at a time: a byte below 0x20 borrows when 0x20 is taken from it
+// while its own top bit is clear (a borrow can only mark bytes above a real
+// hit, so any mark means a hit); 0x7F shows as a zero byte after XOR 0x7F.
 bool HasControlByte(std::string_view Text) {
-  unsigned char Found = 0;
-  for (const char Ch : Text) {
-    const auto Byte = static_cast<unsigned char>(Ch);
-    Found |= (Byte < 0x20) | (Byte == 0x7F);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+  const char* Pos = Text.data();
+  const char* End = Pos + Text.size();
+  for (; End - Pos >= 8; Pos += 8) {
+    std::uint64_t Word;
+    std::memcpy(&Word, Pos, sizeof Word);
+    const std::uint64_t Deleted = Word ^ (kOnes * 0x7F);
+    if (((Word - kOnes * 0x20) & ~Word & kTops) | ((Deleted - kOnes) & ~Deleted & kTops))
+      return true;
   }
-  return Found != 0;
+  for (; Pos < End; ++Pos) {
+    const auto Byte = static_cast<unsigned char>(*Pos);
+    if (Byte < 0x20 || Byte == 0x7F) return true;
+  }
+  return false;
 }
 
 bool HasNonAsciiByte(std::string_view Text) {

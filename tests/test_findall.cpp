@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "findall.h"
+#include "plaintext.h"
 #include "testsupport.h"
 
 using namespace chromapane;
@@ -33,6 +34,8 @@ TLineSource SourceOf(const std::vector<std::string>& Lines) {
 class TestFindAll : public QObject {
   Q_OBJECT
  private slots:
+  void plainVisibleText_data();
+  void plainVisibleText();
   void countInLine_data();
   void countInLine();
   void matchCells();
@@ -43,6 +46,38 @@ class TestFindAll : public QObject {
   void cancelStopsCount();
   void viewFindsAndCounts();
 };
+
+void TestFindAll::plainVisibleText_data() {
+  QTest::addColumn<QByteArray>("Line");
+  QTest::addColumn<bool>("Plain");
+  QTest::addColumn<QByteArray>("Visible");
+  const QByteArray Long(37, 'x');
+  QTest::newRow("text") << Long << true << Long;
+  QTest::newRow("colours") << QByteArray("\x1b[1;31ma\x1b[0mb") << true << QByteArray("ab");
+  QTest::newRow("bytes 0x20, 0x7E, 0x80, 0xFF") << QByteArray(" ~\x80\xff") << true
+                                               << QByteArray(" ~\x80\xff");
+  for (const int At : {0, 7, 8, 20, 36}) {
+    for (const char Control : {'\x1f', '\x7f', '\t', '\0'}) {
+      QByteArray Line = Long;
+      Line[At] = Control;
+      QTest::addRow("control 0x%02x at %d", unsigned(Control), At) << Line << false << QByteArray();
+    }
+  }
+  QTest::newRow("cursor movement") << QByteArray("a\x1b[5Cb") << false << QByteArray();
+  QTest::newRow("reset without a digit") << QByteArray("a\x1b[mb") << false << QByteArray();
+  QTest::newRow("unfinished") << QByteArray("a\x1b[31") << false << QByteArray();
+}
+
+void TestFindAll::plainVisibleText() {
+  QFETCH(QByteArray, Line);
+  QFETCH(bool, Plain);
+  QFETCH(QByteArray, Visible);
+  const std::string Stored = Line.toStdString();
+  std::string Scratch;
+  std::string_view Text;
+  QCOMPARE(PlainVisibleText(Stored, Scratch, Text), Plain);
+  if (Plain) QCOMPARE(QByteArray::fromStdString(std::string(Text)), Visible);
+}
 
 void TestFindAll::countInLine_data() {
   QTest::addColumn<QByteArray>("Line");
