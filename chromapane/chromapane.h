@@ -265,6 +265,8 @@ class TChromapane : public TCustomControl {
   void OfferPrimarySelection();
   void StartCopy(bool ToClipboard, bool ToPrimary);
   void ContinueCopy();
+  // Makes room in Job's arrays for the selection's stored bytes.
+  void ReserveCopy(chromapane::TCopyJob& Job) const;
   // A line the copy takes whole whose text needs no cells: plain text and
   // plain colour sequences in ASCII. Text is then what it shows.
   bool PlainWholeLine(const chromapane::TCopyJob& Job, std::string_view Stored,

@@ -25,6 +25,8 @@ namespace {
 constexpr int kCopySliceMs = 40;
 // While a drag is held beyond an edge, the view scrolls a line this often.
 constexpr int kAutoScrollMs = 50;
+// A copy reserves no more than this up front (a byte array's size limit, less headroom).
+constexpr qint64 kMaxReserve = qint64(1) << 30;
 const QString kAnsiMimeType = QStringLiteral("application/x-chromapane-ansi");
 const QString kPlainMimeType = QStringLiteral("text/plain;charset=utf-8");
 
@@ -336,6 +338,7 @@ void TChromapane::StartCopy(bool ToClipboard, bool ToPrimary) {
   if (FEscapeMode == emTerminal)
     Job->Terminal = FLineStates.StateAt(*FLines, Job->NextLine, TerminalOptions());
   if (ToClipboard) Job->Html.emplace(ScreenInk());
+  ReserveCopy(*Job);
   Job->Timer.setInterval(0);
   Job->Timer.setSingleShot(true);
   connect(&Job->Timer, &QTimer::timeout, this, &TChromapane::ContinueCopy);
@@ -389,6 +392,18 @@ void TChromapane::ContinueCopy() {
     if (Job.Html) Job.Html->AddRow(Row, Any ? First : 0, Any ? Last : 0);
   }
   FinishCopy();
+}
+
+void TChromapane::ReserveCopy(chromapane::TCopyJob& Job) const {
+  // Room for the stored bytes up front: growing a large array step by step
+  // would move it, and a move of many megabytes stalls the window.
+  std::size_t Bytes = 0;
+  const int Last = IntMin(Job.Range.End().Line, FLines->Count() - 1);
+  for (int Line = Job.Range.Start().Line; Line <= Last; ++Line)
+    Bytes += FLines->Strings(Line).size() + 1;
+  const auto Room = qsizetype(std::min<std::size_t>(Bytes, std::size_t(kMaxReserve)));
+  Job.Text.reserve(Room);
+  if (Job.ToClipboard) Job.Raw.reserve(Room);
 }
 
 bool TChromapane::PlainWholeLine(const chromapane::TCopyJob& Job, std::string_view Stored,
