@@ -17,6 +17,8 @@
 #include "measure.h"
 #include "selectbench.h"
 
+using namespace chromapane;
+
 namespace {
 
 // Opens the view's internals to the benchmarks.

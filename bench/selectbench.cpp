@@ -14,6 +14,8 @@
 #include "chromapane.h"
 #include "measure.h"
 
+using namespace chromapane;
+
 namespace {
 // The view is sized as the other benchmarks size it.
 constexpr int kViewWidth = 640;

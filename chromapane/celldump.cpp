@@ -7,6 +7,8 @@
 
 #include "unicode.h"
 
+namespace chromapane {
+
 namespace {
 
 // The attribute letters the dump shows, in the order it writes them.
@@ -123,3 +125,5 @@ std::string CellRowJson(const TCellRow& Row, const TPalette& Palette, TColor Def
   Out += "]}";
   return Out;
 }
+
+}  // namespace chromapane

@@ -7,6 +7,8 @@
 #include "cells.h"
 #include "palette.h"
 
+namespace chromapane {
+
 // Row as one JSON object, without a line break:
 //   {"text": "...", "runs": [[start, length, "#rrggbb", "#rrggbb" or null, "flags"], ...]}
 // The text is the row's characters as UTF-8 (the covered half of a wide
@@ -17,3 +19,5 @@
 // default. The flags are letters of "bdiurs": bold, dim, italic, underline,
 // reverse, strike.
 std::string CellRowJson(const TCellRow& Row, const TPalette& Palette, TColor DefaultForeground);
+
+}  // namespace chromapane

@@ -10,6 +10,8 @@
 
 #include "types.h"
 
+namespace chromapane {
+
 // A colour as the document names it: the default, an entry of the 256-colour
 // palette, or a direct RGB value. Resolved against a palette only when drawn,
 // so that changing the palette needs no second interpretation.
@@ -106,3 +108,5 @@ struct TCellRow {
     Marks.clear();
   }
 };
+
+}  // namespace chromapane

@@ -14,6 +14,7 @@
 #include "cells.h"
 #include "control.h"
 #include "dialogs.h"
+#include "errors.h"
 #include "findall.h"
 #include "graphics.h"
 #include "lineindex.h"
@@ -22,6 +23,10 @@
 #include "stringlist.h"
 #include "types.h"
 #include "unicode.h"
+
+class QTimer;
+
+namespace chromapane {
 
 enum TBackgroundStyle : std::uint8_t { bsNoBitmap, bsStretched, bsTiled, bsTiledAndScrolled };
 enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
@@ -54,11 +59,7 @@ std::u32string FoldUtf8ForSearch(std::string_view Text);
 
 struct TCellInk;
 struct TColourState;
-namespace chromapane {
 struct TCopyJob;
-}
-
-class QTimer;
 
 class TChromapane : public TCustomControl {
   Q_OBJECT
@@ -219,13 +220,17 @@ class TChromapane : public TCustomControl {
   void MatchCountFinished(qint64 Count);
 
  public:
-  // Makes the line list in the constructor; replaceable so that tests can make
-  // it fail.
-  static std::unique_ptr<TStringList> (*CreateLineList)();
+  // What failed is reported here instead of in an error box when set; every
+  // report is also logged in the area's category and sent as ErrorReported.
+  TErrorEvent OnError;
 
   // Colour state of the line renderer; code outside the control may set them.
   TColor FDrawColor = 0;
   TColor FDrawBkColor = 0;
+
+ signals:
+  // A failure: its area (a TErrorArea), the text of the error box and the cause.
+  void ErrorReported(int Area, const QString& Message, const QString& Cause);
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -320,6 +325,10 @@ class TChromapane : public TCustomControl {
   // The highlight over cells: terminal rows, and classic rows of UTF-8 lines.
   void HighlightCellMatch(TCanvas* Canvas, int Line, int Y, std::size_t MatchPos,
                           std::size_t MatchLength);
+  // Logs and signals a failure, then hands it to OnError or shows Message in
+  // an error box with BoxFlags. Message is in code page 1251.
+  void ReportError(TErrorArea Area, const std::string& Message, unsigned BoxFlags,
+                   const std::string& Cause);
   // False when construction stopped early (the line list could not be made);
   // such a control then draws and does nothing.
   bool Constructed() const { return FLines && FFont && FBackgroundBitmap; }
@@ -408,3 +417,5 @@ class TChromapane : public TCustomControl {
     SetEncoding(Value == teUtf8 ? teUtf8 : Value == teAutomatic ? teAutomatic : teCp1251);
   }
 };
+
+}  // namespace chromapane

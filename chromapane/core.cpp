@@ -1,6 +1,15 @@
 // Construction, properties, font measuring, layout and the scroll position.
 #include "chromapane.h"
 #include "copyjob.h"
+#include "testhooks.h"
+
+namespace chromapane {
+
+namespace {
+// The horizontal range reaches a quarter past the longest line.
+constexpr int kHorizontalRangeNumerator = 5;
+constexpr int kHorizontalRangeDenominator = 4;
+}  // namespace
 
 const unsigned ScrollBarStyles[4] = {0, WS_HSCROLL, WS_VSCROLL, WS_HSCROLL | WS_VSCROLL};
 
@@ -11,15 +20,18 @@ int IntMin(int A, int B) {
   return A < B ? A : B;
 }
 
-std::unique_ptr<TStringList> (*TChromapane::CreateLineList)() = [] {
+namespace testhooks {
+std::unique_ptr<TStringList> (*CreateLineList)() = [] {
   return std::make_unique<TStringList>();
 };
+}  // namespace testhooks
 
 TChromapane::TChromapane(QWidget* Owner) : TCustomControl(Owner) {
   try {
-    FLines = CreateLineList();
+    FLines = testhooks::CreateLineList();
   } catch (...) {
-    MessageBoxA(nullptr, "Can`t create List for text lines", "Error", MB_OK);
+    ReportError(TErrorArea::Construction, "Can`t create List for text lines", MB_OK,
+                CurrentExceptionText());
     return;
   }
   FColor = clWhite;
@@ -127,7 +139,9 @@ void TChromapane::UpdateLayout() {
   FPageCols = ClientWidth() / FCharWidth;
   FPageLines = ClientHeight() / FLineHeight;
   FDrawLines = FPageLines;
-  FMaxLeftCol = IntMax(0, int(std::int64_t(FMaxLineLength) * 5 / 4 - FPageCols));
+  FMaxLeftCol = IntMax(0, int(std::int64_t(FMaxLineLength) * kHorizontalRangeNumerator /
+                                  kHorizontalRangeDenominator -
+                              FPageCols));
   FMaxTopLine = IntMax(0, FLines->Count() - FPageLines);
   if (FBorderStyle == bsSingle) {
     ++FMaxLeftCol;
@@ -176,3 +190,5 @@ void TChromapane::WMSize(TWMSize& Message) {
 int TChromapane::GetTopLine() const {
   return FTopLine;
 }
+
+}  // namespace chromapane

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace chromapane {
+
 const std::array<TColor, 16> SgrPalette = {
     0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
     0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
@@ -105,3 +107,5 @@ void ProcessEscape(std::string_view& Rest, TColourState& State, const TColourDef
     if (!Rest.empty()) Rest.remove_prefix(1);
   }
 }
+
+}  // namespace chromapane

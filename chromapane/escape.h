@@ -9,6 +9,8 @@
 
 #include "types.h"
 
+namespace chromapane {
+
 // The 16 colours of the colour codes: dark black..white, then bright.
 extern const std::array<TColor, 16> SgrPalette;
 
@@ -63,3 +65,5 @@ void InterpretLine(std::string_view Line, TColourState& State, const TColourDefa
     if (!Rest.empty()) ProcessEscape(Rest, State, Defaults);
   }
 }
+
+}  // namespace chromapane

@@ -4,8 +4,7 @@
 
 #include "chromapane.h"
 
-using chromapane::TFindQuery;
-using chromapane::TFinder;
+namespace chromapane {
 
 chromapane::TRowReading TChromapane::RowReading() const {
   chromapane::TRowReading Reading;
@@ -83,3 +82,5 @@ void TChromapane::CancelMatchCount() {
   ++FCountGeneration;
   FCounter.Cancel();
 }
+
+}  // namespace chromapane

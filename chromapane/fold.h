@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace chromapane {
+
 namespace fold_detail {
 constexpr std::array<unsigned char, 256> MakeFoldTable() {
   std::array<unsigned char, 256> Table{};
@@ -32,3 +34,5 @@ inline constexpr std::array<unsigned char, 256> FoldTable = fold_detail::MakeFol
 // The position of the first occurrence of the folded Needle in Haystack (folded
 // on the fly), or npos. Needle must already be folded and not empty.
 std::size_t FindFolded(std::string_view Haystack, std::string_view FoldedNeedle);
+
+}  // namespace chromapane

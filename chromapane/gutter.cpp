@@ -3,6 +3,8 @@
 
 #include "chromapane.h"
 
+namespace chromapane {
+
 namespace {
 // The gutter holds at least this many digits, and one cell of space after them.
 constexpr int kMinGutterDigits = 3;
@@ -54,3 +56,5 @@ void TChromapane::PaintGutter(TCanvas* Canvas) {
   }
   Canvas->Font()->Assign(*FFont);
 }
+
+}  // namespace chromapane

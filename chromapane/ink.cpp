@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace chromapane {
+
 TCellColours ResolveCellColours(const TCell& Cell, const TCellInk& Ink) {
   const bool Bold = (Cell.Flags & cfBold) != 0;
   TCellColours Colours;
@@ -26,3 +28,5 @@ TCellColours ResolveCellColours(const TCell& Cell, const TCellInk& Ink) {
   }
   return Colours;
 }
+
+}  // namespace chromapane

@@ -5,6 +5,8 @@
 #include "cells.h"
 #include "palette.h"
 
+namespace chromapane {
+
 struct TCellInk {
   const TPalette* Palette = nullptr;
   TColor DefaultForeground = 0;  // the font's colour
@@ -23,3 +25,5 @@ struct TCellColours {
 
 // The colours Cell is drawn in with Ink.
 TCellColours ResolveCellColours(const TCell& Cell, const TCellInk& Ink);
+
+}  // namespace chromapane

@@ -2,6 +2,8 @@
 #include "chromapane.h"
 #include "keytable.h"
 
+namespace chromapane {
+
 namespace {
 constexpr int kWheelNotch = 120;
 constexpr int kLinesPerNotch = 3;
@@ -61,3 +63,5 @@ bool TChromapane::DoMouseWheel(TShiftState Shift, int WheelDelta, bool Horizonta
   ScrollCommand(Bar, SB_THUMBPOSITION, (Bar == SB_HORZ ? FLeftCol : FTopLine) + Steps);
   return true;
 }
+
+}  // namespace chromapane

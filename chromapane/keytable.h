@@ -6,6 +6,8 @@
 
 #include "types.h"
 
+namespace chromapane {
+
 struct TScrollKey {
   Word Key;
   bool Ctrl;
@@ -62,3 +64,5 @@ constexpr int NewScrollPos(int Code, int ThumbPos, int Pos, int Page, int Max) {
       return Pos;
   }
 }
+
+}  // namespace chromapane

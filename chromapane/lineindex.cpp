@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+namespace chromapane {
+
 void TLineStateIndex::Follow(const TStringList& Lines, const TTermOptions& Options) {
   if (FValid && FContentVersion == Lines.ContentVersion() && FShowControls == Options.ShowControls &&
       FUtf8 == Options.Utf8)
@@ -93,3 +95,5 @@ int TLineStateIndex::IndexAll(const TStringList& Lines, const TTermOptions& Opti
   std::vector<int>().swap(FChunkWidths);
   return Widest;
 }
+
+}  // namespace chromapane

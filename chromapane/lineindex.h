@@ -10,6 +10,8 @@
 #include "stringlist.h"
 #include "terminal.h"
 
+namespace chromapane {
+
 class TLineStateIndex {
  public:
   static constexpr int kCheckpointSpacing = 64;
@@ -40,3 +42,5 @@ class TLineStateIndex {
   bool FUtf8 = false;
   bool FValid = false;
 };
+
+}  // namespace chromapane

@@ -1,6 +1,8 @@
 // Loading a document from a text file, and re-reading it when the mode changes.
 #include "chromapane.h"
 
+namespace chromapane {
+
 namespace {
 // Automatic detection reads this much of a file.
 constexpr std::size_t kDetectionBytes = 4 << 20;
@@ -36,7 +38,8 @@ void TChromapane::LoadFromFile(const std::string& FileName) {
     FLines->LoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter());
     FFileName = FileName;
   } catch (...) {
-    MessageBoxA(nullptr, "Can`t load document from file !", "Error", MB_ICONERROR);
+    ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
+                CurrentExceptionText());
   }
   FMaxLineLength = MeasureLongestLine();
   ReapplyPageMarkers();
@@ -83,7 +86,8 @@ void TChromapane::ReloadDocument(TLineBreaks OldBreaks) {
     Fresh.LoadFromFile(FFileName, LineBreaksOf(FEscapeMode), DocumentConverter());
   } catch (...) {
     // The file went away: the lines stay as they were read.
-    MessageBoxA(nullptr, "Can`t load document from file !", "Error", MB_ICONERROR);
+    ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
+                CurrentExceptionText());
     FFileName.clear();
     FMaxLineLength = MeasureLongestLine();
     UpdateLayout();
@@ -105,3 +109,5 @@ void TChromapane::ReloadDocument(TLineBreaks OldBreaks) {
   UpdateLayout();
   ScrollTo(KeepColumn, FShowPages ? RowOfDocumentLine(NewTop) : NewTop);
 }
+
+}  // namespace chromapane

@@ -6,11 +6,15 @@
 
 #include "chromapane.h"
 
+namespace chromapane {
+
 const std::string_view PageMarkerPrefix = "------------------------------ Page ";
 const std::string_view PageMarkerSuffix = "------------------------------------";
 
 namespace {
-constexpr int kLinesPerPage = 44;
+// A marker line goes before every 44 document lines (printing has its own,
+// different page length).
+constexpr int kLinesPerMarkedPage = 44;
 
 std::string PageMarker(int Page) {
   std::string Marker;
@@ -26,11 +30,11 @@ bool IsPageMarker(std::string_view Line) {
 }  // namespace
 
 int DocumentLineOfRow(int Row) {
-  return Row - (Row / (kLinesPerPage + 1) + 1);
+  return Row - (Row / (kLinesPerMarkedPage + 1) + 1);
 }
 
 int RowOfDocumentLine(int Line) {
-  return Line + Line / kLinesPerPage + 1;
+  return Line + Line / kLinesPerMarkedPage + 1;
 }
 
 void TChromapane::SetShowPages(bool Value) {
@@ -55,20 +59,22 @@ void TChromapane::ReapplyPageMarkers() {
 void TChromapane::InsertPageMarkers() {
   DocumentChanging();
   const int Lines = FLines->Count();
-  const int Pages = Lines / kLinesPerPage + 1;
+  const int Pages = Lines / kLinesPerMarkedPage + 1;
   TStringList Result;
   int Copied = 0;  // document lines already in Result
   bool Failed = false;
+  std::string Cause;
   try {
     Result.Reserve(Lines + Pages);
     for (int Page = 1; Page <= Pages; ++Page) {
       Result.Add(PageMarker(Page));
-      const int Take = IntMin(kLinesPerPage, Lines - Copied);
+      const int Take = IntMin(kLinesPerMarkedPage, Lines - Copied);
       Result.AddLinesFrom(*FLines, Copied, Take);
       Copied += Take;
     }
   } catch (...) {
     Failed = true;
+    Cause = CurrentExceptionText();
   }
   try {
     // After a failure the markers made so far stay and the rest of the document
@@ -77,8 +83,9 @@ void TChromapane::InsertPageMarkers() {
     FLines->Swap(Result);
   } catch (...) {
     Failed = true;
+    Cause = CurrentExceptionText();
   }
-  if (Failed) MessageBoxA(nullptr, "Can`t insert page marker !", "Error", MB_OK);
+  if (Failed) ReportError(TErrorArea::PageMarkers, "Can`t insert page marker !", MB_OK, Cause);
   UpdateLayout();
   Repaint();
   ScrollTo(0, 0);
@@ -88,6 +95,7 @@ void TChromapane::RemovePageMarkers() {
   DocumentChanging();
   const int Lines = FLines->Count();
   bool Failed = false;
+  std::string Cause;
   try {
     // Marker lines are found scanning from the end, as deleting them one by one
     // would; the survivors are then copied in their order.
@@ -108,9 +116,12 @@ void TChromapane::RemovePageMarkers() {
     }
   } catch (...) {
     Failed = true;
+    Cause = CurrentExceptionText();
   }
-  if (Failed) MessageBoxA(nullptr, "Can`t remove page marker !", "Error", MB_OK);
+  if (Failed) ReportError(TErrorArea::PageMarkers, "Can`t remove page marker !", MB_OK, Cause);
   UpdateLayout();
   Repaint();
   ScrollTo(0, 0);
 }
+
+}  // namespace chromapane

@@ -3,6 +3,8 @@
 #include "escape.h"
 #include "ink.h"
 
+namespace chromapane {
+
 void TChromapane::Paint() {
   TCustomControl::Paint();
   if (!Constructed()) return;
@@ -31,6 +33,9 @@ void TChromapane::PaintRows(TCanvas* Canvas, int Border) {
 
   Canvas->Font()->Assign(*FFont);
   Canvas->Brush()->Style = bsClear;
+  // Lines start FLeftCol pixels right of the shifted origin: the column count is
+  // used as a pixel offset, so the text moves one pixel less than a column for
+  // each column scrolled.
   const int StartX = FLeftCol + Border + GutterWidth();
   if (Utf8Document()) {
     PaintClassicCellRows(Canvas, StartX, Border);
@@ -44,7 +49,7 @@ void TChromapane::PaintRows(TCanvas* Canvas, int Border) {
     } catch (const ERangeError& Error) {
       const std::string Text =
           "Can`t draw line \xB9 " + IntToStr(Row) + " . Message :\"" + Error.Message() + "\"";
-      MessageBoxA(nullptr, Text.c_str(), "Error", MB_OK);
+      ReportError(TErrorArea::Painting, Text, MB_OK, Error.Message());
       return;
     }
     if (FTopLine + Row == FLines->Count() - 1) break;
@@ -113,3 +118,5 @@ void TChromapane::PaintClassicCellRows(TCanvas* Canvas, int StartX, int Border) 
   FBright = State.Bright;
   Canvas->Font()->Assign(*FFont);
 }
+
+}  // namespace chromapane

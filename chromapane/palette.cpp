@@ -6,6 +6,8 @@
 
 #include "escape.h"
 
+namespace chromapane {
+
 namespace {
 constexpr std::size_t kClassicPreset = 0;
 constexpr std::size_t kXtermPreset = 1;
@@ -223,3 +225,5 @@ TColor DimColour(TColor Fg, TColor Bg) {
   return RGB(Halfway(GetRValue(Fg), GetRValue(Bg)), Halfway(GetGValue(Fg), GetGValue(Bg)),
              Halfway(GetBValue(Fg), GetBValue(Bg)));
 }
+
+}  // namespace chromapane

@@ -12,6 +12,8 @@
 #include "cells.h"
 #include "types.h"
 
+namespace chromapane {
+
 struct TPalette {
   std::string Name;
   // Black, red, green, yellow, blue, magenta, cyan, white; then the bright eight.
@@ -50,3 +52,5 @@ TColor EnsureContrast(TColor Fg, TColor Bg, double MinRatio);
 TColor PrintColour(TColor Fg);
 // Fg halfway towards Bg: how dim (faint) text is drawn.
 TColor DimColour(TColor Fg, TColor Bg);
+
+}  // namespace chromapane

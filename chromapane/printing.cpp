@@ -8,18 +8,32 @@
 #include "printer.h"
 #include "textfile.h"
 
+namespace chromapane {
+
 namespace {
+// Printed pages hold 51 lines (the page markers of the view count 44).
 constexpr int kLinesPerPrintedPage = 51;
 constexpr const char* kJobTitle = "Printing Doc";
 
 // Draws document line Index with its left edge at X and its top at Y.
 using TLineDrawer = std::function<void(TCanvas* Canvas, int X, int Y, int Index)>;
 
+// The page layout, in printer pixels: the left edge is kLeftScale pixels for
+// every kLeftDivisor pixels of the width past kLeftAllowance; the line step
+// shares the height past kTopAllowance among kLineSlots lines; a page of a
+// range starts its first line one step below kRangeTop.
+constexpr int kLeftAllowance = 100;
+constexpr int kLeftDivisor = 80;
+constexpr int kLeftScale = 4;
+constexpr int kTopAllowance = 800;
+constexpr int kLineSlots = 45;
+constexpr int kRangeTop = 400;
+
 int LeftPosition(int PageWidth) {
-  return 4 * ((PageWidth - 100) / 80);
+  return kLeftScale * ((PageWidth - kLeftAllowance) / kLeftDivisor);
 }
 int LineStep(int PageHeight) {
-  return (PageHeight - 800) / 45;
+  return (PageHeight - kTopAllowance) / kLineSlots;
 }
 
 long long FirstLineOfPage(long long Page) {
@@ -101,7 +115,7 @@ bool PrintOnePage(TPrinter& Output, const TFont& ViewFont, const TStringList& Li
       Output.EndDoc();
       return false;
     }
-    DrawLine(Job.Canvas, Job.Left, 400 + (K + 1) * Job.Step, int(Index));
+    DrawLine(Job.Canvas, Job.Left, kRangeTop + (K + 1) * Job.Step, int(Index));
   }
   Output.EndDoc();
   return true;
@@ -144,7 +158,8 @@ std::function<void(TCanvas*, int, int, int)> TChromapane::PaperLineDrawer() {
 void TChromapane::PrintDocument(const std::string& FileName, int FromPage, int ToPage, bool ToFile,
                                 bool AllPages) {
   if (FromPage > ToPage) {
-    MessageBoxA(nullptr, "Wrong pages range. Call printer procedure again", "Error", MB_OK);
+    ReportError(TErrorArea::Printing, "Wrong pages range. Call printer procedure again", MB_OK,
+                "pages " + std::to_string(FromPage) + " to " + std::to_string(ToPage));
     return;
   }
   if (!Constructed()) return;
@@ -168,8 +183,9 @@ void TChromapane::PrintDocument(const std::string& FileName, int FromPage, int T
     try {
       PrintWholeDocument(Output, *FFont, *FLines, DrawLine);
     } catch (...) {
+      const std::string Cause = CurrentExceptionText();
       EndInterruptedJob(Output);
-      MessageBoxA(nullptr, "Can`t put document on printer", "Error", MB_OK);
+      ReportError(TErrorArea::Printing, "Can`t put document on printer", MB_OK, Cause);
     }
     return;
   }
@@ -177,9 +193,12 @@ void TChromapane::PrintDocument(const std::string& FileName, int FromPage, int T
     try {
       if (!PrintOnePage(Output, *FFont, *FLines, Page, DrawLine)) return;
     } catch (...) {
+      const std::string Cause = CurrentExceptionText();
       EndInterruptedJob(Output);
-      MessageBoxA(nullptr, "Can`t put document on the printer", "Error", MB_OK);
+      ReportError(TErrorArea::Printing, "Can`t put document on the printer", MB_OK, Cause);
       return;
     }
   }
 }
+
+}  // namespace chromapane

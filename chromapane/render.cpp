@@ -8,6 +8,8 @@
 #include "rowcells.h"
 #include "terminal.h"
 
+namespace chromapane {
+
 namespace {
 // Underline one pixel below the baseline; strike-through at this share of the ascent.
 constexpr int kUnderlineDrop = 1;
@@ -94,7 +96,6 @@ void TChromapane::ClassicCells(std::string_view Line, TColourState& State, TCell
                               Row);
 }
 
-namespace chromapane {
 void ClassicRowCells(std::string_view Line, TColourState& State, const TColourDefaults& Defaults,
                      bool Utf8, TCellRow& Row) {
   Row.Clear();
@@ -126,7 +127,6 @@ void StandaloneRowCells(std::string_view Line, const TRowReading& Reading, TCell
   TColourState State;
   ClassicRowCells(Line, State, TColourDefaults{}, Reading.Options.Utf8, Row);
 }
-}  // namespace chromapane
 
 void TChromapane::DrawCellRow(TCanvas* Canvas, int X, int Y, int Height, const TCellRow& Row,
                               int FirstCell, int EndCell, const TCellInk& Ink) {
@@ -177,3 +177,5 @@ void TChromapane::DrawCellRow(TCanvas* Canvas, int X, int Y, int Height, const T
     Start = End;
   }
 }
+
+}  // namespace chromapane

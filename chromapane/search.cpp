@@ -5,6 +5,8 @@
 #include "escape.h"
 #include "fold.h"
 
+namespace chromapane {
+
 char FoldChar(char Ch) {
   return char(FoldTable[static_cast<unsigned char>(Ch)]);
 }
@@ -159,3 +161,5 @@ void TChromapane::HighlightCellMatch(TCanvas* Canvas, int Line, int Y, std::size
   Canvas->FillRect(TRect{X, Y, X + int(Shown.size()) * Canvas->CellWidth(), Y + FLineHeight});
   Canvas->TextOutCells(X, Y, Shown);
 }
+
+}  // namespace chromapane

@@ -16,8 +16,7 @@
 #include "rowcells.h"
 #include "terminal.h"
 
-using chromapane::TSelection;
-using chromapane::TTextPos;
+namespace chromapane {
 
 
 namespace {
@@ -462,3 +461,5 @@ std::string TChromapane::ExportHtml(const std::string& Title) {
   }
   return Writer.Page(Title);
 }
+
+}  // namespace chromapane

@@ -8,6 +8,8 @@
 #include "cp1251.h"
 #include "termparser.h"
 
+namespace chromapane {
+
 namespace {
 constexpr std::uint8_t kG0Graphics = 1u << 0;
 constexpr std::uint8_t kG1Graphics = 1u << 1;
@@ -732,3 +734,5 @@ int ScanTerminalLine(std::string_view Line, TTermState& State, const TTermOption
   TTermParser<TLinePerformer<false>>(Performer).Parse(Line);
   return Performer.Width();
 }
+
+}  // namespace chromapane

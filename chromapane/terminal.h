@@ -12,6 +12,8 @@
 
 #include "cells.h"
 
+namespace chromapane {
+
 // No move, repeat, tab or character takes a line past this many cells.
 constexpr int kMaxLineCells = 65536;
 constexpr int kTabStopWidth = 8;
@@ -45,3 +47,5 @@ void InterpretTerminalLine(std::string_view Line, TTermState& State, const TTerm
 // InterpretTerminalLine gives Row.Cells), without building cells: fast enough
 // to run over a whole document at load.
 int ScanTerminalLine(std::string_view Line, TTermState& State, const TTermOptions& Options);
+
+}  // namespace chromapane

@@ -7,6 +7,8 @@
 #include "ink.h"
 #include "terminal.h"
 
+namespace chromapane {
+
 void TChromapane::SetEscapeMode(TEscapeMode Value) {
   if (Value == FEscapeMode) return;
   FEscapeMode = Value;
@@ -130,3 +132,5 @@ std::string TChromapane::LinkAt(int X, int Y) {
   const std::uint16_t Link = FRowBuffer.Cells[std::size_t(Column)].Link;
   return Link == 0 ? std::string() : FRowBuffer.Links[Link - 1u].Target;
 }
+
+}  // namespace chromapane

@@ -25,6 +25,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace chromapane {
+
 // The numeric parameters of a CSI sequence: "1;2:3" is three values, the
 // second one followed by a sub-parameter (':').
 struct TCsiParams {
@@ -409,3 +411,5 @@ class TTermParser {
   // The OSC ended at an ESC: a '\' next completes its ST and dispatches it.
   bool FOscPending = false;
 };
+
+}  // namespace chromapane

@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace chromapane {
+
 namespace {
 struct TWidthRange {
   char32_t First;
@@ -456,3 +458,5 @@ std::string Utf16ToUtf8(std::string_view Bytes, bool BigEndian) {
   if (Bytes.size() % 2 != 0) AppendUtf8(Out, kReplacementChar);
   return Out;
 }
+
+}  // namespace chromapane

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace chromapane {
+
 constexpr char32_t kReplacementChar = 0xFFFD;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
@@ -67,3 +69,5 @@ TDetection DetectEncoding(std::string_view Head);
 // UTF-16 bytes (without a byte-order mark) as UTF-8: surrogate pairs joined, unpaired
 // surrogates and an odd last byte become U+FFFD, NUL characters stay NUL bytes.
 std::string Utf16ToUtf8(std::string_view Bytes, bool BigEndian);
+
+}  // namespace chromapane

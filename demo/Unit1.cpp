@@ -17,6 +17,8 @@
 #include "cp1251.h"
 #include "formreader.h"
 
+using namespace chromapane;
+
 TForm1* Form1 = nullptr;
 
 namespace {

@@ -15,6 +15,8 @@ class QHelpEvent;
 class QMouseEvent;
 class QUrl;
 
+using namespace chromapane;
+
 class TForm1 : public TForm {
   Q_OBJECT
   // The components, filled by name from the stored layout.

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+using namespace chromapane;
+
 namespace {
 // The text box is wide enough for a typical search.
 constexpr int kTextBoxWidth = 220;

@@ -16,7 +16,7 @@ class TFindBar : public QToolBar {
   Q_OBJECT
 
  public:
-  explicit TFindBar(TChromapane* View, QWidget* Parent = nullptr);
+  explicit TFindBar(chromapane::TChromapane* View, QWidget* Parent = nullptr);
 
   // Shows the bar with the focus in its text box, its text selected.
   void Open();
@@ -43,7 +43,7 @@ class TFindBar : public QToolBar {
  private:
   void ShowCount();
 
-  TChromapane* FView;
+  chromapane::TChromapane* FView;
   QLineEdit* FTextBox;
   QCheckBox* FMatchCase;
   QCheckBox* FWholeWord;

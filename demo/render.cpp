@@ -31,6 +31,8 @@
 #include "celldump.h"
 #include "cp1251.h"
 
+using namespace chromapane;
+
 namespace {
 
 struct TRenderOptions {

@@ -6,6 +6,8 @@
 
 #include "escape.h"
 
+using namespace chromapane;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   const std::string_view Line(reinterpret_cast<const char*>(Data), Size);
   TColourState State{0x112233, Size > 0 ? Data[0] * 0x10101u : 0, Size > 1 && (Data[1] & 1)};

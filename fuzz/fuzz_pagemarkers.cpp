@@ -8,6 +8,8 @@
 
 #include "chromapane.h"
 
+using namespace chromapane;
+
 namespace {
 QApplication* App = nullptr;
 TChromapane* Pane = nullptr;

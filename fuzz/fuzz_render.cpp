@@ -8,6 +8,8 @@
 
 #include "chromapane.h"
 
+using namespace chromapane;
+
 namespace {
 class TFuzzPane : public TChromapane {
  public:

@@ -7,6 +7,8 @@
 #include "chromapane.h"
 #include "fold.h"
 
+using namespace chromapane;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size < 1) return 0;
   const std::size_t NeedleSize = std::min<std::size_t>(Data[0] % 16, Size - 1);

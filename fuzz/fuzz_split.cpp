@@ -8,6 +8,8 @@
 
 #include "stringlist.h"
 
+using namespace chromapane;
+
 namespace {
 // The rules spelled out one byte at a time: CR LF, CR and LF end a line, a NUL
 // ends the text, a final break adds no empty line.

@@ -11,6 +11,8 @@
 #include "terminal.h"
 #include "termparser.h"
 
+using namespace chromapane;
+
 namespace {
 constexpr std::size_t kSeedBytes = 5;
 

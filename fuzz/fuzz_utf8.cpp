@@ -10,6 +10,8 @@
 
 #include "unicode.h"
 
+using namespace chromapane;
+
 namespace {
 struct TDecodedText {
   std::u32string Folded;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace chromapane {
+
 namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // Below this, the ordinary heap serves.
@@ -40,3 +42,5 @@ void FreeBulk(void* Memory, std::size_t Bytes) noexcept {
   else
     ::munmap(Memory, MappedSize(Bytes));
 }
+
+}  // namespace chromapane

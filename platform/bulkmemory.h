@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <new>
 
+namespace chromapane {
+
 void* AllocateBulk(std::size_t Bytes);
 void FreeBulk(void* Memory, std::size_t Bytes) noexcept;
 
@@ -26,3 +28,5 @@ struct TBulkAllocator {
     return true;
   }
 };
+
+}  // namespace chromapane

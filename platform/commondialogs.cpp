@@ -15,6 +15,8 @@
 
 #include "cp1251.h"
 
+namespace chromapane {
+
 namespace {
 QWidget* OwnerWidget(QObject* Owner) {
   return qobject_cast<QWidget*>(Owner);
@@ -225,3 +227,5 @@ void TFindDialog::FindNext() {
   FOptions |= frFindNext;
   RunEventHandler(OnFind, this);
 }
+
+}  // namespace chromapane

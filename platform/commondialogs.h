@@ -17,6 +17,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace chromapane {
+
 // A modal dialog that lets the user choose a file to open.
 class TOpenDialog : public QObject, public TObject {
   Q_OBJECT
@@ -130,3 +132,5 @@ class TFindDialog : public QObject, public TObject {
   QPushButton* FFindNext = nullptr;
   QPushButton* FCancel = nullptr;
 };
+
+}  // namespace chromapane

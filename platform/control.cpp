@@ -10,6 +10,8 @@
 
 #include "trace.h"
 
+namespace chromapane {
+
 TCustomControl::TCustomControl(QWidget* Owner)
     : QAbstractScrollArea(Owner), FCanvas(std::make_unique<TCanvas>()) {
   setFrameStyle(QFrame::NoFrame);
@@ -536,3 +538,5 @@ bool InvalidateRect(HWND Window, const TRect* Rect, bool Erase) {
   Window->InvalidateClient(Rect, Erase);
   return true;
 }
+
+}  // namespace chromapane

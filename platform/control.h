@@ -12,6 +12,10 @@
 #include "stringlist.h"
 #include "types.h"
 
+class QScrollBar;
+
+namespace chromapane {
+
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -59,7 +63,6 @@ struct TWMGetDlgCode {
   long Result = 0;
 };
 
-class QScrollBar;
 class TCustomControl;
 using HWND = TCustomControl*;
 
@@ -196,3 +199,5 @@ bool InvalidateRect(HWND Window, const TRect* Rect, bool Erase);
 // The virtual-key code of a Qt key, 0 when it has none.
 Word QtKeyToVirtualKey(int QtKey);
 TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = {});
+
+}  // namespace chromapane

@@ -1,5 +1,7 @@
 #include "cp1251.h"
 
+namespace chromapane {
+
 namespace {
 
 // Unicode of the bytes 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F.
@@ -63,3 +65,5 @@ std::string EncodeCp1251(const QString& Text) {
   }
   return Result;
 }
+
+}  // namespace chromapane

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace chromapane {
+
 // Decodes 8-bit text so that every byte becomes exactly one character: control
 // characters and the one unassigned byte become U+FFFD, drawn as one visible cell.
 QString DecodeCp1251ForDisplay(std::string_view Text);
@@ -17,3 +19,5 @@ std::string EncodeCp1251(const QString& Text);
 
 // The Unicode character of one byte, 0 for the unassigned byte 0x98.
 char16_t Cp1251ToUnicode(unsigned char Byte);
+
+}  // namespace chromapane

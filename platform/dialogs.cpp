@@ -6,6 +6,8 @@
 
 #include "cp1251.h"
 
+namespace chromapane {
+
 namespace {
 TMessageBoxHook& CurrentHook() {
   static TMessageBoxHook Hook;
@@ -73,3 +75,5 @@ TApplication* Application() {
   static TApplication Instance;
   return &Instance;
 }
+
+}  // namespace chromapane

@@ -7,6 +7,8 @@
 
 #include "types.h"
 
+namespace chromapane {
+
 class TCustomControl;
 
 // Every message box goes through one replaceable hook, so that tests and
@@ -41,3 +43,5 @@ class TApplication {
 };
 
 TApplication* Application();
+
+}  // namespace chromapane

@@ -4,6 +4,8 @@
 
 #include "types.h"
 
+namespace chromapane {
+
 std::string SystemErrorMessage(int ErrorCode, const std::string& Path) {
   return Path + ": " + std::strerror(ErrorCode);
 }
@@ -11,3 +13,5 @@ std::string SystemErrorMessage(int ErrorCode, const std::string& Path) {
 std::string IntToStr(long long Value) {
   return std::to_string(Value);
 }
+
+}  // namespace chromapane

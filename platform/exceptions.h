@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace chromapane {
+
 // Base of every platform exception; what() is the message shown to users.
 class Exception : public std::runtime_error {
  public:
@@ -63,3 +65,5 @@ class EPrinter : public Exception {
 
 // The message of a system error number, with the path it concerns.
 std::string SystemErrorMessage(int ErrorCode, const std::string& Path);
+
+}  // namespace chromapane

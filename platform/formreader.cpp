@@ -16,6 +16,8 @@
 #include "exceptions.h"
 #include "menus.h"
 
+namespace chromapane {
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -481,3 +483,5 @@ void TLayoutReader::ReadText(QObject* Root, const QString& Text, const QString& 
   TComponent Layout = TParser(Text, Source).Parse();
   TLoader(Root, Folder, Source, FClasses, FConstants).Load(Layout);
 }
+
+}  // namespace chromapane

@@ -23,6 +23,8 @@
 #include <QString>
 #include <functional>
 
+namespace chromapane {
+
 // Reads layouts; knows the classes and constant names that they may use.
 class TLayoutReader {
  public:
@@ -49,3 +51,5 @@ class TLayoutReader {
   QHash<QString, TFactory> FClasses;
   QHash<QString, qlonglong> FConstants;
 };
+
+}  // namespace chromapane

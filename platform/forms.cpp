@@ -10,6 +10,8 @@
 #include "dialogs.h"
 #include "exceptions.h"
 
+namespace chromapane {
+
 void RunGuarded(const std::function<void()>& Action) {
   try {
     Action();
@@ -155,3 +157,5 @@ bool TApplicationLoop::notify(QObject* Receiver, QEvent* Event) {
   RunGuarded([&] { Handled = QApplication::notify(Receiver, Event); });
   return Handled;
 }
+
+}  // namespace chromapane

@@ -14,6 +14,8 @@
 #include "events.h"
 #include "menus.h"
 
+namespace chromapane {
+
 // A top-level window with a main menu and a client area that holds its
 // controls. Left, Top, Width and Height describe the outer frame.
 class TForm : public QMainWindow, public TObject {
@@ -135,3 +137,5 @@ class TApplicationLoop : public QApplication {
   std::vector<TOwnedForm> FForms;
   TForm* FMainForm = nullptr;
 };
+
+}  // namespace chromapane

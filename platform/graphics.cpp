@@ -15,6 +15,8 @@
 #include "cp1251.h"
 #include "trace.h"
 
+namespace chromapane {
+
 // ---------------------------------------------------------------------------
 // Colours
 
@@ -635,3 +637,5 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
     Painter.fillRect(QRect(X2 - W, Y1, W, Y2 - Y1), Color);
   });
 }
+
+}  // namespace chromapane

@@ -17,6 +17,8 @@
 #include "stringlist.h"
 #include "types.h"
 
+namespace chromapane {
+
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // Font style bits.
@@ -259,6 +261,9 @@ QColor ToQColor(TColor Color);
 TColor AverageColour(const QImage& Image);
 
 // Object-valued properties travel in QVariants (stored layouts set them by name).
-Q_DECLARE_METATYPE(TFont*)
-Q_DECLARE_METATYPE(TBitmap*)
-Q_DECLARE_METATYPE(TStringList*)
+
+}  // namespace chromapane
+
+Q_DECLARE_METATYPE(chromapane::TFont*)
+Q_DECLARE_METATYPE(chromapane::TBitmap*)
+Q_DECLARE_METATYPE(chromapane::TStringList*)

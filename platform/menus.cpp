@@ -5,6 +5,8 @@
 #include <QMenuBar>
 #include <QSignalBlocker>
 
+namespace chromapane {
+
 TMenuItem::TMenuItem(QObject* Owner) : QObject(Owner), FAction(new QAction(this)) {
   connect(FAction, &QAction::triggered, this, [this] {
     // A checkable action flips its own mark when chosen; the mark is the
@@ -60,3 +62,5 @@ void TMainMenu::AttachTo(QMenuBar* Bar) {
   FBar->clear();
   for (TMenuItem* Item : FItems) FBar->addAction(Item->Action());
 }
+
+}  // namespace chromapane

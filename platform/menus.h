@@ -12,6 +12,8 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
+namespace chromapane {
+
 // One menu command, sub-menu or separator ("-"). The '&' in a caption marks the
 // access letter. An item with sub-items opens them; one without runs OnClick.
 class TMenuItem : public QObject, public TObject {
@@ -71,3 +73,5 @@ class TMainMenu : public QObject, public TObject {
   std::vector<TMenuItem*> FItems;
   QPointer<QMenuBar> FBar;
 };
+
+}  // namespace chromapane

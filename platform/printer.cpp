@@ -14,6 +14,8 @@
 #include "exceptions.h"
 #include "trace.h"
 
+namespace chromapane {
+
 // A job is drawn into a spool file by Qt's print engine for the printer (so the
 // page size, printable margins and resolution are the printer's) and handed to
 // the print service by EndDoc, which can then tell whether the service took it.
@@ -196,3 +198,5 @@ TPrinter* Printer() {
   static TPrinter Instance;
   return &Instance;
 }
+
+}  // namespace chromapane

@@ -7,6 +7,8 @@
 
 #include "graphics.h"
 
+namespace chromapane {
+
 class TPrinter {
  public:
   TPrinter();
@@ -48,3 +50,5 @@ class TPrinter {
 
 // The process-wide printer object.
 TPrinter* Printer();
+
+}  // namespace chromapane

@@ -10,6 +10,8 @@
 #include <new>
 #include <utility>
 
+namespace chromapane {
+
 // A block of text that lines point into. Blocks only grow at their end, so a
 // line stays valid while any list holds the block.
 struct TStringList::TextBlock {
@@ -334,3 +336,5 @@ std::string TStringList::Text() const {
   }
   return Result;
 }
+
+}  // namespace chromapane

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,6 +17,8 @@
 
 #include "bulkmemory.h"
 #include "exceptions.h"
+
+namespace chromapane {
 
 class TObject {
  public:
@@ -162,3 +165,5 @@ std::size_t SplitTextLines(std::string_view Text, Sink&& OnLine) {
   }
   return Count;
 }
+
+}  // namespace chromapane

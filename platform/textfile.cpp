@@ -4,6 +4,8 @@
 
 #include "exceptions.h"
 
+namespace chromapane {
+
 TTextFile::~TTextFile() {
   if (FFile) std::fclose(FFile);
 }
@@ -42,3 +44,5 @@ void TTextFile::CloseFile() {
   if (!Flushed) Fail(FlushError ? FlushError : EIO);
   if (!Closed) Fail(errno ? errno : EIO);
 }
+
+}  // namespace chromapane

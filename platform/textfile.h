@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace chromapane {
+
 class TTextFile {
  public:
   TTextFile() = default;
@@ -28,3 +30,5 @@ class TTextFile {
   std::string FFileName;
   std::FILE* FFile = nullptr;
 };
+
+}  // namespace chromapane

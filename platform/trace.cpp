@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace chromapane {
+
 namespace {
 TPlatformCallHook& CurrentHook() {
   static TPlatformCallHook Hook;
@@ -23,3 +25,5 @@ void TracePlatformCall(const char* Name, std::initializer_list<long long> Args, 
   if (!Hook) return;
   Hook(TPlatformCall{Name, Args, std::string(Text), Target});
 }
+
+}  // namespace chromapane

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace chromapane {
+
 // One call of a platform service: its name, its numeric arguments and, for text
 // output, the text. Target is the window or device context it acted on.
 struct TPlatformCall {
@@ -25,3 +27,5 @@ bool PlatformCallHookInstalled();
 // Reports a call to the installed hook; costs one test when none is installed.
 void TracePlatformCall(const char* Name, std::initializer_list<long long> Args,
                        const void* Target = nullptr, std::string_view Text = {});
+
+}  // namespace chromapane

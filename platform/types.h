@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace chromapane {
+
 using TColor = std::uint32_t;
 using COLORREF = std::uint32_t;
 
@@ -31,7 +33,8 @@ constexpr std::uint8_t GetGValue(COLORREF c) {
 constexpr std::uint8_t GetBValue(COLORREF c) {
   return (c >> 16) & 0xFF;
 }
-constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+// The name is parenthesised so that a consumer's own RGB macro does not expand here.
+constexpr COLORREF (RGB)(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return r | (g << 8) | (b << 16);
 }
 
@@ -135,3 +138,5 @@ constexpr std::uint8_t DEFAULT_CHARSET = 1;
 constexpr std::uint8_t RUSSIAN_CHARSET = 204;
 
 std::string IntToStr(long long Value);
+
+}  // namespace chromapane

@@ -10,6 +10,8 @@
 #include "testsupport.h"
 #include "textfile.h"
 
+using namespace chromapane;
+
 namespace {
 constexpr char kLoadFailure[] = "Can`t load document from file !";
 

@@ -3,6 +3,8 @@
 
 #include "celldump.h"
 
+using namespace chromapane;
+
 Q_DECLARE_METATYPE(TCellRow)
 
 namespace {

@@ -26,6 +26,8 @@
 #include "formreader.h"
 #include "testsupport.h"
 
+using namespace chromapane;
+
 // A small form for the layout reader's tests: one component field and one handler.
 class TSampleForm : public TForm {
   Q_OBJECT

@@ -14,6 +14,8 @@
 #include "cp1251.h"
 #include "testsupport.h"
 
+using namespace chromapane;
+
 namespace {
 constexpr int kDocumentLines = 260;
 

@@ -4,6 +4,8 @@
 #include "escape.h"
 #include "testsupport.h"
 
+using namespace chromapane;
+
 using Runs = std::vector<TColourRun>;
 Q_DECLARE_METATYPE(TColourState)
 Q_DECLARE_METATYPE(Runs)

@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 
+#include "testhooks.h"
 #include "testsupport.h"
 
 namespace {
@@ -58,10 +59,10 @@ struct TShownView {
 // Replaces the line-list factory for the lifetime of the object.
 struct TLineListFactory {
   explicit TLineListFactory(std::unique_ptr<TStringList> (*Factory)())
-      : Saved(TChromapane::CreateLineList) {
-    TChromapane::CreateLineList = Factory;
+      : Saved(testhooks::CreateLineList) {
+    testhooks::CreateLineList = Factory;
   }
-  ~TLineListFactory() { TChromapane::CreateLineList = Saved; }
+  ~TLineListFactory() { testhooks::CreateLineList = Saved; }
   std::unique_ptr<TStringList> (*Saved)();
 };
 }  // namespace

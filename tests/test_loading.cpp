@@ -62,6 +62,8 @@ class TestLoading : public QObject {
   void readsPipe();
   void pageMarkersInFile_data();
   void pageMarkersInFile();
+  void replacedErrorHandlerReceivesTheCause_data();
+  void replacedErrorHandlerReceivesTheCause();
 
  private:
   std::string WriteFile(const QString& Name, const QByteArray& Bytes);
@@ -309,6 +311,39 @@ void TestLoading::pageMarkersInFile() {
   Expected.insert(44, PageMarker(2));
   Expected.insert(0, PageMarker(1));
   QCOMPARE(LinesOf(*View->Lines()), Expected);
+}
+
+void TestLoading::replacedErrorHandlerReceivesTheCause_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("missing file") << FDir.filePath("gone.txt") << "No such file or directory";
+  QTest::newRow("directory") << FDir.path() << "Is a directory";
+}
+
+void TestLoading::replacedErrorHandlerReceivesTheCause() {
+  QFETCH(QString, path);
+  QFETCH(QString, reason);
+  auto View = MakeView();
+  std::vector<TErrorInfo> Reports;
+  View->OnError = [&](TObject* Sender, const TErrorInfo& Error) {
+    QCOMPARE(Sender, static_cast<TObject*>(View.get()));
+    Reports.push_back(Error);
+  };
+  QSignalSpy Signalled(View.get(), &TChromapane::ErrorReported);
+  TMessageBoxRecorder Boxes;
+  QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can`t load document from file !"));
+
+  View->LoadFromFile(QFile::encodeName(path).toStdString());
+
+  QCOMPARE(Boxes.Boxes.size(), std::size_t(0));
+  QCOMPARE(Reports.size(), std::size_t(1));
+  QCOMPARE(Reports[0].Area, TErrorArea::Loading);
+  QCOMPARE(Reports[0].Message, std::string(kLoadError));
+  const QString Cause = QString::fromStdString(Reports[0].Cause);
+  QVERIFY2(Cause.contains(path) && Cause.contains(reason), qPrintable(Cause));
+  QCOMPARE(Signalled.size(), 1);
+  QCOMPARE(Signalled[0][1].toString(), QString(kLoadError));
+  QCOMPARE(Signalled[0][2].toString(), Cause);
 }
 
 QTEST_MAIN(TestLoading)

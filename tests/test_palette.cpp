@@ -8,6 +8,8 @@
 #include "escape.h"
 #include "palette.h"
 
+using namespace chromapane;
+
 namespace {
 // Colours below are written $RRGGBB, the way palettes are published.
 constexpr TColor Hex(std::uint32_t RrGgBb) {

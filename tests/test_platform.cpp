@@ -9,6 +9,8 @@
 #include "cp1251.h"
 #include "testsupport.h"
 
+using namespace chromapane;
+
 using FontEdit = std::function<void(TFont&)>;
 Q_DECLARE_METATYPE(FontEdit)
 

@@ -20,6 +20,8 @@
 #include "printer.h"
 #include "testsupport.h"
 
+using namespace chromapane;
+
 namespace {
 constexpr const char* kTestQueue = "ChromapanePDF";
 constexpr const char* kRefusingQueue = "ChromapaneRefusing";
@@ -250,8 +252,13 @@ int RunPrintChild(const QString& Mode) {
       QProcess::execute("lpadmin", {"-x", Default});
     });
   }
-  View.PrintDocument("", 1, 3, false, Mode != "range");
   QTextStream Out(stdout);
+  if (qEnvironmentVariableIsSet("CHROMAPANE_PRINT_HANDLER"))
+    View.OnError = [&Out](TObject*, const TErrorInfo& Error) {
+      Out << "handler=" << QString::fromStdString(Error.Message) << "|"
+          << QString::fromStdString(Error.Cause) << "\n";
+    };
+  View.PrintDocument("", 1, 3, false, Mode != "range");
   Out << "default=" << Default << "\n";
   for (const auto& Box : Boxes.Boxes)
     Out << "box=" << QString::fromStdString(Box.Caption) << "|" << QString::fromStdString(Box.Text)
@@ -261,9 +268,11 @@ int RunPrintChild(const QString& Mode) {
   return 0;
 }
 
-QStringList ChildReport(const QString& Mode, const QString& Variable, const QString& Value) {
+QStringList ChildReport(const QString& Mode, const QString& Variable, const QString& Value,
+                        bool ReplaceHandler = false) {
   QProcess Child;
   QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  if (ReplaceHandler) Environment.insert("CHROMAPANE_PRINT_HANDLER", "1");
   Environment.insert("CHROMAPANE_PRINT_CHILD", Mode);
   Environment.insert(Variable, Value);
   Child.setProcessEnvironment(Environment);
@@ -295,6 +304,7 @@ class TestPrinting : public QObject {
   void printsLightColoursReadablyOnWhite();
   void reportsPrintFailures_data();
   void reportsPrintFailures();
+  void replacedErrorHandlerReceivesThePrinterCause();
 
  private:
   std::unique_ptr<QTemporaryDir> FDir;  // a fresh one for every test row
@@ -667,6 +677,17 @@ void TestPrinting::reportsPrintFailures() {
   QVERIFY2(Report.contains("begins=" + QString::number(begins)), qPrintable(Report.join('\n')));
   QVERIFY2(Report.contains("printing=0"), "the failed job was left open");
   if (!CupsSkipped()) QCOMPARE(JobsAfter(Before).size(), std::size_t(0));
+}
+
+void TestPrinting::replacedErrorHandlerReceivesThePrinterCause() {
+  REQUIRE_PRINT_SERVICE();
+  const QStringList Report = ChildReport("whole", "PRINTER", kRefusingQueue, true);
+  QVERIFY2(Report.filter(QRegularExpression("^box=")).isEmpty(), qPrintable(Report.join('\n')));
+  const QStringList Handled = Report.filter(QRegularExpression("^handler="));
+  QCOMPARE(Handled.size(), 1);
+  QVERIFY2(Handled[0].startsWith("handler=Can`t put document on printer|Printer error: "),
+           qPrintable(Handled[0]));
+  QVERIFY2(Report.contains("printing=0"), "the failed job was left open");
 }
 
 int main(int argc, char** argv) {

@@ -6,6 +6,8 @@
 #include "terminal.h"
 #include "termparser.h"
 
+using namespace chromapane;
+
 namespace {
 // '~' stands for ESC in the lines of the tables.
 std::string Esc(const QString& Text) {

@@ -7,6 +7,8 @@
 #include "fold.h"
 #include "unicode.h"
 
+using namespace chromapane;
+
 namespace {
 constexpr std::size_t npos = std::string_view::npos;
 

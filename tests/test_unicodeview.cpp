@@ -10,6 +10,8 @@
 #include "cp1251.h"
 #include "testsupport.h"
 
+using namespace chromapane;
+
 Q_DECLARE_METATYPE(TEscapeMode)
 
 namespace {

@@ -11,6 +11,8 @@
 #include "dialogs.h"
 #include "trace.h"
 
+using namespace chromapane;
+
 // Opens the control's internals to the tests.
 class TChromapaneProbe : public TChromapane {
  public:

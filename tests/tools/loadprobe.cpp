@@ -10,6 +10,8 @@
 
 #include "chromapane.h"
 
+using namespace chromapane;
+
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,53 @@
+// Error reports: their logging categories and the text of a caught exception.
+#include "errors.h"
+
+#include <exception>
+
+#include "chromapane.h"
+#include "cp1251.h"
+
+namespace chromapane {
+
+Q_LOGGING_CATEGORY(LogConstruction, "chromapane.construction")
+Q_LOGGING_CATEGORY(LogLoading, "chromapane.loading")
+Q_LOGGING_CATEGORY(LogPageMarkers, "chromapane.pagemarkers")
+Q_LOGGING_CATEGORY(LogPainting, "chromapane.painting")
+Q_LOGGING_CATEGORY(LogPrinting, "chromapane.printing")
+
+const QLoggingCategory& ErrorCategory(TErrorArea Area) {
+  switch (Area) {
+    case TErrorArea::Construction: return LogConstruction();
+    case TErrorArea::Loading: return LogLoading();
+    case TErrorArea::PageMarkers: return LogPageMarkers();
+    case TErrorArea::Painting: return LogPainting();
+    case TErrorArea::Printing: break;
+  }
+  return LogPrinting();
+}
+
+std::string CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "Out of memory";
+  } catch (const std::exception& Error) {
+    return Error.what();
+  } catch (...) {
+    return "Unknown error";
+  }
+}
+
+void TChromapane::ReportError(TErrorArea Area, const std::string& Message, unsigned BoxFlags,
+                              const std::string& Cause) {
+  const QString Text = DecodeCp1251(Message);
+  const QString Why = QString::fromStdString(Cause);
+  qCWarning(ErrorCategory(Area)).noquote() << Text << (Why.isEmpty() ? QString() : "(" + Why + ")");
+  emit ErrorReported(int(Area), Text, Why);
+  if (OnError) {
+    OnError(this, TErrorInfo{Area, Message, Cause});
+    return;
+  }
+  MessageBoxA(nullptr, Message.c_str(), "Error", BoxFlags);
+}
+
+}  // namespace chromapane

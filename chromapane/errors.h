@@ -1,0 +1,34 @@
+// How the control reports what failed: by default in the message boxes it has
+// always shown; an embedding program can take the reports over.
+#pragma once
+
+#include <QLoggingCategory>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace chromapane {
+
+class TObject;
+
+// The concern a failure belongs to; each has its own logging category.
+enum class TErrorArea : std::uint8_t { Construction, Loading, PageMarkers, Painting, Printing };
+
+struct TErrorInfo {
+  TErrorArea Area = TErrorArea::Loading;
+  // The text the default error box shows.
+  std::string Message;
+  // Why it failed, as detailed as it is known: the path and the system's reason,
+  // or the message of the exception that stopped the work. May be empty.
+  std::string Cause;
+};
+
+// Replaces the error box when set; the report is logged and signalled either way.
+using TErrorEvent = std::function<void(TObject* Sender, const TErrorInfo& Error)>;
+
+// The text of the exception being handled, for use inside a catch block.
+std::string CurrentExceptionText();
+
+const QLoggingCategory& ErrorCategory(TErrorArea Area);
+
+}  // namespace chromapane
