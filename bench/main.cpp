@@ -19,6 +19,7 @@
 #include "huge.h"
 #include "follower.h"
 #include "measure.h"
+#include "selectbench.h"
 
 using namespace chromapane;
 
@@ -42,6 +43,7 @@ struct TOptions {
   double Scale = 1.0;
   int Runs = 5;
   double Gigabytes = 4;
+  bool FindAndCopyOnly = false;  // --find-copy: only the find count and the copy
 };
 
 void Report(const char* Name, double Value, const char* Unit, const char* BaselineName,
@@ -372,6 +374,8 @@ void BenchUtf8Paint(const TOptions& Options) {
          Bytes, "target ratio <= 1.5");
 }
 
+void RunViewBenchmarks(const TOptions& Options, const TCorpus& Corpus);
+
 TOptions ParseOptions(const QStringList& Arguments) {
   TOptions Options;
   for (int Index = 1; Index < Arguments.size(); ++Index) {
@@ -383,6 +387,8 @@ TOptions ParseOptions(const QStringList& Arguments) {
       Options.Directory = Arguments[++Index].toStdString();
     } else if (Argument == "--gb" && Index + 1 < Arguments.size()) {
       Options.Gigabytes = std::max(0.001, Arguments[++Index].toDouble());
+    } else if (Argument == "--find-copy") {
+      Options.FindAndCopyOnly = true;
     } else if (Argument == "--runs" && Index + 1 < Arguments.size()) {
       Options.Runs = std::max(1, Arguments[++Index].toInt());
     }
@@ -411,6 +417,14 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const TCorpus Corpus = MakeCorpus(Options.Directory, Options.Scale);
 
+  if (!Options.FindAndCopyOnly) RunViewBenchmarks(Options, Corpus);
+  BenchCountMatches(Options.Runs, Corpus.Log);
+  BenchCopyAll(Corpus.Log);
+  return 0;
+}
+
+namespace {
+void RunViewBenchmarks(const TOptions& Options, const TCorpus& Corpus) {
   BenchLoad(Options, "(a) log", Corpus.Log);
   BenchLoad(Options, "(b) short lines", Corpus.ShortLines);
   BenchLoad(Options, "(c) cp1251", Corpus.Cyrillic);
@@ -427,5 +441,5 @@ int main(int argc, char** argv) {
   BenchUtf8Load(Options, Corpus.Utf8Log);
   BenchUtf8Paint(Options);
   BenchSearch(Options, "search UTF-8 log, no match", Corpus.Utf8Log, teAutomatic);
-  return 0;
 }
+}  // namespace

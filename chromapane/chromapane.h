@@ -3,6 +3,7 @@
 /// coloured by ANSI escape sequences. Programs include <chromapane/chromapane.h>.
 #pragma once
 
+#include <QPoint>
 #include <QVariant>
 #include <cstdint>
 #include <functional>
@@ -16,12 +17,16 @@
 #include "control.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "findall.h"
 #include "graphics.h"
 #include "lineindex.h"
 #include "palette.h"
+#include "selection.h"
 #include "stringlist.h"
 #include "types.h"
 #include "unicode.h"
+
+class QTimer;
 
 /// Everything the control's library declares.
 namespace chromapane {
@@ -66,6 +71,7 @@ CHROMAPANE_EXPORT std::u32string FoldUtf8ForSearch(std::string_view Text);
 
 struct TCellInk;
 struct TColourState;
+struct TCopyJob;
 
 /// TChromapane: a view of text lines coloured by ANSI escape sequences, drawn
 /// over a solid colour or a stretched or tiled background picture, with
@@ -96,6 +102,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   Q_PROPERTY(double MinimumContrast READ MinimumContrast WRITE SetMinimumContrast)
   Q_PROPERTY(bool ShowControlChars READ ShowControlChars WRITE SetShowControlChars)
   Q_PROPERTY(int Encoding READ EncodingValue WRITE SetEncodingValue)
+  Q_PROPERTY(bool ShowLineNumbers READ ShowLineNumbers WRITE SetShowLineNumbers)
 
  public:
   /// An empty document in the default font, colours and styles; Owner is the parent widget.
@@ -234,7 +241,70 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// Re-reads the file the document came from, keeping the top line in view.
   void ReloadFile();
 
+  /// Document line numbers (from 1; none on page-marker rows) in a gutter at
+  /// the left, the text starting after it. Off by default.
+  bool ShowLineNumbers() const { return FShowLineNumbers; }
+  void SetShowLineNumbers(bool Value);
+  /// The gutter's width in pixels: 0 while line numbers are off.
+  int GutterWidth() const;
+
+  /// The selection: nothing is selected until the mouse or the keys select.
+  bool HasSelection() const { return !FSelection.Empty(); }
+  const chromapane::TSelection& Selection() const { return FSelection; }
+  void SetSelection(const chromapane::TSelection& Value);
+  /// The selected text as shown (no escape bytes), UTF-8, lines joined with "\n".
+  std::string SelectedText();
+  void SelectAll();
+  void ClearSelection();
+  /// Puts the selection on the clipboard as plain text, as HTML and as the
+  /// stored bytes ("application/x-chromapane-ansi"); a large selection is read
+  /// a slice at a time between events, and CopyFinished tells when it is there.
+  void CopyToClipboard();
+  /// Above this many bytes of text a copy leaves the HTML flavour out: a page
+  /// several times the size of the text would cost more memory than it helps.
+  static std::size_t HtmlCopyLimit;
+  /// Whether a copy is still being read.
+  bool Copying() const { return FCopyJob != nullptr; }
+  /// The moving end of the selection (line, cell column), for a status bar.
+  chromapane::TTextPos CaretPos() const { return FSelection.Caret; }
+  /// The (document line, cell column) under the client point (X, Y), clamped
+  /// into the document.
+  chromapane::TTextPos TextPosAt(int X, int Y);
+
+  /// The document as a standalone HTML page showing what the view shows.
+  std::string ExportHtml(const std::string& Title);
+
+  /// How the view reads lines now, for the find engine.
+  chromapane::TRowReading RowReading() const;
+  /// Highlights every visible match of Query in the find colour (an empty text
+  /// clears it).
+  void SetFindHighlight(const chromapane::TFindQuery& Query);
+  const chromapane::TFindQuery& FindHighlight() const { return FFindQuery; }
+  /// Selects the next (Down) or previous match of Query from the selection,
+  /// wrapping round the document, and scrolls it into view; false when none.
+  bool FindNext(const chromapane::TFindQuery& Query, bool Down);
+  /// Counts Query's matches on a worker thread; MatchCountProgress and
+  /// MatchCountFinished report on the window's thread. A new count, a document
+  /// change or CancelMatchCount stops the one under way.
+  void StartMatchCount(const chromapane::TFindQuery& Query);
+  void CancelMatchCount();
+  /// The number (from 1) of the match FindNext last selected among a finished
+  /// count's matches; 0 when unknown.
+  std::int64_t CurrentMatchNumber() const;
+
+  /// The find highlight's colours.
+  static constexpr TColor FindHighlightColor = 0x0000FFFF;  // yellow
+  static constexpr TColor FindHighlightTextColor = 0;
+
  signals:
+  /// The selection changed (made, moved, extended or cleared).
+  void SelectionChanged();
+  /// A copy that CopyToClipboard started is on the clipboard.
+  void CopyFinished();
+  /// A match count under way has found Count matches in Percent of the document.
+  void MatchCountProgress(qint64 Count, int Percent);
+  /// A match count ended with Count matches in the whole document.
+  void MatchCountFinished(qint64 Count);
   /// The first visible line or column, the document or the layout changed.
   void ViewChanged();
 
@@ -263,6 +333,41 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void WMVScroll(TWMScroll& Message) override;
   void WMGetDlgCode(TWMGetDlgCode& Message) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, bool Horizontal) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  // Shift+arrows (with a selection), Ctrl+A and Ctrl+C; true when Key was one.
+  bool SelectionKey(Word Key, TShiftState Shift);
+  // Stops work on the document (copy, count) and drops the selection before
+  // its lines change.
+  void DocumentChanging();
+  // Client x of cell 0 of every row.
+  int RowLeft() const;
+  // Draws the selection and the find highlight over the visible rows.
+  void PaintOverlays(TCanvas* Canvas);
+  // The rows of the document, as the mode and encoding draw them.
+  void PaintRows(TCanvas* Canvas, int Border);
+  void PaintGutter(TCanvas* Canvas);
+  // Cells [First, Last) of Row, drawn at view row ViewRow in Fill with Text.
+  void DrawCellSpan(TCanvas* Canvas, const TCellRow& Row, int ViewRow, int First, int Last,
+                    TColor Fill, TColor Text);
+  // The cells line Index shows, read without moving the view's colour state.
+  void PeekLineCells(int Index, TCellRow& Row);
+  void SetCaret(chromapane::TTextPos Caret, bool Extend);
+  void ScrollToCaret();
+  void AutoScrollTick();
+  // Puts the selection's text on the X11 selection (middle-click paste).
+  void OfferPrimarySelection();
+  void StartCopy(bool ToClipboard, bool ToPrimary);
+  void ContinueCopy();
+  // Makes room in Job's arrays for the selection's stored bytes.
+  void ReserveCopy(chromapane::TCopyJob& Job) const;
+  // A line the copy takes whole whose text needs no cells: plain text and
+  // plain colour sequences in ASCII. Text is then what it shows.
+  bool PlainWholeLine(const chromapane::TCopyJob& Job, std::string_view Stored,
+                      std::string& Scratch, std::string_view& Text) const;
+  void FinishCopy();
 
   // What a load does after the lines are read: measure, markers, layout, paint.
   void FinishLoad();
@@ -289,7 +394,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // running on as DrawColoredLine runs it.
   void PaintClassicCellRows(TCanvas* Canvas, int StartX, int Border);
   // Terminal mode: the visible rows, each line's state taken from the lines before it.
-  void PaintTerminalRows(TCanvas* Canvas, int Border);
+  void PaintTerminalRows(TCanvas* Canvas, int X, int Border);
   TTermOptions TerminalOptions() const;
   TCellInk ScreenInk();
   // What shows behind text on the default background: the colour, or the picture's average.
@@ -373,6 +478,26 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   TPalette FPalette = ClassicPalette();
   double FMinimumContrast = 1;
   bool FShowControlChars = false;
+  bool FShowLineNumbers = false;
+
+  chromapane::TSelection FSelection;
+  // How a mouse drag selects: by cells, words (double-click) or lines (triple).
+  enum TSelectUnit : std::uint8_t { suCell, suWord, suLine };
+  TSelectUnit FSelectUnit = suCell;
+  chromapane::TSelection FSelectOrigin;  // the word or line the drag started on
+  bool FDragging = false;
+  QPoint FDragPoint;
+  std::int64_t FLastDoubleClick = 0;  // ms since epoch; a press soon after is a triple click
+  QTimer* FAutoScroll = nullptr;
+  std::unique_ptr<chromapane::TCopyJob> FCopyJob;
+
+  chromapane::TFindQuery FFindQuery;
+  chromapane::TMatchCounter FCounter;
+  std::uint64_t FCountGeneration = 0;
+  chromapane::TMatchTally FTally;
+  bool FTallyValid = false;
+  int FCurrentMatchLine = -1;
+  int FCurrentMatchInLine = 0;
 
  private:
   // Wheel movement short of a whole notch, per axis (SB_HORZ, SB_VERT).

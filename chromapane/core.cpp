@@ -1,5 +1,6 @@
 // Construction, properties, font measuring, layout and the scroll position.
 #include "chromapane.h"
+#include "copyjob.h"
 #include "testhooks.h"
 
 namespace chromapane {
@@ -51,6 +52,8 @@ TChromapane::TChromapane(QWidget* Owner) : TCustomControl(Owner) {
 }
 
 TChromapane::~TChromapane() {
+  // The count's worker reads the lines: it stops before they go.
+  FCounter.Cancel();
   if (FFont) FFont->OnChange = nullptr;
 }
 
@@ -99,6 +102,7 @@ void TChromapane::SetScrollBars(TScrollStyle Value) {
 
 void TChromapane::SetLines(TStringList* Value) {
   if (!Constructed()) return;
+  DocumentChanging();
   if (Value) FLines->Assign(*Value);
   ReapplyPageMarkers();
   Repaint();

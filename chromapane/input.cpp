@@ -35,6 +35,7 @@ void TChromapane::KeyDown(Word& Key, TShiftState Shift) {
     return;
   }
   if (Key == 0) return;
+  if (SelectionKey(Key, Shift)) return;
   const bool CtrlOnly = (Shift & (ssShift | ssAlt | ssCtrl)) == ssCtrl;
   if (const TScrollKey* Row = FindScrollKey(Key, CtrlOnly)) ScrollCommand(Row->Bar, Row->Code, 0);
 }

@@ -32,6 +32,7 @@ TTextConverter TChromapane::DocumentConverter() {
 
 void TChromapane::LoadFromFile(const std::string& FileName) {
   if (!Constructed()) return;
+  DocumentChanging();
   FLines->Clear();
   FFileName.clear();
   try {
@@ -116,6 +117,7 @@ void TChromapane::SetEncoding(TTextEncoding Value) {
 
 void TChromapane::ReloadDocument(TLineBreaks OldBreaks) {
   if (!Constructed()) return;
+  DocumentChanging();
   const bool Loaded = !FFileName.empty() && FLines->ContentVersion() == FFileContentVersion;
   if (!Loaded) {
     FMaxLineLength = MeasureLongestLine();

@@ -58,6 +58,7 @@ void TChromapane::ReapplyPageMarkers() {
 }
 
 void TChromapane::InsertPageMarkers() {
+  DocumentChanging();
   // The markers are shown by the list itself, placed by arithmetic: nothing
   // is copied, however long the document.
   if (FLines->PageMarkerSpacing() == 0) {
@@ -109,6 +110,7 @@ bool TChromapane::MayHoldMarkerLikeLines() {
 }
 
 void TChromapane::RemovePageMarkers() {
+  DocumentChanging();
   FLines->ShowPageMarkers(0, nullptr);
   // Lines of the document that look like markers go as well; a loaded text
   // without the prefix has none, and the list needs no scan.

@@ -27,8 +27,14 @@ void TChromapane::PaintContent() {
   }
   SetViewportOrgEx(Canvas->Handle(), -FLeftCol * FCharWidth, 0, nullptr);
   if (FLines->Count() == 0) return;
+  PaintRows(Canvas, Border);
+  PaintOverlays(Canvas);
+  PaintGutter(Canvas);
+}
+
+void TChromapane::PaintRows(TCanvas* Canvas, int Border) {
   if (FEscapeMode == emTerminal) {
-    PaintTerminalRows(Canvas, Border);
+    PaintTerminalRows(Canvas, Border + GutterWidth(), Border);
     return;
   }
 
@@ -37,7 +43,7 @@ void TChromapane::PaintContent() {
   // Lines start FLeftCol pixels right of the shifted origin: the column count is
   // used as a pixel offset, so the text moves one pixel less than a column for
   // each column scrolled.
-  const int StartX = FLeftCol + Border;
+  const int StartX = FLeftCol + Border + GutterWidth();
   if (Utf8Document()) {
     PaintClassicCellRows(Canvas, StartX, Border);
     return;

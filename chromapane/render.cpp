@@ -5,6 +5,8 @@
 #include "cp1251.h"
 #include "escape.h"
 #include "ink.h"
+#include "rowcells.h"
+#include "terminal.h"
 
 namespace chromapane {
 
@@ -90,9 +92,13 @@ void TChromapane::DrawClassicLine(TCanvas* Canvas, int X, int Y, std::string_vie
 }
 
 void TChromapane::ClassicCells(std::string_view Line, TColourState& State, TCellRow& Row) const {
+  chromapane::ClassicRowCells(Line, State, TColourDefaults{FFont->Color(), FColor}, Utf8Document(),
+                              Row);
+}
+
+void ClassicRowCells(std::string_view Line, TColourState& State, const TColourDefaults& Defaults,
+                     bool Utf8, TCellRow& Row) {
   Row.Clear();
-  const TColourDefaults Defaults{FFont->Color(), FColor};
-  const bool Utf8 = Utf8Document();
   const auto* Bytes = reinterpret_cast<const unsigned char*>(Line.data());
   // Rows stop at kMaxLineCells cells, as terminal rows do; the colours are
   // still read to the line's end, since the state runs on into later lines.
@@ -110,6 +116,16 @@ void TChromapane::ClassicCells(std::string_view Line, TColourState& State, TCell
       Pos += Decoded.Length;
     }
   });
+}
+
+void StandaloneRowCells(std::string_view Line, const TRowReading& Reading, TCellRow& Row) {
+  if (Reading.Terminal) {
+    TTermState State;
+    InterpretTerminalLine(Line, State, Reading.Options, Row);
+    return;
+  }
+  TColourState State;
+  ClassicRowCells(Line, State, TColourDefaults{}, Reading.Options.Utf8, Row);
 }
 
 void TChromapane::DrawCellRow(TCanvas* Canvas, int X, int Y, int Height, const TCellRow& Row,

@@ -166,7 +166,7 @@ void TChromapane::HighlightMatch(int Line, int Row, std::size_t MatchPos, std::s
     if (From < To) Shown.append(Stored.substr(From, To - From));
   });
   if (Shown.empty()) return;  // the hit lies inside escape sequences: nothing of it shows
-  const int X = int(Border - FLeftCol * (FCharWidth - 1) + Before);
+  const int X = int(Border + GutterWidth() - FLeftCol * (FCharWidth - 1) + Before);
   Canvas->TextOut(X, Y, Shown);
 }
 
@@ -190,7 +190,7 @@ void TChromapane::HighlightCellMatch(TCanvas* Canvas, int Line, int Y, std::size
   std::u32string Shown;
   for (int Cell = First; Cell <= Last; ++Cell)
     Shown.push_back(FRowBuffer.Cells[std::size_t(Cell)].Ch);
-  const int Border = FBorderStyle == bsSingle ? 1 : 0;
+  const int Border = (FBorderStyle == bsSingle ? 1 : 0) + GutterWidth();
   // Terminal rows start at the border; classic rows at the column count in pixels.
   const int RowStart =
       Terminal ? Border - FLeftCol * Canvas->CellWidth() : Border - FLeftCol * (FCharWidth - 1);

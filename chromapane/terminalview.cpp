@@ -87,7 +87,7 @@ TCellInk TChromapane::ScreenInk() {
   return Ink;
 }
 
-void TChromapane::PaintTerminalRows(TCanvas* Canvas, int Border) {
+void TChromapane::PaintTerminalRows(TCanvas* Canvas, int X, int Border) {
   const TTermOptions Options = TerminalOptions();
   TTermState State = FLineStates.StateAt(*FLines, FTopLine, Options);
   const TCellInk Ink = ScreenInk();
@@ -97,7 +97,7 @@ void TChromapane::PaintTerminalRows(TCanvas* Canvas, int Border) {
   const int EndCell = FLeftCol + FPageCols + 2;
   for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row) {
     InterpretTerminalLine(FLines->Strings(FTopLine + Row), State, Options, FRowBuffer);
-    DrawCellRow(Canvas, Border, Row * FLineHeight + Border, FLineHeight, FRowBuffer, FirstCell,
+    DrawCellRow(Canvas, X, Row * FLineHeight + Border, FLineHeight, FRowBuffer, FirstCell,
                 EndCell, Ink);
   }
   Canvas->Font()->Assign(*FFont);
@@ -116,7 +116,7 @@ int TChromapane::CellColumnAt(int X) const {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   // Classic rows start FLeftCol pixels further right (their start x is the
   // column count); terminal rows start at the border.
-  const int RowStart = Border + (FEscapeMode == emTerminal ? 0 : FLeftCol);
+  const int RowStart = Border + GutterWidth() + (FEscapeMode == emTerminal ? 0 : FLeftCol);
   const int Offset = X - RowStart;
   const int Cells = Offset >= 0 ? Offset / FCharWidth : -1;
   return FLeftCol + Cells;

@@ -3,6 +3,10 @@
 #include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QShortcut>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -68,6 +72,7 @@ const QString kPaletteKey = QStringLiteral("view/palette");
 const QString kContrastKey = QStringLiteral("view/minimumContrast");
 const QString kControlsKey = QStringLiteral("view/showControlChars");
 const QString kEncodingKey = QStringLiteral("view/encoding");
+const QString kLineNumbersKey = QStringLiteral("view/lineNumbers");
 
 // A link target longer than this is cut short in its tool tip.
 constexpr qsizetype kMaxLinkTipLength = 500;
@@ -108,6 +113,11 @@ TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
   MakeLayoutReader().Read(this, LayoutResource());
   CreateViewMenu();
   CreateViewerCommands();
+  FindBar1 = new TFindBar(am1, this);
+  addToolBar(Qt::BottomToolBarArea, FindBar1);
+  FindBar1->hide();
+  auto* FindShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+  connect(FindShortcut, &QShortcut::activated, FindBar1, &TFindBar::Open);
   OnDropFiles = [this](const QStringList& Files) { OpenDocument(Files.first()); };
   OnDropFileNames = [this](const QList<QByteArray>& Files) { OpenFileName(Files.first()); };
   am1->viewport()->installEventFilter(this);
@@ -122,6 +132,29 @@ void TForm1::OpenDocument(const QString& Path) {
 
 void TForm1::OpenDocumentInBackground(const QString& Path) {
   OpenFileName(QFile::encodeName(Path), true);
+}
+
+void TForm1::DocumentShown() {
+  if (FindBar1 && FindBar1->isVisible()) FindBar1->Refresh();
+}
+
+void TForm1::ExportHtml1Click(TObject*) {
+  const QString Path = QFileDialog::getSaveFileName(this, QStringLiteral("Export as HTML"),
+                                                    QString(), QStringLiteral("Web pages (*.html)"));
+  if (Path.isEmpty()) return;
+  QString Error;
+  if (!ExportHtmlTo(Path, Error)) ShowMessage(EncodeCp1251(Error));
+}
+
+bool TForm1::ExportHtmlTo(const QString& Path, QString& Error) {
+  const std::string Page = am1->ExportHtml(windowTitle().toStdString());
+  QSaveFile File(Path);
+  if (!File.open(QIODevice::WriteOnly) ||
+      File.write(Page.data(), qint64(Page.size())) != qint64(Page.size()) || !File.commit()) {
+    Error = QStringLiteral("Can`t write %1: %2").arg(Path, File.errorString());
+    return false;
+  }
+  return true;
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -148,6 +181,7 @@ void TForm1::About1Click(TObject*) {}
 void TForm1::ShowPages1Click(TObject*) {
   am1->SetShowPages(!ShowPages1->Checked());
   ShowPages1->SetChecked(!ShowPages1->Checked());
+  DocumentShown();
 }
 
 void TForm1::Search1Click(TObject*) {
@@ -214,6 +248,8 @@ void TForm1::CreateViewMenu() {
   for (const TEncodingChoice& Choice : kEncodingChoices)
     AddMenuItem(Encoding1, QString(), QLatin1String(Choice.Caption),
                 [this, Encoding = Choice.Encoding](TObject*) { ChooseEncoding(Encoding); });
+  LineNumbers1 = AddMenuItem(View1, QStringLiteral("LineNumbers1"), QStringLiteral("Line numbers"),
+                             [this](TObject* Sender) { LineNumbers1Click(Sender); });
   MainMenu1->Add(View1);
 }
 
@@ -228,6 +264,14 @@ void TForm1::UpdateViewMenu() {
   ShowControlChars1->SetChecked(am1->ShowControlChars());
   for (int Index = 0; Index < Encoding1->Count(); ++Index)
     Encoding1->Items(Index)->SetChecked(kEncodingChoices[Index].Encoding == am1->Encoding());
+  LineNumbers1->SetChecked(am1->ShowLineNumbers());
+}
+
+void TForm1::LineNumbers1Click(TObject*) {
+  const bool Show = !am1->ShowLineNumbers();
+  am1->SetShowLineNumbers(Show);
+  SaveViewSetting(kLineNumbersKey, Show);
+  UpdateViewMenu();
 }
 
 void TForm1::TerminalColours1Click(TObject*) {
@@ -235,6 +279,7 @@ void TForm1::TerminalColours1Click(TObject*) {
   am1->SetEscapeMode(Terminal ? emTerminal : emClassic);
   SaveViewSetting(kTerminalKey, Terminal);
   UpdateViewMenu();
+  DocumentShown();
 }
 
 void TForm1::ShowControlChars1Click(TObject*) {
@@ -260,6 +305,7 @@ void TForm1::ChooseEncoding(TTextEncoding Encoding) {
   am1->SetEncoding(Encoding);
   SaveViewSetting(kEncodingKey, EncodingName(Encoding));
   UpdateViewMenu();
+  DocumentShown();
 }
 
 void TForm1::RestoreViewSettings() {
@@ -279,6 +325,8 @@ void TForm1::RestoreViewSettings() {
   TTextEncoding Encoding = teCp1251;
   if (ParseEncodingName(Settings.value(kEncodingKey).toString(), Encoding))
     am1->SetEncoding(Encoding);
+  if (Settings.contains(kLineNumbersKey))
+    am1->SetShowLineNumbers(Settings.value(kLineNumbersKey).toBool());
   UpdateViewMenu();
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "chromapane.h"
+#include "findbar.h"
 #include "forms.h"
 
 class QHelpEvent;
@@ -27,6 +28,7 @@ class TForm1 : public TForm {
   Q_PROPERTY(TMainMenu* MainMenu1 MEMBER MainMenu1)
   Q_PROPERTY(TMenuItem* File1 MEMBER File1)
   Q_PROPERTY(TMenuItem* Open1 MEMBER Open1)
+  Q_PROPERTY(TMenuItem* ExportHtml1 MEMBER ExportHtml1)
   Q_PROPERTY(TMenuItem* N1 MEMBER N1)
   Q_PROPERTY(TMenuItem* Exit1 MEMBER Exit1)
   Q_PROPERTY(TMenuItem* About1 MEMBER About1)
@@ -44,6 +46,7 @@ class TForm1 : public TForm {
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem* File1 = nullptr;
   TMenuItem* Open1 = nullptr;
+  TMenuItem* ExportHtml1 = nullptr;
   TMenuItem* N1 = nullptr;
   TMenuItem* Exit1 = nullptr;
   TMenuItem* About1 = nullptr;
@@ -89,6 +92,10 @@ class TForm1 : public TForm {
   QLabel* SizeStatus = nullptr;
   QLabel* EncodingStatus = nullptr;
   QLabel* FollowStatus = nullptr;
+  TMenuItem* LineNumbers1 = nullptr;
+
+  // The find bar at the bottom of the window (hidden until Ctrl+F).
+  TFindBar* FindBar1 = nullptr;
 
   // Shows the document in the file at Path (from the command line or a drop).
   void OpenDocument(const QString& Path);
@@ -133,6 +140,10 @@ class TForm1 : public TForm {
   // Reads documents in Encoding for this run only (the --encoding option),
   // re-reading an open one; the saved choice stays as it was.
   void UseEncoding(TTextEncoding Encoding);
+  // Writes the document as an HTML page to Path; false with Error set when
+  // the file cannot be written.
+  bool ExportHtmlTo(const QString& Path, QString& Error);
+
   // Whether Ctrl+click opens a hyperlink to Url: only file, http and https.
   static bool IsOpenableLink(const QUrl& Url);
 
@@ -159,6 +170,11 @@ class TForm1 : public TForm {
   void TerminalColours1Click(TObject* Sender);
   // View > Show control characters: turns the ^X display on or off.
   void ShowControlChars1Click(TObject* Sender);
+  // File > Export as HTML...: asks for a file name and writes the document
+  // there as a web page.
+  void ExportHtml1Click(TObject* Sender);
+  // View > Line numbers: turns the line-number gutter on or off.
+  void LineNumbers1Click(TObject* Sender);
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -190,6 +206,9 @@ class TForm1 : public TForm {
   void UpdateRecentFilesMenu();
   // Moves the find dialog off the view's row Row, so the hit there stays visible.
   void KeepFindDialogOffRow(int Row);
+
+  // The document shown has changed: the find bar counts anew.
+  void DocumentShown();
 
   int FSearchLine = 0;  // the line the next search starts from: the last hit
   chromapane::TAsyncLoad* FAsyncLoad = nullptr;  // loads large files in the background

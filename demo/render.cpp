@@ -1,7 +1,7 @@
 // Renders a document as the viewer's view shows it right after opening it, to
 // a PNG file or as a dump of its cells, without a screen:
 //
-//   chromapane-render FILE (-o OUT.png | --cells) [--size WxH] [--top N] [--left N] [--pages]
+//   chromapane-render FILE (-o OUT.png | --cells | --html) [--size WxH] [--top N] [--left N] [--pages]
 //                     [--mode classic|terminal] [--palette NAME] [--min-contrast R]
 //                     [--show-controls] [--encoding auto|utf-8|windows-1251]
 //
@@ -14,12 +14,14 @@
 // characters, --encoding how the document's bytes are read (windows-1251
 // unless given). With --cells nothing is drawn and --size, --top and --left do
 // nothing: every document line, first to last, is written to standard output
-// as one line of JSON (see celldump.h), its colours resolved with the xterm
+// as one line of JSON (see celldump.h); with --html the document is written to
+// standard output as the viewer's File > Export as HTML... writes it, its colours resolved with the xterm
 // palette in terminal mode and with the view's palette in classic mode. A message box that the view
 // raises is written to standard error as "Error: TEXT" and the exit status is 1; success exits 0,
 // bad arguments 2 with "chromapane-render: error: TEXT". --help and --version
 // print the usage and the version.
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextStream>
@@ -43,6 +45,7 @@ struct TRenderOptions {
   int Left = 0;
   bool Pages = false;
   bool Cells = false;
+  bool Html = false;
   TEscapeMode Mode = emClassic;
   QString PaletteName;  // empty: the view's own
   double MinimumContrast = 1;
@@ -100,6 +103,7 @@ bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QStri
   const QCommandLineOption Left("left", "First visible column.", "N");
   const QCommandLineOption Pages("pages", "Show page markers.");
   const QCommandLineOption Cells("cells", "Write the lines' cells as JSON to standard output.");
+  const QCommandLineOption Html("html", "Write the document as an HTML page to standard output.");
   const QCommandLineOption Mode("mode", "How lines are read.", "classic|terminal");
   const QCommandLineOption Palette("palette", "Preset palette.", "NAME");
   const QCommandLineOption Contrast("min-contrast", "Minimum contrast ratio.", "R");
@@ -107,7 +111,7 @@ bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QStri
   const QCommandLineOption Encoding("encoding", "How the document's bytes are read.",
                                     "auto|utf-8|windows-1251");
   Parser.addOptions(
-      {Output, Size, Top, Left, Pages, Cells, Mode, Palette, Contrast, ShowControls, Encoding});
+      {Output, Size, Top, Left, Pages, Cells, Html, Mode, Palette, Contrast, ShowControls, Encoding});
   Parser.addPositionalArgument("FILE", "Document to render.");
   if (!Parser.parse(Arguments)) {
     Error = Parser.errorText();
@@ -119,14 +123,16 @@ bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QStri
                           : QStringLiteral("chromapane-render %1\n").arg(CHROMAPANE_VERSION);
     return true;
   }
-  if (Parser.positionalArguments().size() != 1 || Parser.isSet(Output) == Parser.isSet(Cells)) {
-    Error = QStringLiteral("one FILE and either -o OUT.png or --cells are needed");
+  const int Outputs = int(Parser.isSet(Output)) + int(Parser.isSet(Cells)) + int(Parser.isSet(Html));
+  if (Parser.positionalArguments().size() != 1 || Outputs != 1) {
+    Error = QStringLiteral("one FILE and one of -o OUT.png, --cells or --html are needed");
     return false;
   }
   Options.Input = Parser.positionalArguments().first();
   Options.Output = Parser.value(Output);
   Options.Pages = Parser.isSet(Pages);
   Options.Cells = Parser.isSet(Cells);
+  Options.Html = Parser.isSet(Html);
   Options.ShowControls = Parser.isSet(ShowControls);
   if (!ParseViewOptions(Parser, Mode, Palette, Contrast, Options, Error)) return false;
   if (Parser.isSet(Encoding) && !ParseEncodingName(Parser.value(Encoding), Options.Encoding)) {
@@ -220,7 +226,7 @@ int main(int argc, char* argv[]) {
   QString ArgumentError;
   if (!ParseArguments(App.arguments(), Options, ArgumentError)) {
     QTextStream(stderr) << "chromapane-render: error: " << ArgumentError << "\n"
-                        << "usage: chromapane-render FILE (-o OUT.png | --cells) [--size WxH] "
+                        << "usage: chromapane-render FILE (-o OUT.png | --cells | --html) [--size WxH] "
                            "[--top N] [--left N] [--pages] [--mode classic|terminal] "
                            "[--palette NAME] [--min-contrast R] [--show-controls] "
                            "[--encoding auto|utf-8|windows-1251]\n";
@@ -247,6 +253,15 @@ int main(int argc, char* argv[]) {
   }
   if (Options.Pages) Form->ShowPages1Click(Form->ShowPages1);
   ApplyViewOptions(Form->am1, Options);
+  if (Options.Html) {
+    // Hidden, as for --cells: the page starts from the colour state a first paint would.
+    Form->OpenDocument(Options.Input);
+    if (Failed) return 1;
+    const std::string Page = Form->am1->ExportHtml(QFileInfo(Options.Input).fileName().toStdString());
+    std::fwrite(Page.data(), 1, Page.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
   if (Options.Cells) {
     // The window stays hidden: a paint would move the classic colour state
     // that the dump reads on from, as the first paint reads on from it.

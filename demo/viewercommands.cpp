@@ -113,6 +113,7 @@ void TForm1::OpenFileName(const QByteArray& FileName, bool InBackground) {
     am1->LoadFromFile(FileName.toStdString());
   FFileName = am1->FileName().empty() ? QByteArray() : FileName;
   if (!FFileName.isEmpty()) RememberRecentFile(FFileName);
+  DocumentShown();
   if (Following()) {
     FFollower->Start();
     am1->ScrollToDocumentLine(am1->DocumentLineCount());

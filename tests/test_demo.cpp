@@ -245,10 +245,12 @@ void TDemoTest::menuTreeAsStored_data() {
                           << "File1" << 1 << "Print" << None << true;
   QTest::newRow("ShowPages1") << "ShowPages1"
                               << "File1" << 2 << "Show &Pages" << QKeySequence("Alt+P") << true;
+  QTest::newRow("ExportHtml1") << "ExportHtml1"
+                               << "File1" << 3 << "Export as HTML..." << None << true;
   QTest::newRow("N1") << "N1"
-                      << "File1" << 7 << "-" << None << false;
+                      << "File1" << 8 << "-" << None << false;
   QTest::newRow("Exit1") << "Exit1"
-                         << "File1" << 8 << "E&xit" << QKeySequence("Alt+X") << true;
+                         << "File1" << 9 << "E&xit" << QKeySequence("Alt+X") << true;
   QTest::newRow("Search1") << "Search1"
                            << "" << 1 << "&Search" << QKeySequence("Alt+S") << true;
   QTest::newRow("About1") << "About1"
@@ -268,6 +270,8 @@ void TDemoTest::menuTreeAsStored_data() {
       << "View1" << 3 << "Show &control characters" << QKeySequence("Alt+C") << true;
   QTest::newRow("Encoding1") << "Encoding1"
                              << "View1" << 4 << "&Encoding" << QKeySequence("Alt+E") << false;
+  QTest::newRow("LineNumbers1") << "LineNumbers1"
+                                << "View1" << 5 << "Line numbers" << None << true;
 }
 
 void TDemoTest::menuTreeAsStored() {

@@ -139,7 +139,7 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
                            "BackgroundStyle",
                            // Added after the original properties, in their order.
                            "EscapeMode",     "PaletteName", "MinimumContrast", "ShowControlChars",
-                           "Encoding"};
+                           "Encoding",       "ShowLineNumbers"};
   const QMetaObject& Meta = TChromapane::staticMetaObject;
   QStringList Declared;
   for (int I = Meta.propertyOffset(); I < Meta.propertyCount(); ++I)
@@ -172,7 +172,8 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
                                QVariant(QStringLiteral("xterm")),
                                QVariant(4.5),
                                QVariant(true),
-                               QVariant(int(teAutomatic))};
+                               QVariant(int(teAutomatic)),
+                               QVariant(true)};
 
   TChromapaneProbe View;
   for (int I = 0; I < Stored.size(); ++I)
@@ -200,6 +201,7 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
   QCOMPARE(View.MinimumContrast(), 4.5);
   QCOMPARE(View.ShowControlChars(), true);
   QCOMPARE(View.Encoding(), teAutomatic);
+  QVERIFY(View.ShowLineNumbers());
   QVERIFY(View.BackgroundBitmap() != &Bitmap);
   QCOMPARE(View.BackgroundBitmap()->Width(), 4);
   QCOMPARE(View.BackgroundBitmap()->Height(), 6);

@@ -159,6 +159,22 @@ def check_cells(renderer, folder):
         check(result.stdout == "", f"{arguments} wrote {result.stdout!r}")
 
 
+def check_html(renderer, folder):
+    """--html writes the page the viewer's export writes: escaped text in coloured spans."""
+    document = os.path.join(folder, "page.txt")
+    with open(document, "wb") as file:
+        file.write(b"a <b> & \x1b[31mred\x1b[0m\n\x1b[38;2;255;128;0mor\x1b[0m")
+    result = render(renderer, document, "--html")
+    check(result.returncode == 0, f"--html exited {result.returncode}: {result.stderr}")
+    page = result.stdout
+    check(page.startswith("<!DOCTYPE html>"), f"--html wrote {page[:40]!r}")
+    check("a &lt;b&gt; &amp; <span class=\"c0\">red</span>" in page, f"--html body: {page!r}")
+    result = render(renderer, document, "--html", "--mode", "terminal")
+    check("{color:#ff8000;}" in result.stdout, f"terminal --html: {result.stdout!r}")
+    result = render(renderer, document, "--html", "--cells")
+    check(result.returncode == 2, f"--html with --cells exited {result.returncode}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--renderer", required=True)
@@ -166,6 +182,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as folder:
         check_device_pixel_ratio(renderer, folder)
+        check_html(renderer, folder)
         document = os.path.join(folder, "doc.txt")
         lines = [f"\x1b[1;31mred {index:02d} ####" for index in range(10)]
         lines += [f"\x1b[1;32mgreen {index:02d} ####" for index in range(10, 60)]

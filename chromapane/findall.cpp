@@ -1,0 +1,217 @@
+// The find engine and its counting worker.
+#include "findall.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "plaintext.h"
+
+namespace chromapane {
+
+namespace {
+constexpr char kLowerCaseBit = 0x20;
+
+bool IsAsciiText(QStringView Text) {
+  return std::all_of(Text.begin(), Text.end(),
+                     [](QChar Ch) { return Ch.unicode() >= 0x20 && Ch.unicode() < 0x7F; });
+}
+
+char LowerAscii(char Ch) {
+  return Ch >= 'A' && Ch <= 'Z' ? char(Ch | kLowerCaseBit) : Ch;
+}
+
+bool IsAsciiWordChar(char Ch) {
+  const char Lower = LowerAscii(Ch);
+  return (Lower >= 'a' && Lower <= 'z') || (Ch >= '0' && Ch <= '9') || Ch == '_';
+}
+
+QString PatternOf(const TFindQuery& Query) {
+  QString Pattern =
+      Query.RegularExpression ? Query.Text : QRegularExpression::escape(Query.Text);
+  // Around the match, not around its ends: a whole word needs no word
+  // character next to it, whatever the match begins or ends with.
+  if (Query.WholeWord) Pattern = QStringLiteral("(?<!\\w)(?:%1)(?!\\w)").arg(Pattern);
+  return Pattern;
+}
+}  // namespace
+
+void RowTextOf(const TCellRow& Row, TRowText& Text) {
+  Text.Text.clear();
+  Text.Cell.clear();
+  Text.CellEnd.clear();
+  auto Append = [&](char32_t Ch, int Cell, int End) {
+    const QString Units = QString::fromUcs4(&Ch, 1);
+    for (const QChar Unit : Units) {
+      Text.Text.append(Unit);
+      Text.Cell.push_back(Cell);
+      Text.CellEnd.push_back(End);
+    }
+  };
+  for (int Column = 0; Column < int(Row.Cells.size()); ++Column) {
+    const TCell& Cell = Row.Cells[std::size_t(Column)];
+    if (Cell.Width == 0) continue;
+    const int End = Column + (Cell.Width == 2 ? 2 : 1);
+    Append(Cell.Ch, Column, End);
+    for (const TCellMark& Mark : Row.Marks)
+      if (int(Mark.Cell) == Column) Append(Mark.Ch, Column, End);
+  }
+}
+
+TFinder::TFinder(const TFindQuery& Query, const TRowReading& Reading)
+    : FReading(Reading), FMatchCase(Query.MatchCase), FWholeWord(Query.WholeWord) {
+  if (Query.Text.isEmpty()) return;
+  QRegularExpression::PatternOptions Options = QRegularExpression::UseUnicodePropertiesOption;
+  if (!Query.MatchCase) Options |= QRegularExpression::CaseInsensitiveOption;
+  FRegex = QRegularExpression(PatternOf(Query), Options);
+  if (!FRegex.isValid()) {
+    FError = FRegex.errorString();
+    return;
+  }
+  FRegex.optimize();
+  FValid = true;
+  FPlainAscii = !Query.RegularExpression && IsAsciiText(Query.Text);
+  if (!FPlainAscii) return;
+  FNeedle = Query.Text.toStdString();
+  if (!FMatchCase) std::transform(FNeedle.begin(), FNeedle.end(), FNeedle.begin(), LowerAscii);
+}
+
+void TFinder::Matches(std::string_view Stored, std::vector<TCellSpan>& Spans) const {
+  Spans.clear();
+  if (!FValid) return;
+  TCellRow Row;
+  StandaloneRowCells(Stored, FReading, Row);
+  TRowText Text;
+  RowTextOf(Row, Text);
+  QRegularExpressionMatchIterator Each = FRegex.globalMatch(Text.Text);
+  while (Each.hasNext()) {
+    const QRegularExpressionMatch Match = Each.next();
+    if (Match.capturedLength() == 0) continue;
+    const auto Start = std::size_t(Match.capturedStart());
+    const auto End = std::size_t(Match.capturedEnd());
+    Spans.push_back(TCellSpan{Text.Cell[Start], Text.CellEnd[End - 1]});
+  }
+}
+
+std::size_t TFinder::FindNeedle(std::string_view Haystack, std::size_t From) const {
+  // Lines are short: the first byte found by memchr and the rest compared
+  // costs less than a general substring search's set-up for each line.
+  const std::size_t Size = FNeedle.size();
+  while (From + Size <= Haystack.size()) {
+    const void* Hit = std::memchr(Haystack.data() + From, FNeedle[0], Haystack.size() - Size + 1 - From);
+    if (!Hit) break;
+    const std::size_t At = std::size_t(static_cast<const char*>(Hit) - Haystack.data());
+    if (std::memcmp(Haystack.data() + At + 1, FNeedle.data() + 1, Size - 1) == 0) return At;
+    From = At + 1;
+  }
+  return std::string_view::npos;
+}
+
+int TFinder::CountPlainAscii(std::string_view Line) const {
+  // Unicode folding takes a few characters beyond ASCII to ASCII letters (the
+  // Kelvin sign to k): UTF-8 lines with such bytes are left to the full match.
+  if (!FMatchCase && FReading.Options.Utf8 && HasNonAsciiByte(Line)) return -1;
+  thread_local std::string Folded;
+  std::string_view Haystack = Line;
+  if (!FMatchCase) {
+    Folded.resize(Line.size());
+    std::transform(Line.begin(), Line.end(), Folded.begin(), LowerAscii);
+    Haystack = Folded;
+  }
+  int Count = 0;
+  const std::size_t Size = FNeedle.size();
+  for (std::size_t From = 0; From + Size <= Haystack.size();) {
+    const std::size_t At = FindNeedle(Haystack, From);
+    if (At == std::string_view::npos) break;
+    const char Before = At == 0 ? ' ' : Line[At - 1];
+    const char After = At + Size == Line.size() ? ' ' : Line[At + Size];
+    // Whether a character beyond ASCII is a letter takes decoding: left to the full match.
+    if (FWholeWord && ((Before & 0x80) || (After & 0x80))) return -1;
+    const bool Whole = !FWholeWord || (!IsAsciiWordChar(Before) && !IsAsciiWordChar(After));
+    // Matches do not overlap, as the regular expression's do not.
+    if (Whole) {
+      ++Count;
+      From = At + Size;
+    } else {
+      From = At + 1;
+    }
+  }
+  return Count;
+}
+
+int TFinder::Count(std::string_view Stored) const {
+  if (!FValid) return 0;
+  if (FPlainAscii) {
+    thread_local std::string Stripped;
+    std::string_view Visible;
+    if (PlainVisibleText(Stored, Stripped, Visible))
+      if (const int Count = CountPlainAscii(Visible); Count >= 0) return Count;
+  }
+  std::vector<TCellSpan> Spans;
+  Matches(Stored, Spans);
+  return int(Spans.size());
+}
+
+bool TFinder::FindFrom(const TLineSource& Source, int Lines, TTextPos Pos, bool Down,
+                       int& FoundLine, TCellSpan& Found) const {
+  if (!FValid || Lines <= 0) return false;
+  const int Start = std::clamp(Pos.Line, 0, Lines - 1);
+  std::vector<TCellSpan> Spans;
+  // Every line once, starting and ending with the start line: at the end its
+  // part on the other side of Pos is searched.
+  for (int Step = 0; Step <= Lines; ++Step) {
+    const int Line = Down ? (Start + Step) % Lines : ((Start - Step) % Lines + Lines) % Lines;
+    const bool First = Step == 0, Last = Step == Lines;
+    const std::string_view Stored = Source(Line);
+    if (!First && !Last && Count(Stored) == 0) continue;
+    Matches(Stored, Spans);
+    if (!Down) std::reverse(Spans.begin(), Spans.end());
+    for (const TCellSpan& Span : Spans) {
+      const bool After = Span.First >= Pos.Column;
+      const bool Before = Span.Last <= Pos.Column;
+      if (First && (Down ? !After : !Before)) continue;
+      if (Last && (Down ? After : Before)) continue;
+      FoundLine = Line;
+      Found = Span;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int64_t TMatchTally::IndexOf(int Line, int MatchInLine) const {
+  const auto At = std::lower_bound(Lines.begin(), Lines.end(), Line);
+  if (At == Lines.end() || *At != Line) return -1;
+  return Before[std::size_t(At - Lines.begin())] + MatchInLine;
+}
+
+void TMatchCounter::Start(const TFindQuery& Query, const TRowReading& Reading, int Lines,
+                          TLineSource Source, TProgress Progress, TDone Done) {
+  Cancel();
+  FCancel = false;
+  FFinished = false;
+  FWorker = std::thread([this, Query, Reading, Lines, Source = std::move(Source),
+                         Progress = std::move(Progress), Done = std::move(Done)] {
+    // A finder of its own: nothing of the query is shared with the caller's thread.
+    const TFinder Finder(Query, Reading);
+    TMatchTally Tally;
+    for (int Line = 0; Line < Lines; ++Line) {
+      if (FCancel) break;
+      if (const int Count = Finder.Count(Source(Line)); Count > 0) {
+        Tally.Lines.push_back(Line);
+        Tally.Before.push_back(Tally.Total);
+        Tally.Total += Count;
+      }
+      if ((Line + 1) % kProgressLines == 0 && Progress) Progress(Line + 1, Tally.Total);
+    }
+    if (!FCancel && Done) Done(std::move(Tally));
+    FFinished = true;
+  });
+}
+
+void TMatchCounter::Cancel() {
+  FCancel = true;
+  if (FWorker.joinable()) FWorker.join();
+  FFinished = true;
+}
+
+}  // namespace chromapane

@@ -1,0 +1,86 @@
+// Find in the view: the highlight of every visible match, find next and
+// previous, and the count of all matches on a worker thread.
+#include <algorithm>
+
+#include "chromapane.h"
+
+namespace chromapane {
+
+chromapane::TRowReading TChromapane::RowReading() const {
+  chromapane::TRowReading Reading;
+  Reading.Terminal = FEscapeMode == emTerminal;
+  Reading.Options = TerminalOptions();
+  return Reading;
+}
+
+void TChromapane::SetFindHighlight(const TFindQuery& Query) {
+  if (Query == FFindQuery) return;
+  FFindQuery = Query;
+  Repaint();
+}
+
+bool TChromapane::FindNext(const TFindQuery& Query, bool Down) {
+  if (!Constructed()) return false;
+  const TFinder Finder(Query, RowReading());
+  const chromapane::TTextPos From = Down ? FSelection.End() : FSelection.Start();
+  const TStringList& Lines = *FLines;
+  int Line = 0;
+  chromapane::TCellSpan Span;
+  if (!Finder.FindFrom([&Lines](int Index) { return Lines.Strings(Index); }, Lines.Count(), From,
+                       Down, Line, Span))
+    return false;
+  std::vector<chromapane::TCellSpan> Spans;
+  Finder.Matches(Lines.Strings(Line), Spans);
+  FCurrentMatchLine = Line;
+  FCurrentMatchInLine = int(std::find(Spans.begin(), Spans.end(), Span) - Spans.begin());
+  FSelectUnit = suCell;
+  SetSelection(chromapane::TSelection{{Line, Span.First}, {Line, Span.Last}});
+  ScrollToCaret();
+  return true;
+}
+
+std::int64_t TChromapane::CurrentMatchNumber() const {
+  if (!FTallyValid || FCurrentMatchLine < 0) return 0;
+  return FTally.IndexOf(FCurrentMatchLine, FCurrentMatchInLine) + 1;
+}
+
+void TChromapane::StartMatchCount(const TFindQuery& Query) {
+  CancelMatchCount();
+  FTallyValid = false;
+  if (!Constructed()) return;
+  const std::uint64_t Generation = ++FCountGeneration;
+  const int Lines = FLines->Count();
+  const TStringList* List = FLines.get();
+  // The worker reads the line list, which DocumentChanging keeps unchanged
+  // until it has stopped (the destructor too); its reports come back through
+  // queued calls that a newer count or a destroyed view drops.
+  TChromapane* View = this;
+  auto Post = [View, Generation](auto Call) {
+    QMetaObject::invokeMethod(
+        View,
+        [View, Generation, Call] {
+          if (View->FCountGeneration == Generation) Call(*View);
+        },
+        Qt::QueuedConnection);
+  };
+  FCounter.Start(
+      Query, RowReading(), Lines, [List](int Index) { return List->Strings(Index); },
+      [Post, Lines](int Done, std::int64_t Count) {
+        const int Percent = int(std::int64_t(Done) * 100 / std::max(1, Lines));
+        Post([Count, Percent](TChromapane& View) { emit View.MatchCountProgress(Count, Percent); });
+      },
+      [Post](chromapane::TMatchTally Tally) {
+        Post([Tally = std::move(Tally)](TChromapane& View) {
+          View.FTally = Tally;
+          View.FTallyValid = true;
+          emit View.MatchCountFinished(Tally.Total);
+        });
+      });
+}
+
+void TChromapane::CancelMatchCount() {
+  ++FCountGeneration;
+  FCounter.Cancel();
+}
+
+}  // namespace chromapane

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""End-to-end test of selecting and copying in the viewer, in a real X server.
+
+Starts Xvfb, runs chromapane-demo on a document of plain lines, drags the
+mouse from the start of the first line to beyond the end of a later one,
+presses Ctrl+C and reads the clipboard with xclip; the X primary selection
+must hold the same text without any key. Exits 77 (skipped) when the X tools
+are missing.
+
+Usage: selection_x11.py --viewer PATH --background PATH
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pictures  # noqa: E402
+from viewer_x11 import (SKIPPED, WINDOW, check, find_window, on_alarm, run, screenshot,  # noqa: E402
+                        start_xvfb, tile_origin, wait_for)
+
+LINES = [f"line {index:02d} alpha beta" for index in range(30)]
+DRAG_DEPTH = 40  # pixels below the first row's top: the drag ends a few rows down
+
+
+def read_selection(env, which):
+    result = run(["xclip", "-o", "-selection", which], env)
+    return result.stdout.decode("utf-8", errors="replace") if result.returncode == 0 else None
+
+
+def drag(env, start, end):
+    run(["xdotool", "mousemove", str(start[0]), str(start[1])], env)
+    run(["xdotool", "mousedown", "1"], env)
+    time.sleep(0.2)
+    steps = 8
+    for step in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * step // steps
+        y = start[1] + (end[1] - start[1]) * step // steps
+        run(["xdotool", "mousemove", str(x), str(y)], env)
+        time.sleep(0.05)
+    run(["xdotool", "mouseup", "1"], env)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--viewer", required=True)
+    parser.add_argument("--background", required=True)
+    options = parser.parse_args()
+    missing = [tool for tool in ("Xvfb", "xdotool", "xclip", "import") if not shutil.which(tool)]
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return SKIPPED
+    with open(options.background, "rb") as file:
+        tile = pictures.read_bmp8(file.read())
+    signal.signal(signal.SIGALRM, on_alarm)
+    signal.alarm(240)
+
+    with tempfile.TemporaryDirectory() as folder:
+        document = os.path.join(folder, "lines.txt")
+        with open(document, "wb") as file:
+            file.write("\r\n".join(LINES).encode("cp1251"))
+        server, display = start_xvfb()
+        viewer = None
+        try:
+            env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=folder,
+                       XDG_RUNTIME_DIR=folder, XDG_CONFIG_HOME=folder)
+            env.pop("WAYLAND_DISPLAY", None)
+            with open(os.path.join(folder, "viewer.log"), "wb") as log:
+                viewer = subprocess.Popen([options.viewer, document], env=env,
+                                          stdout=log, stderr=subprocess.STDOUT)
+            window = find_window(env)
+            run(["xdotool", "windowfocus", "--sync", window], env)
+            left, top, width, _ = WINDOW
+            # The view's top: where the background picture starts its tiling.
+            view_top = wait_for(lambda: tile_origin(screenshot(env), tile, left, top),
+                                "the view's background")
+
+            drag(env, (left + 1, view_top + 3), (left + width - 40, view_top + DRAG_DEPTH))
+            run(["xdotool", "key", "ctrl+c"], env)
+            joined = ["\n".join(LINES[:count]) for count in range(2, 6)]
+            copied = wait_for(lambda: (lambda text: text if text in joined else None)(
+                read_selection(env, "clipboard")), "the dragged lines on the clipboard")
+            print(f"copied {copied.count(chr(10)) + 1} lines by dragging")
+            primary = read_selection(env, "primary")
+            check(primary == copied, f"the primary selection holds {primary!r}, not {copied!r}")
+            check(viewer.poll() is None, "the viewer ended by itself")
+            print("selection end-to-end test passed")
+            return 0
+        except BaseException:
+            if viewer is not None:
+                with open(os.path.join(folder, "viewer.log"), "rb") as file:
+                    sys.stderr.write(file.read().decode(errors="replace"))
+            raise
+        finally:
+            for process in (viewer, server):
+                if process is None or process.poll() is not None:
+                    continue
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            signal.alarm(0)
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except (AssertionError, TimeoutError, subprocess.TimeoutExpired) as error:
+        print(f"FAILED: {error}", file=sys.stderr)
+        sys.exit(1)
