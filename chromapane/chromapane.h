@@ -200,6 +200,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// lines indexed so far, grows the scroll range and repaints; true when
   /// lines came.
   std::shared_ptr<chromapane::TMappedText> BeginLoadFromFile(const std::string& FileName);
+  /// Takes in the lines a background index has found so far (see BeginLoadFromFile).
   bool FollowLoad();
   /// Prints the document, or pages FromPage to ToPage of 51 lines, or writes it
   /// to the text file FileName. File errors raise EInOutError.
@@ -244,17 +245,22 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// Document line numbers (from 1; none on page-marker rows) in a gutter at
   /// the left, the text starting after it. Off by default.
   bool ShowLineNumbers() const { return FShowLineNumbers; }
+  /// Shows or hides the line-number gutter.
   void SetShowLineNumbers(bool Value);
   /// The gutter's width in pixels: 0 while line numbers are off.
   int GutterWidth() const;
 
   /// The selection: nothing is selected until the mouse or the keys select.
   bool HasSelection() const { return !FSelection.Empty(); }
+  /// The selected range: anchor and caret as (document line, cell column).
   const chromapane::TSelection& Selection() const { return FSelection; }
+  /// Selects Value's range and repaints.
   void SetSelection(const chromapane::TSelection& Value);
   /// The selected text as shown (no escape bytes), UTF-8, lines joined with "\n".
   std::string SelectedText();
+  /// Selects the whole document.
   void SelectAll();
+  /// Removes the selection.
   void ClearSelection();
   /// Puts the selection on the clipboard as plain text, as HTML and as the
   /// stored bytes ("application/x-chromapane-ansi"); a large selection is read
@@ -279,6 +285,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// Highlights every visible match of Query in the find colour (an empty text
   /// clears it).
   void SetFindHighlight(const chromapane::TFindQuery& Query);
+  /// The query whose matches are highlighted.
   const chromapane::TFindQuery& FindHighlight() const { return FFindQuery; }
   /// Selects the next (Down) or previous match of Query from the selection,
   /// wrapping round the document, and scrolls it into view; false when none.
@@ -287,13 +294,15 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// MatchCountFinished report on the window's thread. A new count, a document
   /// change or CancelMatchCount stops the one under way.
   void StartMatchCount(const chromapane::TFindQuery& Query);
+  /// Stops the match count under way, if any.
   void CancelMatchCount();
   /// The number (from 1) of the match FindNext last selected among a finished
   /// count's matches; 0 when unknown.
   std::int64_t CurrentMatchNumber() const;
 
-  /// The find highlight's colours.
-  static constexpr TColor FindHighlightColor = 0x0000FFFF;  // yellow
+  /// The background of highlighted find matches: yellow.
+  static constexpr TColor FindHighlightColor = 0x0000FFFF;
+  /// The text colour of highlighted find matches: black.
   static constexpr TColor FindHighlightTextColor = 0;
 
  signals:

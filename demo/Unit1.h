@@ -201,6 +201,8 @@ class TForm1 : public TForm {
   void PrintWithProgress(class QPrinter* Device, int From, int To, bool AllPages);
   void CreateStatusBar();
   void UpdateStatusBar();
+  // "Ln X, Col Y" of the selection's moving end, in document lines.
+  QString CaretText() const;
   void GoToLine1Click(TObject* Sender);
   void RememberRecentFile(const QByteArray& FileName);
   void UpdateRecentFilesMenu();

@@ -101,6 +101,7 @@ void TForm1::CreateViewerCommands() {
   am1->installEventFilter(this);
   CreateStatusBar();
   connect(am1, &TChromapane::ViewChanged, this, &TForm1::UpdateStatusBar);
+  connect(am1, &TChromapane::SelectionChanged, this, &TForm1::UpdateStatusBar);
 }
 
 // ---------------------------------------------------------------------------
@@ -157,10 +158,24 @@ void TForm1::SetStatusBarShown(bool Shown) {
   UpdateStatusBar();
 }
 
+QString TForm1::CaretText() const {
+  const TTextPos Caret = am1->CaretPos();
+  int Column = Caret.Column;
+  if (Column >= kLineEnd) {  // the end of the line: the column after its last cell
+    TCellRow Row;
+    am1->LineCells(Caret.Line, Row);
+    Column = int(Row.Cells.size());
+  }
+  // The selection counts rows of the list; markers are not document lines.
+  const int Line = am1->ShowPages() ? std::max(0, DocumentLineOfRow(Caret.Line)) : Caret.Line;
+  return PositionText(Line, Column);
+}
+
 void TForm1::UpdateStatusBar() {
   if (!FileStatus || !statusBar()->isVisible()) return;
   FileStatus->setText(FFileName.isEmpty() ? QString() : QFile::decodeName(FFileName));
   PositionStatus->setText(PositionText(am1->TopDocumentLine(), am1->GetLeftCol()));
+  CaretStatus->setText(am1->HasSelection() ? QStringLiteral("Caret ") + CaretText() : QString());
   LinesStatus->setText(LineCountText(am1->DocumentLineCount()));
   const TFileStamp Stamp = TFileFollower::StampOf(FFileName.toStdString());
   SizeStatus->setText(Stamp.Size < 0 ? QString() : FileSizeText(Stamp.Size));

@@ -193,6 +193,10 @@ void TViewerTest::statusBarShowsPlaceAndSize() {
   QCOMPARE(FForm->EncodingStatus->text(), QStringLiteral("Windows-1251, classic"));
   QCOMPARE(FForm->FileStatus->text(), Path);
   QVERIFY(FForm->CaretStatus->text().isEmpty());
+  FForm->am1->SetSelection(TSelection{TTextPos{41, 0}, TTextPos{44, 2}});
+  QCOMPARE(FForm->CaretStatus->text(), QStringLiteral("Caret Ln 45, Col 3"));
+  FForm->am1->SelectAll();
+  QCOMPARE(FForm->CaretStatus->text(), QStringLiteral("Caret Ln 100, Col 8"));
 }
 
 void TViewerTest::zoomChangesFontSizeWithinLimits() {

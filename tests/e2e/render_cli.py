@@ -172,7 +172,7 @@ def check_html(renderer, folder):
     result = render(renderer, document, "--html", "--mode", "terminal")
     check("{color:#ff8000;}" in result.stdout, f"terminal --html: {result.stdout!r}")
     result = render(renderer, document, "--html", "--cells")
-    check(result.returncode == 2, f"--html with --cells exited {result.returncode}")
+    check(result.returncode == 1, f"--html with --cells exited {result.returncode}")
 
 
 def main():
