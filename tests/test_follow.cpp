@@ -8,6 +8,7 @@
 
 #include "follow.h"
 #include "follower.h"
+#include "testfiles.h"
 #include "testsupport.h"
 
 using namespace chromapane;
@@ -19,12 +20,6 @@ namespace {
 void AppendTo(const QString& Path, const QByteArray& Bytes) {
   QFile File(Path);
   QVERIFY(File.open(QIODevice::Append));
-  File.write(Bytes);
-}
-
-void WriteFile(const QString& Path, const QByteArray& Bytes) {
-  QFile File(Path);
-  QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
   File.write(Bytes);
 }
 

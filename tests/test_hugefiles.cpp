@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "mappedtext.h"
+#include "testfiles.h"
 #include "testsupport.h"
 
 namespace {
@@ -15,14 +16,6 @@ const char* const kLoadError = "Can`t load document from file !";
 constexpr std::size_t kReadAllInMemory = std::size_t(-1);
 constexpr std::size_t kMapEveryFile = 1;
 
-QByteArrayList LinesOf(const TStringList& List) {
-  QByteArrayList Result;
-  for (int Index = 0; Index < List.Count(); ++Index) {
-    const std::string_view Line = List.Strings(Index);
-    Result << QByteArray(Line.data(), qsizetype(Line.size()));
-  }
-  return Result;
-}
 
 // Loads FileName with files mapped from MapFrom bytes.
 void Load(TStringList& List, const std::string& FileName, std::size_t MapFrom, TLineBreaks Breaks) {
@@ -111,7 +104,7 @@ void TestHugeFiles::mappedLinesEqualStoredOnes() {
     TStringList Stored, Mapped;
     Load(Stored, FileName, kReadAllInMemory, Breaks);
     Load(Mapped, FileName, kMapEveryFile, Breaks);
-    QCOMPARE(LinesOf(Mapped), LinesOf(Stored));
+    QCOMPARE(ByteLinesOf(Mapped), ByteLinesOf(Stored));
     QCOMPARE(Mapped.LoadedText(), Stored.LoadedText());
     long long Longest = 0;
     for (int Index = 0; Index < Stored.Count(); ++Index)
@@ -160,7 +153,7 @@ void TestHugeFiles::editsAfterMappedLoad() {
   }
   QVERIFY(Mapped.ContentVersion() != Loaded);
   QVERIFY(Mapped.LoadedText().empty());
-  QCOMPARE(LinesOf(Mapped), LinesOf(Stored));
+  QCOMPARE(ByteLinesOf(Mapped), ByteLinesOf(Stored));
   // Copies keep the file's lines readable after the original is gone.
   TStringList Copy;
   {
@@ -168,7 +161,7 @@ void TestHugeFiles::editsAfterMappedLoad() {
     Load(Source, FileName, kMapEveryFile, lbCrOrLf);
     Copy.AddLinesFrom(Source, 1, 2);
   }
-  QCOMPARE(LinesOf(Copy), (QByteArrayList{"two", "three"}));
+  QCOMPARE(ByteLinesOf(Copy), (QByteArrayList{"two", "three"}));
 }
 
 void TestHugeFiles::truncatedDuringPaint() {
@@ -275,19 +268,19 @@ void TestHugeFiles::arithmeticMarkersEqualStoredOnes() {
   View.LoadFromFile(FileName);
   const std::uint64_t Unmarked = View.Lines()->ContentVersion();
   View.SetShowPages(true);
-  QCOMPARE(LinesOf(*View.Lines()), Expected);
+  QCOMPARE(ByteLinesOf(*View.Lines()), Expected);
   for (int Row = 0; Row < Expected.size(); ++Row) {
     const int Line = DocumentLineOfRow(Row);
     if (Row % (kPage + 1) != 0) QCOMPARE(RowOfDocumentLine(Line), Row);
   }
   View.SetShowPages(false);
-  QCOMPARE(LinesOf(*View.Lines()), Document);
+  QCOMPARE(ByteLinesOf(*View.Lines()), Document);
   QCOMPARE(View.Lines()->ContentVersion(), Unmarked);
   // Shown again and then edited, the markers become stored lines.
   View.SetShowPages(true);
   View.Lines()->Add("added");
   Expected << "added";
-  QCOMPARE(LinesOf(*View.Lines()), Expected);
+  QCOMPARE(ByteLinesOf(*View.Lines()), Expected);
 }
 
 QTEST_MAIN(TestHugeFiles)

@@ -13,6 +13,16 @@
 using namespace chromapane;
 
 namespace {
+// The cells of Line read on its own, as a terminal or classically, as UTF-8 or 8-bit.
+TCellRow CellsOf(const QByteArray& Line, bool Terminal, bool Utf8) {
+  TRowReading Reading;
+  Reading.Terminal = Terminal;
+  Reading.Options.Utf8 = Utf8;
+  TCellRow Row;
+  StandaloneRowCells(Line.toStdString(), Reading, Row);
+  return Row;
+}
+
 std::unique_ptr<TStringList> LinesOf(const QStringList& Texts) {
   auto Lines = std::make_unique<TStringList>();
   for (const QString& Text : Texts) Lines->Add(Text.toStdString());
@@ -98,11 +108,7 @@ void TestSelection::selectedTextOfCells() {
   QFETCH(int, First);
   QFETCH(int, Last);
   QFETCH(QString, Text);
-  TRowReading Reading;
-  Reading.Terminal = Terminal;
-  Reading.Options.Utf8 = Utf8;
-  TCellRow Row;
-  StandaloneRowCells(Line.toStdString(), Reading, Row);
+  const TCellRow Row = CellsOf(Line, Terminal, Utf8);
   int From = 0, To = 0;
   const TSelection Selection{{4, First}, {4, Last}};
   QVERIFY(SelectedCells(Selection, 4, int(Row.Cells.size()), From, To));
@@ -130,11 +136,7 @@ void TestSelection::wordCells() {
   QFETCH(int, Column);
   QFETCH(int, First);
   QFETCH(int, Last);
-  TRowReading Reading;
-  Reading.Terminal = true;
-  Reading.Options.Utf8 = true;
-  TCellRow Row;
-  StandaloneRowCells(Line.toStdString(), Reading, Row);
+  const TCellRow Row = CellsOf(Line, true, true);
   int From = -1, To = -1;
   WordCells(Row, Column, From, To);
   QCOMPARE(From, First);
