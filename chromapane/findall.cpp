@@ -184,6 +184,54 @@ std::int64_t TMatchTally::IndexOf(int Line, int MatchInLine) const {
   return Before[std::size_t(At - Lines.begin())] + MatchInLine;
 }
 
+namespace {
+// Documents shorter than this are counted by one thread.
+constexpr int kSplitFromLines = 1 << 16;
+// Lines a counting thread counts between two looks at the shared progress.
+constexpr int kProgressBatch = 4096;
+
+// What one counting thread shares with the other while it counts.
+struct TCountProgress {
+  std::atomic<int> LinesDone{0};
+  std::atomic<std::int64_t> Found{0};
+};
+
+// Counts the matches of lines From to To - 1 into Tally with a finder of its
+// own, adding to Shared after every kProgressBatch lines and then calling
+// After, if set, on this thread.
+void CountRange(const TFindQuery& Query, const TRowReading& Reading, const TLineSource& Source,
+                int From, int To, const std::atomic<bool>& Cancel, TCountProgress& Shared,
+                TMatchTally& Tally, const std::function<void()>& After) {
+  const TFinder Finder(Query, Reading);
+  std::int64_t Reported = 0;
+  for (int Line = From; Line < To;) {
+    if (Cancel) return;
+    const int BatchStart = Line;
+    const int BatchEnd = std::min(To, Line + kProgressBatch);
+    for (; Line < BatchEnd; ++Line) {
+      if (const int Count = Finder.Count(Source(Line)); Count > 0) {
+        Tally.Lines.push_back(Line);
+        Tally.Before.push_back(Tally.Total);
+        Tally.Total += Count;
+      }
+    }
+    Shared.LinesDone += BatchEnd - BatchStart;
+    Shared.Found += Tally.Total - Reported;
+    Reported = Tally.Total;
+    if (After) After();
+  }
+}
+
+// Tally's counts after First's: the matches of a later part of the document.
+void AppendTally(TMatchTally& First, const TMatchTally& Second) {
+  for (std::size_t Index = 0; Index < Second.Lines.size(); ++Index) {
+    First.Lines.push_back(Second.Lines[Index]);
+    First.Before.push_back(First.Total + Second.Before[Index]);
+  }
+  First.Total += Second.Total;
+}
+}  // namespace
+
 void TMatchCounter::Start(const TFindQuery& Query, const TRowReading& Reading, int Lines,
                           TLineSource Source, TProgress Progress, TDone Done) {
   Cancel();
@@ -191,19 +239,30 @@ void TMatchCounter::Start(const TFindQuery& Query, const TRowReading& Reading, i
   FFinished = false;
   FWorker = std::thread([this, Query, Reading, Lines, Source = std::move(Source),
                          Progress = std::move(Progress), Done = std::move(Done)] {
-    // A finder of its own: nothing of the query is shared with the caller's thread.
-    const TFinder Finder(Query, Reading);
-    TMatchTally Tally;
-    for (int Line = 0; Line < Lines; ++Line) {
-      if (FCancel) break;
-      if (const int Count = Finder.Count(Source(Line)); Count > 0) {
-        Tally.Lines.push_back(Line);
-        Tally.Before.push_back(Tally.Total);
-        Tally.Total += Count;
-      }
-      if ((Line + 1) % kProgressLines == 0 && Progress) Progress(Line + 1, Tally.Total);
+    // The document is counted in two halves at once, the second on a thread
+    // of its own; progress is reported from this thread only, one report for
+    // every kProgressLines lines counted by either.
+    TCountProgress Shared;
+    int Reports = 0;
+    const auto Report = [&] {
+      const int Due = Shared.LinesDone / kProgressLines;
+      for (; Reports < Due; ++Reports)
+        if (Progress) Progress((Reports + 1) * kProgressLines, Shared.Found);
+    };
+    const int Middle = Lines >= kSplitFromLines ? Lines / 2 : Lines;
+    TMatchTally Tally, Later;
+    std::thread SecondHalf;
+    if (Middle < Lines)
+      SecondHalf = std::thread([&] {
+        CountRange(Query, Reading, Source, Middle, Lines, FCancel, Shared, Later, nullptr);
+      });
+    CountRange(Query, Reading, Source, 0, Middle, FCancel, Shared, Tally, Report);
+    if (SecondHalf.joinable()) SecondHalf.join();
+    if (!FCancel) {
+      Report();
+      AppendTally(Tally, Later);
+      if (Done) Done(std::move(Tally));
     }
-    if (!FCancel && Done) Done(std::move(Tally));
     FFinished = true;
   });
 }

@@ -195,6 +195,10 @@ void TestFindAll::countOnWorker() {
   // The second match of line 6 (the third line with matches) is the sixth.
   QCOMPARE(Tally.IndexOf(6, 1), 5);
   QCOMPARE(Tally.IndexOf(7, 0), -1);
+  // Past the middle, where the second thread counted: 50,000 lines of two
+  // matches each come before line 150,000.
+  QCOMPARE(Tally.IndexOf(150000, 0), 100000);
+  QVERIFY(std::is_sorted(Tally.Lines.begin(), Tally.Lines.end()));
 }
 
 void TestFindAll::cancelStopsCount() {
