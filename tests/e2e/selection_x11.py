@@ -11,17 +11,13 @@ Usage: selection_x11.py --viewer PATH --background PATH
 """
 import argparse
 import os
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pictures  # noqa: E402
-from viewer_x11 import (SKIPPED, WINDOW, check, find_window, on_alarm, run, screenshot,  # noqa: E402
-                        start_xvfb, tile_origin, wait_for)
+from x11session import (SKIPPED, WINDOW, check, find_window, run, run_main, screenshot,  # noqa: E402
+                        tile_origin, tools_missing, wait_for, x11_session)
 
 LINES = [f"line {index:02d} alpha beta" for index in range(30)]
 DRAG_DEPTH = 40  # pixels below the first row's top: the drag ends a few rows down
@@ -50,67 +46,36 @@ def main():
     parser.add_argument("--viewer", required=True)
     parser.add_argument("--background", required=True)
     options = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "xdotool", "xclip", "import") if not shutil.which(tool)]
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
+    if tools_missing("Xvfb", "xdotool", "xclip", "import"):
         return SKIPPED
     with open(options.background, "rb") as file:
         tile = pictures.read_bmp8(file.read())
-    signal.signal(signal.SIGALRM, on_alarm)
-    signal.alarm(240)
 
-    with tempfile.TemporaryDirectory() as folder:
-        document = os.path.join(folder, "lines.txt")
+    with x11_session(limit=240) as session:
+        env = session.env
+        document = os.path.join(session.folder, "lines.txt")
         with open(document, "wb") as file:
             file.write("\r\n".join(LINES).encode("cp1251"))
-        server, display = start_xvfb()
-        viewer = None
-        try:
-            env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=folder,
-                       XDG_RUNTIME_DIR=folder, XDG_CONFIG_HOME=folder)
-            env.pop("WAYLAND_DISPLAY", None)
-            with open(os.path.join(folder, "viewer.log"), "wb") as log:
-                viewer = subprocess.Popen([options.viewer, document], env=env,
-                                          stdout=log, stderr=subprocess.STDOUT)
-            window = find_window(env)
-            run(["xdotool", "windowfocus", "--sync", window], env)
-            left, top, width, _ = WINDOW
-            # The view's top: where the background picture starts its tiling.
-            view_top = wait_for(lambda: tile_origin(screenshot(env), tile, left, top),
-                                "the view's background")
+        viewer = session.start([options.viewer, document], log="viewer.log")
+        window = find_window(env)
+        run(["xdotool", "windowfocus", "--sync", window], env)
+        left, top, width, _ = WINDOW
+        # The view's top: where the background picture starts its tiling.
+        view_top = wait_for(lambda: tile_origin(screenshot(env), tile, left, top),
+                            "the view's background")
 
-            drag(env, (left + 1, view_top + 3), (left + width - 40, view_top + DRAG_DEPTH))
-            run(["xdotool", "key", "ctrl+c"], env)
-            joined = ["\n".join(LINES[:count]) for count in range(2, 6)]
-            copied = wait_for(lambda: (lambda text: text if text in joined else None)(
-                read_selection(env, "clipboard")), "the dragged lines on the clipboard")
-            print(f"copied {copied.count(chr(10)) + 1} lines by dragging")
-            primary = read_selection(env, "primary")
-            check(primary == copied, f"the primary selection holds {primary!r}, not {copied!r}")
-            check(viewer.poll() is None, "the viewer ended by itself")
-            print("selection end-to-end test passed")
-            return 0
-        except BaseException:
-            if viewer is not None:
-                with open(os.path.join(folder, "viewer.log"), "rb") as file:
-                    sys.stderr.write(file.read().decode(errors="replace"))
-            raise
-        finally:
-            for process in (viewer, server):
-                if process is None or process.poll() is not None:
-                    continue
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-            signal.alarm(0)
+        drag(env, (left + 1, view_top + 3), (left + width - 40, view_top + DRAG_DEPTH))
+        run(["xdotool", "key", "ctrl+c"], env)
+        joined = ["\n".join(LINES[:count]) for count in range(2, 6)]
+        copied = wait_for(lambda: (lambda text: text if text in joined else None)(
+            read_selection(env, "clipboard")), "the dragged lines on the clipboard")
+        print(f"copied {copied.count(chr(10)) + 1} lines by dragging")
+        primary = read_selection(env, "primary")
+        check(primary == copied, f"the primary selection holds {primary!r}, not {copied!r}")
+        check(viewer.poll() is None, "the viewer ended by itself")
+        print("selection end-to-end test passed")
+        return 0
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except (AssertionError, TimeoutError, subprocess.TimeoutExpired) as error:
-        print(f"FAILED: {error}", file=sys.stderr)
-        sys.exit(1)
+    run_main(main)

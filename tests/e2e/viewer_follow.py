@@ -10,16 +10,12 @@ Usage: viewer_follow.py --viewer PATH
 """
 import argparse
 import os
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from viewer_x11 import (SKIPPED, WINDOW, BRIGHT_RED, check, colour_pixels, find_window,  # noqa: E402
-                        on_alarm, run, screenshot, start_xvfb, wait_for)
+from x11session import (SKIPPED, WINDOW, BRIGHT_RED, check, colour_pixels, find_window,  # noqa: E402
+                        run, run_main, screenshot, tools_missing, wait_for, x11_session)
 
 BRIGHT_YELLOW = (255, 255, 0)
 
@@ -32,78 +28,47 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--viewer", required=True)
     options = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "xdotool", "import") if not shutil.which(tool)]
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
+    if tools_missing("Xvfb", "xdotool", "import"):
         return SKIPPED
-    signal.signal(signal.SIGALRM, on_alarm)
-    signal.alarm(240)
 
-    with tempfile.TemporaryDirectory() as folder:
-        log_path = os.path.join(folder, "app.log")
+    with x11_session(limit=240) as session:
+        env = session.env
+        log_path = os.path.join(session.folder, "app.log")
         with open(log_path, "wb") as file:
             file.write(b"".join(b"\x1b[1;31mRED %03d\x1b[0m\n" % i for i in range(10)))
             file.write(b"".join(b"\x1b[1;32mGREEN %03d\x1b[0m\n" % i for i in range(100)))
-        server, display = start_xvfb()
-        viewer = None
-        try:
-            env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=folder,
-                       XDG_RUNTIME_DIR=folder, XDG_CONFIG_HOME=folder)
-            env.pop("WAYLAND_DISPLAY", None)
-            with open(os.path.join(folder, "viewer.log"), "wb") as output:
-                viewer = subprocess.Popen([options.viewer, "--follow", log_path], env=env,
-                                          stdout=output, stderr=subprocess.STDOUT)
-            window = find_window(env)
-            run(["xdotool", "windowfocus", "--sync", window], env)
-            left, top, width, height = WINDOW
-            view = (left, top, left + width - 20, top + height - 20)
+        viewer = session.start([options.viewer, "--follow", log_path], log="viewer.log")
+        window = find_window(env)
+        run(["xdotool", "windowfocus", "--sync", window], env)
+        left, top, width, height = WINDOW
+        view = (left, top, left + width - 20, top + height - 20)
 
-            # Following starts at the end: the red lines at the top are out of view.
-            time.sleep(1.0)
-            check(not shows(BRIGHT_RED, view, env)(), "the view did not start at the end")
-            with open(log_path, "ab") as file:
-                file.write(b"\x1b[1;33mYELLOW appended\x1b[0m\n")
-            appended = time.monotonic()
-            wait_for(shows(BRIGHT_YELLOW, view, env), "the appended line", limit=10)
-            print(f"the appended line showed after {time.monotonic() - appended:.2f} s")
+        # Following starts at the end: the red lines at the top are out of view.
+        time.sleep(1.0)
+        check(not shows(BRIGHT_RED, view, env)(), "the view did not start at the end")
+        with open(log_path, "ab") as file:
+            file.write(b"\x1b[1;33mYELLOW appended\x1b[0m\n")
+        appended = time.monotonic()
+        wait_for(shows(BRIGHT_YELLOW, view, env), "the appended line", limit=10)
+        print(f"the appended line showed after {time.monotonic() - appended:.2f} s")
 
-            # Ctrl+G, line 1: the red lines come back to the top.
-            for pause in (0.5, 1.5, 3.0):
-                run(["xdotool", "key", "ctrl+g"], env)
-                time.sleep(pause)
-                run(["xdotool", "key", "ctrl+a"], env)
-                run(["xdotool", "type", "1"], env)
-                run(["xdotool", "key", "Return"], env)
-                try:
-                    wait_for(shows(BRIGHT_RED, view, env), "Ctrl+G to line 1", limit=5)
-                    break
-                except AssertionError:
-                    run(["xdotool", "key", "Escape"], env)
-            check(shows(BRIGHT_RED, view, env)(), "Ctrl+G did not go to line 1")
-            check(viewer.poll() is None, "the viewer ended by itself")
-            print("viewer follow end-to-end test passed")
-            return 0
-        except BaseException:
-            if viewer is not None:
-                with open(os.path.join(folder, "viewer.log"), "rb") as file:
-                    sys.stderr.write(file.read().decode(errors="replace"))
-            raise
-        finally:
-            for process in (viewer, server):
-                if process is None or process.poll() is not None:
-                    continue
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-            signal.alarm(0)
+        # Ctrl+G, line 1: the red lines come back to the top.
+        for pause in (0.5, 1.5, 3.0):
+            run(["xdotool", "key", "ctrl+g"], env)
+            time.sleep(pause)
+            run(["xdotool", "key", "ctrl+a"], env)
+            run(["xdotool", "type", "1"], env)
+            run(["xdotool", "key", "Return"], env)
+            try:
+                wait_for(shows(BRIGHT_RED, view, env), "Ctrl+G to line 1", limit=5)
+                break
+            except AssertionError:
+                run(["xdotool", "key", "Escape"], env)
+        check(shows(BRIGHT_RED, view, env)(), "Ctrl+G did not go to line 1")
+        check(viewer.poll() is None, "the viewer ended by itself")
+        print("viewer follow end-to-end test passed")
+        return 0
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except (AssertionError, TimeoutError, subprocess.TimeoutExpired) as error:
-        print(f"FAILED: {error}", file=sys.stderr)
-        sys.exit(1)
+    run_main(main)
