@@ -111,8 +111,9 @@ bool TChromapane::SearchText(const std::string& Text, bool Down, int StartLine, 
   // Down: lines before the first are passed over anyway, so the search starts
   // no further back. Up: from the line before StartLine (the last line when
   // StartLine is past the end), and from line 0 itself when StartLine is 0.
+  // A negative StartLine searches nothing up (First -1 is before Last 0).
   const int First = Down ? (StartLine == Lines - 1 ? Lines - 1 : IntMax(StartLine, -1) + 1)
-                         : (StartLine == 0 ? 0 : IntMin(StartLine, Lines) - 1);
+                         : (StartLine == 0 ? 0 : IntMin(IntMax(StartLine, 0), Lines) - 1);
   const int Last = Down ? Lines - 1 : 0;
   const int Found = chromapane::FindFirstLine(First, Last, Down, [&](int Line) {
     std::size_t Length;

@@ -219,7 +219,7 @@ void TFollowTest::followerAppendsOnlyNewBytes() {
   QCOMPARE(DocumentLines(View).size(), 15);
   QCOMPARE(DocumentLines(View).last(), QStringLiteral("line 14"));
   // Appended, not re-read: the lines read first are the same text blocks.
-  QCOMPARE(View.Lines()->Strings(0).data(), FirstLine);
+  QVERIFY(View.Lines()->Strings(0).data() == FirstLine);
   QVERIFY(View.FileName() == Path.toStdString());
 }
 
