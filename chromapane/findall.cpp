@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "plaintext.h"
 
 namespace chromapane {
@@ -18,6 +22,36 @@ bool IsAsciiText(QStringView Text) {
 
 char LowerAscii(char Ch) {
   return Ch >= 'A' && Ch <= 'Z' ? char(Ch | kLowerCaseBit) : Ch;
+}
+
+char UpperAscii(char Ch) {
+  return Ch >= 'a' && Ch <= 'z' ? char(Ch & ~kLowerCaseBit) : Ch;
+}
+
+// The first position from From before End where Text holds A or B; npos when none.
+std::size_t FindEitherByte(std::string_view Text, std::size_t From, std::size_t End, char A,
+                           char B) {
+  std::size_t At = From;
+#if defined(__SSE2__)
+  constexpr std::size_t kBlock = 16;
+  const __m128i WantA = _mm_set1_epi8(A), WantB = _mm_set1_epi8(B);
+  for (; At + kBlock <= End; At += kBlock) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + At));
+    const int Mask = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB)));
+    if (Mask) return At + std::size_t(__builtin_ctz(unsigned(Mask)));
+  }
+#endif
+  for (; At < End; ++At)
+    if (Text[At] == A || Text[At] == B) return At;
+  return std::string_view::npos;
+}
+
+// Whether Text equals Lower (lower-case ASCII) ignoring the case of ASCII letters.
+bool EqualsIgnoringAsciiCase(const char* Text, std::string_view Lower) {
+  for (std::size_t Index = 0; Index < Lower.size(); ++Index)
+    if (LowerAscii(Text[Index]) != Lower[Index]) return false;
+  return true;
 }
 
 bool IsAsciiWordChar(char Ch) {
@@ -93,14 +127,28 @@ void TFinder::Matches(std::string_view Stored, std::vector<TCellSpan>& Spans) co
 }
 
 std::size_t TFinder::FindNeedle(std::string_view Haystack, std::size_t From) const {
-  // Lines are short: the first byte found by memchr and the rest compared
-  // costs less than a general substring search's set-up for each line.
+  // Lines are short: the first byte found by memchr (in either case when case
+  // does not matter) and the rest compared costs less than a general substring
+  // search's set-up for each line, and less than folding the line first.
   const std::size_t Size = FNeedle.size();
-  while (From + Size <= Haystack.size()) {
-    const void* Hit = std::memchr(Haystack.data() + From, FNeedle[0], Haystack.size() - Size + 1 - From);
-    if (!Hit) break;
-    const std::size_t At = std::size_t(static_cast<const char*>(Hit) - Haystack.data());
-    if (std::memcmp(Haystack.data() + At + 1, FNeedle.data() + 1, Size - 1) == 0) return At;
+  if (Size > Haystack.size()) return std::string_view::npos;
+  const std::size_t End = Haystack.size() - Size + 1;
+  const char First = FNeedle[0], OtherCase = FMatchCase ? First : UpperAscii(First);
+  const std::string_view Rest = std::string_view(FNeedle).substr(1);
+  while (From < End) {
+    std::size_t At;
+    if (First == OtherCase) {
+      const void* Hit = std::memchr(Haystack.data() + From, First, End - From);
+      if (!Hit) break;
+      At = std::size_t(static_cast<const char*>(Hit) - Haystack.data());
+    } else {
+      At = FindEitherByte(Haystack, From, End, First, OtherCase);
+      if (At == std::string_view::npos) break;
+    }
+    const char* After = Haystack.data() + At + 1;
+    if (FMatchCase ? std::memcmp(After, Rest.data(), Rest.size()) == 0
+                   : EqualsIgnoringAsciiCase(After, Rest))
+      return At;
     From = At + 1;
   }
   return std::string_view::npos;
@@ -110,13 +158,7 @@ int TFinder::CountPlainAscii(std::string_view Line) const {
   // Unicode folding takes a few characters beyond ASCII to ASCII letters (the
   // Kelvin sign to k): UTF-8 lines with such bytes are left to the full match.
   if (!FMatchCase && FReading.Options.Utf8 && HasNonAsciiByte(Line)) return -1;
-  thread_local std::string Folded;
-  std::string_view Haystack = Line;
-  if (!FMatchCase) {
-    Folded.resize(Line.size());
-    std::transform(Line.begin(), Line.end(), Folded.begin(), LowerAscii);
-    Haystack = Folded;
-  }
+  const std::string_view Haystack = Line;
   int Count = 0;
   const std::size_t Size = FNeedle.size();
   for (std::size_t From = 0; From + Size <= Haystack.size();) {

@@ -62,7 +62,8 @@ class TFinder {
   // The matches of the plain ASCII text in Line, a line of visible text; -1
   // when only the full match can tell.
   int CountPlainAscii(std::string_view Line) const;
-  // Where FNeedle next occurs in Haystack from From; npos when nowhere.
+  // Where FNeedle next occurs in Haystack from From, in any case of its ASCII
+  // letters unless MatchCase; npos when nowhere.
   std::size_t FindNeedle(std::string_view Haystack, std::size_t From) const;
 
   TRowReading FReading;
