@@ -432,6 +432,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // Removes the document's last line (not a marker).
   void DeleteLastDocumentLine();
   void ReapplyPageMarkers();
+  // After the document changed as a whole: lays it out, repaints and shows it
+  // from the top left corner.
+  void ShowFromTopLeft();
   // Highlights MatchLength stored bytes from MatchPos of Line, shown in view row Row.
   void HighlightMatch(int Line, int Row, std::size_t MatchPos, std::size_t MatchLength);
   // The highlight over cells: terminal rows, and classic rows of UTF-8 lines.

@@ -134,6 +134,12 @@ void TChromapane::FontChanged(TObject*) {
   ScrollTo(0, FTopLine);
 }
 
+void TChromapane::ShowFromTopLeft() {
+  UpdateLayout();
+  Repaint();
+  ScrollTo(0, 0);
+}
+
 void TChromapane::UpdateLayout() {
   if (!HandleAllocated() || !Constructed()) return;
   FPageCols = ClientWidth() / FCharWidth;

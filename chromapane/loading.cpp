@@ -49,9 +49,7 @@ void TChromapane::FinishLoad() {
   FMaxLineLength = MeasureLongestLine();
   ReapplyPageMarkers();
   FFileContentVersion = FLines->ContentVersion();
-  UpdateLayout();
-  Repaint();
-  ScrollTo(0, 0);
+  ShowFromTopLeft();
 }
 
 std::shared_ptr<TMappedText> TChromapane::BeginLoadFromFile(const std::string& FileName) {

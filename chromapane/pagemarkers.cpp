@@ -63,9 +63,7 @@ void TChromapane::InsertPageMarkers() {
   // is copied, however long the document.
   if (FLines->PageMarkerSpacing() == 0) {
     FLines->ShowPageMarkers(kLinesPerMarkedPage, PageMarker);
-    UpdateLayout();
-    Repaint();
-    ScrollTo(0, 0);
+    ShowFromTopLeft();
     return;
   }
   const int Lines = FLines->Count();
@@ -96,9 +94,7 @@ void TChromapane::InsertPageMarkers() {
     Cause = CurrentExceptionText();
   }
   if (Failed) ReportError(TErrorArea::PageMarkers, "Can`t insert page marker !", MB_OK, Cause);
-  UpdateLayout();
-  Repaint();
-  ScrollTo(0, 0);
+  ShowFromTopLeft();
 }
 
 bool TChromapane::MayHoldMarkerLikeLines() {
@@ -115,9 +111,7 @@ void TChromapane::RemovePageMarkers() {
   // Lines of the document that look like markers go as well; a loaded text
   // without the prefix has none, and the list needs no scan.
   if (!MayHoldMarkerLikeLines()) {
-    UpdateLayout();
-    Repaint();
-    ScrollTo(0, 0);
+    ShowFromTopLeft();
     return;
   }
   const int Lines = FLines->Count();
@@ -146,9 +140,7 @@ void TChromapane::RemovePageMarkers() {
     Cause = CurrentExceptionText();
   }
   if (Failed) ReportError(TErrorArea::PageMarkers, "Can`t remove page marker !", MB_OK, Cause);
-  UpdateLayout();
-  Repaint();
-  ScrollTo(0, 0);
+  ShowFromTopLeft();
 }
 
 void TChromapane::AddDocumentLine(std::string_view Line) {
