@@ -18,6 +18,7 @@ void TChromapane::ScrollToDocumentLine(int Line) {
 
 void TChromapane::AppendLines(const std::vector<std::string>& Lines, bool ReplacesLast) {
   if (!Constructed() || (Lines.empty() && !ReplacesLast)) return;
+  CancelSearch();  // its worker reads the lines about to grow
   const bool WasAtEnd = AtEnd();
   const bool FromFile = FLines->ContentVersion() == FFileContentVersion;
   const std::uint64_t OldVersion = FLines->ContentVersion();

@@ -73,6 +73,7 @@ struct TCellInk;
 struct TColourState;
 struct TCopyJob;
 struct TSearchControl;
+struct TSearchJob;
 struct TTextHit;
 
 /// TChromapane: a view of text lines coloured by ANSI escape sequences, drawn
@@ -216,6 +217,16 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// True whenever a line was found and FoundLine set, also when the view is
   /// too low to show a whole row and so nothing is highlighted.
   bool SearchText(const std::string& Text, bool Down, int StartLine, int& FoundLine);
+  /// SearchText on a worker thread: returns at once, reports SearchProgress
+  /// while it runs and SearchFinished once the hit is shown (at the column of
+  /// this call) or nothing was found. A new search, CancelSearch or a change
+  /// of the document stops the one under way, which then reports
+  /// SearchCancelled instead. A caller that changes Lines() itself cancels first.
+  void BeginSearchText(const std::string& Text, bool Down, int StartLine);
+  /// Stops the search under way, if any, and waits for its worker.
+  void CancelSearch();
+  /// Whether a search that BeginSearchText started is still under way.
+  bool Searching() const { return FSearchJob != nullptr; }
   /// The first visible line.
   int GetTopLine() const;
   /// The height of a row, in pixels.
@@ -318,6 +329,14 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void MatchCountFinished(qint64 Count);
   /// The first visible line or column, the document or the layout changed.
   void ViewChanged();
+  /// A search under way has gone through Percent of its lines (at most ten
+  /// reports a second).
+  void SearchProgress(int Percent);
+  /// A search under way ended: Found tells whether FoundLine holds the hit,
+  /// which the view now shows.
+  void SearchFinished(bool Found, int FoundLine);
+  /// A search under way was stopped before it ended.
+  void SearchCancelled();
 
  public:
   /// What failed is reported here instead of in an error box when set; every
@@ -442,6 +461,12 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   TTextHit FindText(const std::string& Text, bool Down, int StartLine, TSearchControl* Control) const;
   // Scrolls a found hit into view at Column and highlights it.
   void ShowTextHit(const TTextHit& Hit, int Column);
+  // The end of a background search: shows Hit (none: nothing found) and signals.
+  void FinishSearch(const TTextHit& Hit);
+  // Emits SearchProgress when the search under way has gone on by a percent.
+  void ReportSearchProgress();
+  // Takes in the lines a background load indexed while a search read the list.
+  void TakeDeferredLoad();
   // Highlights MatchLength stored bytes from MatchPos of Line, shown in view row Row.
   void HighlightMatch(int Line, int Row, std::size_t MatchPos, std::size_t MatchLength);
   // The highlight over cells: terminal rows, and classic rows of UTF-8 lines.
@@ -517,6 +542,13 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   bool FTallyValid = false;
   int FCurrentMatchLine = -1;
   int FCurrentMatchInLine = 0;
+
+  // The search BeginSearchText started, while it runs; a newer search or a
+  // cancel moves the generation on, so that late reports of an old one are dropped.
+  std::unique_ptr<chromapane::TSearchJob> FSearchJob;
+  std::uint64_t FSearchGeneration = 0;
+  // FollowLoad found new lines while a search read the list: they wait for its end.
+  bool FLoadDeferred = false;
 
  private:
   // Wheel movement short of a whole notch, per axis (SB_HORZ, SB_VERT).

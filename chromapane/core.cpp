@@ -1,6 +1,7 @@
 // Construction, properties, font measuring, layout and the scroll position.
 #include "chromapane.h"
 #include "copyjob.h"
+#include "searchjob.h"
 #include "testhooks.h"
 
 namespace chromapane {
@@ -52,8 +53,9 @@ TChromapane::TChromapane(QWidget* Owner) : TCustomControl(Owner) {
 }
 
 TChromapane::~TChromapane() {
-  // The count's worker reads the lines: it stops before they go.
+  // The count's and the search's workers read the lines: they stop before they go.
   FCounter.Cancel();
+  FSearchJob.reset();
   if (FFont) FFont->OnChange = nullptr;
 }
 

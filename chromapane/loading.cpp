@@ -58,6 +58,7 @@ std::shared_ptr<TMappedText> TChromapane::BeginLoadFromFile(const std::string& F
     LoadFromFile(FileName);
     return nullptr;
   }
+  CancelSearch();
   FLines->Clear();
   FFileName.clear();
   std::shared_ptr<TMappedText> Mapped;
@@ -74,6 +75,11 @@ std::shared_ptr<TMappedText> TChromapane::BeginLoadFromFile(const std::string& F
 
 bool TChromapane::FollowLoad() {
   if (!Constructed()) return false;
+  // A search's worker reads the list: the new lines wait for its end.
+  if (Searching()) {
+    FLoadDeferred = true;
+    return false;
+  }
   const bool FromFile = FLines->ContentVersion() == FFileContentVersion;
   if (!FLines->FollowIndex()) return false;
   if (FromFile) FFileContentVersion = FLines->ContentVersion();

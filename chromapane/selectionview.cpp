@@ -100,6 +100,7 @@ void TChromapane::SelectAll() {
 void TChromapane::DocumentChanging() {
   FCopyJob.reset();
   CancelMatchCount();
+  CancelSearch();
   FTallyValid = false;
   FCurrentMatchLine = -1;
   FDragging = false;

@@ -1,0 +1,101 @@
+// The search on a worker thread: started and cancelled on the window's
+// thread, its progress read from the search's counters by a timer there, and
+// its hit shown there when a queued call brings it back.
+#include <QLoggingCategory>
+#include <algorithm>
+
+#include "chromapane.h"
+#include "searchjob.h"
+#include "testhooks.h"
+
+namespace chromapane {
+
+namespace testhooks {
+std::atomic<void (*)(const TSearchControl& Control)> SearchWorkerStarts{nullptr};
+}  // namespace testhooks
+
+namespace {
+// Progress is read this often: ten reports a second at most.
+constexpr int kSearchProgressIntervalMs = 100;
+constexpr int kFullPercent = 100;
+
+int PercentDone(const TSearchControl& Control) {
+  const std::int64_t Total = Control.Total.load(std::memory_order_relaxed);
+  if (Total <= 0) return 0;
+  const std::int64_t Done = Control.Done.load(std::memory_order_relaxed);
+  return int(std::clamp<std::int64_t>(Done * kFullPercent / Total, 0, kFullPercent));
+}
+}  // namespace
+
+void TChromapane::BeginSearchText(const std::string& Text, bool Down, int StartLine) {
+  CancelSearch();
+  Repaint();
+  FSearchJob = std::make_unique<TSearchJob>();
+  TSearchJob& Job = *FSearchJob;
+  Job.Column = FLeftCol;
+  Job.ProgressTimer.setInterval(kSearchProgressIntervalMs);
+  connect(&Job.ProgressTimer, &QTimer::timeout, this, &TChromapane::ReportSearchProgress);
+  Job.ProgressTimer.start();
+  // The worker reads the line list, which every change of the document keeps
+  // unchanged until the worker has stopped (the destructor too). Its hit comes
+  // back through a queued call that a newer search or a cancel drops.
+  const std::uint64_t Generation = ++FSearchGeneration;
+  auto Finish = [this, Generation](TTextHit Hit) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, Generation, Hit] {
+          if (FSearchGeneration == Generation) FinishSearch(Hit);
+        },
+        Qt::QueuedConnection);
+  };
+  if (!Constructed()) {
+    Finish(TTextHit{});
+    return;
+  }
+  Job.Worker = std::thread([this, Text, Down, StartLine, Finish, &Control = Job.Control] {
+    if (const auto Hook = testhooks::SearchWorkerStarts.load()) Hook(Control);
+    TTextHit Hit;
+    try {
+      Hit = FindText(Text, Down, StartLine, &Control);
+    } catch (...) {
+      // What FindText raises reaches no caller here: it is logged, and the
+      // search ends as one that found nothing.
+      qCWarning(ErrorCategory(TErrorArea::Loading)) << "search failed:" << CurrentExceptionText().c_str();
+      Hit = TTextHit{};
+    }
+    if (!Control.Stopped()) Finish(Hit);
+  });
+}
+
+void TChromapane::CancelSearch() {
+  if (!FSearchJob) return;
+  ++FSearchGeneration;
+  FSearchJob.reset();
+  emit SearchCancelled();
+  TakeDeferredLoad();
+}
+
+void TChromapane::FinishSearch(const TTextHit& Hit) {
+  const int Column = FSearchJob->Column;
+  FSearchJob.reset();  // the worker has sent its hit: it is ending, and is waited for
+  TakeDeferredLoad();
+  if (Constructed() && FLines->TakeSourceDamageReport()) ReportSourceDamage();
+  if (Hit.Line >= 0) ShowTextHit(Hit, Column);
+  emit SearchFinished(Hit.Line >= 0, Hit.Line);
+}
+
+void TChromapane::ReportSearchProgress() {
+  if (!FSearchJob) return;
+  const int Percent = PercentDone(FSearchJob->Control);
+  if (Percent == FSearchJob->LastPercent) return;
+  FSearchJob->LastPercent = Percent;
+  emit SearchProgress(Percent);
+}
+
+void TChromapane::TakeDeferredLoad() {
+  if (!FLoadDeferred) return;
+  FLoadDeferred = false;
+  FollowLoad();
+}
+
+}  // namespace chromapane
