@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "asyncload.h"
+#include "asyncsearch.h"
 #include "cp1251.h"
 #include "formreader.h"
 
@@ -122,6 +123,12 @@ TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
   OnDropFileNames = [this](const QList<QByteArray>& Files) { OpenFileName(Files.first()); };
   am1->viewport()->installEventFilter(this);
   FAsyncLoad = new chromapane::TAsyncLoad(am1, this);
+  FAsyncSearch = new chromapane::TAsyncSearch(am1, this, [this](bool Found, int FoundLine) {
+    if (Found)
+      SearchFound(FoundLine);
+    else
+      SearchMissed(FSearchTyped);
+  });
   DoCreate();
   UpdateViewMenu();
 }
@@ -198,12 +205,27 @@ void TForm1::SearchFor(const QString& Typed, bool Down) {
   std::string Needle;
   // The start line is passed by value, so the search starts from the old hit
   // while FSearchLine receives the new one. A text the document's encoding
-  // cannot hold cannot be in it.
-  if (!EncodeSearchText(Typed, am1->Utf8Document(), Needle) ||
-      !am1->SearchText(Needle, Down, FSearchLine, FSearchLine))
-    ShowMessage("Can`t find word \"" + EncodeCp1251(Typed) + "\"");
-  else
-    KeepFindDialogOffRow(FSearchLine - am1->GetTopLine());
+  // cannot hold cannot be in it. A large document is searched in the
+  // background, which ends in SearchFound or SearchMissed.
+  if (!EncodeSearchText(Typed, am1->Utf8Document(), Needle)) {
+    SearchMissed(Typed);
+  } else if (am1->Lines()->Count() >= BackgroundSearchLines) {
+    FSearchTyped = Typed;
+    FAsyncSearch->Start(Needle, Down, FSearchLine);
+  } else if (!am1->SearchText(Needle, Down, FSearchLine, FSearchLine)) {
+    SearchMissed(Typed);
+  } else {
+    SearchFound(FSearchLine);
+  }
+}
+
+void TForm1::SearchFound(int Line) {
+  FSearchLine = Line;
+  KeepFindDialogOffRow(FSearchLine - am1->GetTopLine());
+}
+
+void TForm1::SearchMissed(const QString& Typed) {
+  ShowMessage("Can`t find word \"" + EncodeCp1251(Typed) + "\"");
 }
 
 void TForm1::mnPrntClick(TObject*) {

@@ -17,10 +17,15 @@ class QMouseEvent;
 class QUrl;
 namespace chromapane {
 class TAsyncLoad;
+class TAsyncSearch;
 class TFileFollower;
 }
 
 using namespace chromapane;
+
+// Documents of this many lines take long enough to search (a good part of a
+// second) for the window to search them in the background.
+inline constexpr int kBackgroundSearchLines = 1'000'000;
 
 class TForm1 : public TForm {
   Q_OBJECT
@@ -110,6 +115,9 @@ class TForm1 : public TForm {
   void GoToLine(int Line);
   // Searches again for the find dialog's last text; asks for one when there is none.
   void FindAgain(bool Down);
+  // Documents of at least this many lines are searched in the background,
+  // with the progress in the status bar; smaller ones at once.
+  int BackgroundSearchLines = kBackgroundSearchLines;
   // Changes the document font's size by Steps points (0: back to the start size).
   void Zoom(int Steps);
   // Follows the document's file as it grows, or stops.
@@ -196,6 +204,11 @@ class TForm1 : public TForm {
   void CreateViewerCommands();
   // Searches for Typed from the last hit, as the find dialog's Find Next does.
   void SearchFor(const QString& Typed, bool Down);
+  // What a search that found its text on Line does: moves the next start there
+  // and keeps the find dialog off the hit.
+  void SearchFound(int Line);
+  // The box that tells that Typed was not found.
+  void SearchMissed(const QString& Typed);
   // Prints the whole document or pages From to To on Device (none: the default
   // printer), showing the pages' progress with a way to cancel.
   void PrintWithProgress(class QPrinter* Device, int From, int To, bool AllPages);
@@ -214,6 +227,8 @@ class TForm1 : public TForm {
 
   int FSearchLine = 0;  // the line the next search starts from: the last hit
   chromapane::TAsyncLoad* FAsyncLoad = nullptr;  // loads large files in the background
+  chromapane::TAsyncSearch* FAsyncSearch = nullptr;  // searches large documents in the background
+  QString FSearchTyped;  // what the background search looks for, as typed
   int FZoomSteps = 0;
   chromapane::TFileFollower* FFollower = nullptr;
   QByteArray FFileName;  // the open document's file, as the system's bytes

@@ -13,7 +13,17 @@ namespace chromapane {
 namespace {
 // Both cores: the worker and one helper of its own.
 constexpr int kIndexThreads = 2;
+constexpr int kProgressWidth = 160;
 }  // namespace
+
+QProgressBar* AddStatusProgressBar(QMainWindow* Window, int Steps) {
+  auto* Progress = new QProgressBar(Window);
+  Progress->setRange(0, Steps);
+  Progress->setMaximumWidth(kProgressWidth);
+  Window->statusBar()->addPermanentWidget(Progress);
+  Window->statusBar()->show();
+  return Progress;
+}
 
 TAsyncLoad::TAsyncLoad(TChromapane* View, QMainWindow* Window)
     : QObject(Window), FView(View), FWindow(Window) {
@@ -43,11 +53,7 @@ void TAsyncLoad::Open(const std::string& FileName) {
 
 void TAsyncLoad::ShowProgress() {
   if (!FProgress) {
-    FProgress = new QProgressBar(FWindow);
-    FProgress->setRange(0, kProgressSteps);
-    FProgress->setMaximumWidth(kProgressWidth);
-    FWindow->statusBar()->addPermanentWidget(FProgress);
-    FWindow->statusBar()->show();
+    FProgress = AddStatusProgressBar(FWindow, kProgressSteps);
     FEscape = new QShortcut(QKeySequence(Qt::Key_Escape), FWindow);
     connect(FEscape, &QShortcut::activated, this, &TAsyncLoad::Cancel);
   }

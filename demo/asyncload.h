@@ -19,6 +19,10 @@ class QShortcut;
 
 namespace chromapane {
 
+// A progress bar from 0 to Steps at the right of Window's status bar, as a
+// background load shows it; the bar and the status bar are shown.
+QProgressBar* AddStatusProgressBar(QMainWindow* Window, int Steps);
+
 class TAsyncLoad : public QObject {
   Q_OBJECT
 
@@ -41,7 +45,6 @@ class TAsyncLoad : public QObject {
  private:
   static constexpr int kFollowIntervalMs = 50;
   static constexpr int kProgressSteps = 1000;
-  static constexpr int kProgressWidth = 160;
 
   void Follow();
   void Stop();

@@ -1,8 +1,11 @@
 // The viewer's Search command and find dialog driving the view's search: runs
 // of find-next presses, what each one finds or reports, and where the view and
-// its highlight end up; the typed text against documents of each encoding.
+// its highlight end up, searching at once or in the background; the typed
+// text against documents of each encoding; Escape during a background search.
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -12,6 +15,8 @@
 
 #include "Unit1.h"
 #include "cp1251.h"
+#include "linesearch.h"
+#include "testhooks.h"
 #include "testsupport.h"
 
 using namespace chromapane;
@@ -44,6 +49,16 @@ std::pair<int, int> HighlightRows(const QImage& Surface) {
       }
   return {First, Last};
 }
+
+// Holds a background search's worker before its first line until it is stopped.
+struct THeldSearch {
+  THeldSearch() {
+    testhooks::SearchWorkerStarts = [](const TSearchControl& Control) {
+      while (!Control.Stopped()) QThread::msleep(1);
+    };
+  }
+  ~THeldSearch() { testhooks::SearchWorkerStarts = nullptr; }
+};
 }  // namespace
 
 class TestDemoSearch : public QObject {
@@ -56,15 +71,22 @@ class TestDemoSearch : public QObject {
   void findNextRuns();
   void typedTextInDocumentEncoding_data();
   void typedTextInDocumentEncoding();
+  void escapeStopsTheBackgroundSearch_data();
+  void escapeStopsTheBackgroundSearch();
 
  private:
   TChromapane* View() const { return FForm->am1; }
   void FindNext(bool Down, const QString& Text = QStringLiteral("TEXT"));
   void CheckHit(int Line);
+  // Writes Lines as a document and opens it.
+  void OpenLines(const QStringList& Lines);
+  // The status bar's progress bar of a background search, or null.
+  QProgressBar* SearchProgress() const { return FForm->findChild<QProgressBar*>(); }
 
   QTemporaryDir FFolder;
   std::unique_ptr<TMessageBoxRecorder> FBoxes;
   std::unique_ptr<TForm1> FForm;
+  bool FInBackground = false;  // the last FindNext searched in the background
 };
 
 void TestDemoSearch::init() {
@@ -85,7 +107,20 @@ void TestDemoSearch::FindNext(bool Down, const QString& Text) {
   Find->TextBox()->setText(Text);
   (Down ? Find->DownButton() : Find->UpButton())->setChecked(true);
   Find->FindNextButton()->click();
+  FInBackground = View()->Searching();
+  if (FInBackground) QVERIFY(SearchProgress() && SearchProgress()->isVisible());
+  QTRY_VERIFY(!View()->Searching());
   QApplication::processEvents();
+}
+
+void TestDemoSearch::OpenLines(const QStringList& Lines) {
+  const QString Path = FFolder.filePath(QStringLiteral("doc.txt"));
+  QFile File(Path);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  File.write(Lines.join(QStringLiteral("\r\n")).toLatin1());
+  File.close();
+  FForm->OpenDocument(Path);
+  QCOMPARE(View()->Lines()->Count(), Lines.size());
 }
 
 // The view stands on Line, or as near as the end of the document lets it, and
@@ -108,38 +143,42 @@ void TestDemoSearch::findNextRuns_data() {
   // Steps: "v130" / "^130" find-next down / up finds line 130; "v-" / "^-" finds
   // nothing; "s250" scrolls the view to line 250; "S" chooses Search again.
   QTest::addColumn<QStringList>("steps");
+  // The document counts as large: it is searched in the background.
+  QTest::addColumn<bool>("background");
 
-  QTest::newRow("down, down, nothing more, then up")
-      << QList<int>{130, 200} << 120 << QStringList{"v130", "v200", "v-", "^130"};
-  QTest::newRow("goes on from the hit, not from the view")
-      << QList<int>{130, 200} << 120
-      << QStringList{"v130", "s0", "v200", "s250", "v-", "s250", "^130", "^-"};
-  QTest::newRow("Search again starts from the first visible line")
-      << QList<int>{130, 200} << 120 << QStringList{"v130", "v200", "s0", "S", "v130"};
-  QTest::newRow("up passes over the first visible line")
-      << QList<int>{119, 120} << 120 << QStringList{"^119", "^-"};
-  QTest::newRow("hits below the last top line")
-      << QList<int>{250, 255, 259} << 0 << QStringList{"v250", "v255", "v259", "v259", "^255"};
-  QTest::newRow("up to line 0 and again") << QList<int>{0} << 5 << QStringList{"^0", "^0", "v-"};
+  for (const bool Background : {false, true}) {
+    const char* const How = Background ? ", in the background" : "";
+    QTest::addRow("down, down, nothing more, then up%s", How)
+        << QList<int>{130, 200} << 120 << QStringList{"v130", "v200", "v-", "^130"} << Background;
+    QTest::addRow("goes on from the hit, not from the view%s", How)
+        << QList<int>{130, 200} << 120
+        << QStringList{"v130", "s0", "v200", "s250", "v-", "s250", "^130", "^-"} << Background;
+    QTest::addRow("Search again starts from the first visible line%s", How)
+        << QList<int>{130, 200} << 120 << QStringList{"v130", "v200", "s0", "S", "v130"}
+        << Background;
+    QTest::addRow("up passes over the first visible line%s", How)
+        << QList<int>{119, 120} << 120 << QStringList{"^119", "^-"} << Background;
+    QTest::addRow("hits below the last top line%s", How)
+        << QList<int>{250, 255, 259} << 0 << QStringList{"v250", "v255", "v259", "v259", "^255"}
+        << Background;
+    QTest::addRow("up to line 0 and again%s", How)
+        << QList<int>{0} << 5 << QStringList{"^0", "^0", "v-"} << Background;
+  }
 }
 
 void TestDemoSearch::findNextRuns() {
   QFETCH(QList<int>, hits);
   QFETCH(int, firstVisible);
   QFETCH(QStringList, steps);
+  QFETCH(bool, background);
 
   // Every hit line holds the text twice; each is found once.
   QStringList Lines;
   for (int Index = 0; Index < kDocumentLines; ++Index)
     Lines << (hits.contains(Index) ? QStringLiteral("the text and Text again %1").arg(Index)
                                    : QStringLiteral("line %1").arg(Index));
-  const QString Path = FFolder.filePath(QStringLiteral("doc.txt"));
-  QFile File(Path);
-  QVERIFY(File.open(QIODevice::WriteOnly));
-  File.write(Lines.join(QStringLiteral("\r\n")).toLatin1());
-  File.close();
-  FForm->OpenDocument(Path);
-  QCOMPARE(View()->Lines()->Count(), kDocumentLines);
+  OpenLines(Lines);
+  if (background) FForm->BackgroundSearchLines = kDocumentLines;
 
   View()->verticalScrollBar()->setSliderPosition(firstVisible);
   QCOMPARE(View()->GetTopLine(), firstVisible);
@@ -156,6 +195,7 @@ void TestDemoSearch::findNextRuns() {
     } else if (Step.endsWith('-')) {
       const int Top = View()->GetTopLine();
       FindNext(Step.startsWith('v'));
+      QVERIFY2(FInBackground == background, Name);
       QVERIFY2(FBoxes->Boxes.size() == ++Misses, Name);
       const TMessageBoxRecorder::Box& Box = FBoxes->Boxes.back();
       QCOMPARE(Box.Text, std::string("Can`t find word \"TEXT\""));
@@ -164,6 +204,7 @@ void TestDemoSearch::findNextRuns() {
       QVERIFY2(View()->GetTopLine() == Top, Name);
     } else {
       FindNext(Step.startsWith('v'));
+      QVERIFY2(FInBackground == background, Name);
       QVERIFY2(FBoxes->Boxes.size() == Misses, Name);
       CheckHit(Number);
       if (QTest::currentTestFailed()) QFAIL(Name);
@@ -221,6 +262,45 @@ void TestDemoSearch::typedTextInDocumentEncoding() {
   QCOMPARE(FBoxes->Boxes[0].Text, "Can`t find word \"" + EncodeCp1251(typed) + "\"");
   QCOMPARE(View()->GetTopLine(), 0);
   QCOMPARE(HighlightRows(View()->Surface()).first, -1);
+}
+
+void TestDemoSearch::escapeStopsTheBackgroundSearch_data() {
+  QTest::addColumn<bool>("inDialog");  // Escape goes to the find dialog, else to the window
+  QTest::newRow("Escape in the window") << false;
+  QTest::newRow("Escape in the find dialog") << true;
+}
+
+void TestDemoSearch::escapeStopsTheBackgroundSearch() {
+  QFETCH(bool, inDialog);
+
+  QStringList Lines;
+  for (int Index = 0; Index < kDocumentLines; ++Index) Lines << QStringLiteral("line %1").arg(Index);
+  Lines[200] = QStringLiteral("the text");
+  OpenLines(Lines);
+  FForm->BackgroundSearchLines = 1;
+  FForm->Search1->Click();
+  TFindDialog* Find = FForm->FindDialog1;
+  Find->TextBox()->setText(QStringLiteral("TEXT"));
+  {
+    THeldSearch Held;
+    Find->FindNextButton()->click();
+    QVERIFY(View()->Searching());
+    QVERIFY(SearchProgress() && SearchProgress()->isVisible());
+    QWidget* Target = inDialog ? static_cast<QWidget*>(Find->TextBox()) : View();
+    QTest::keyClick(Target, Qt::Key_Escape);
+    QVERIFY(!View()->Searching());
+  }
+  QTest::qWait(50);  // a late end of the stopped search would come by now
+  QVERIFY(FBoxes->Boxes.empty());
+  QVERIFY(!SearchProgress()->isVisible());
+  QCOMPARE(View()->GetTopLine(), 0);
+  // The key went to the search, not to the dialog, which stays open.
+  QVERIFY(Find->Window()->isVisible());
+  // Escape with no search under way closes the dialog as before.
+  if (inDialog) {
+    QTest::keyClick(Find->TextBox(), Qt::Key_Escape);
+    QVERIFY(!Find->Window()->isVisible());
+  }
 }
 
 QTEST_MAIN(TestDemoSearch)
