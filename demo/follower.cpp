@@ -73,7 +73,8 @@ void TFileFollower::ResetSplitter() {
 }
 
 TFollowAction TFileFollower::Poll() {
-  if (FFileName.empty()) return TFollowAction::None;
+  // A search reads the view's lines: the file's growth comes in after it.
+  if (FFileName.empty() || FView->Searching()) return TFollowAction::None;
   const TFileStamp Now = StampOf(FFileName);
   TFollowAction Action = DecideFollowAction(FKnown, Now);
   // A UTF-16 document's lines are converted text: their bytes are not the file's.

@@ -2,12 +2,15 @@
 // appended bytes with an unfinished last line, the view's appended lines (page
 // markers, terminal state, staying at the end), and the follower on real files.
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
 
 #include "follow.h"
 #include "follower.h"
+#include "linesearch.h"
+#include "testhooks.h"
 #include "testfiles.h"
 #include "testsupport.h"
 
@@ -56,6 +59,7 @@ class TFollowTest : public QObject {
 
   void followerAppendsOnlyNewBytes();
   void followerCompletesPartialLine();
+  void followerWaitsForASearch();
   void followerReloadsTruncatedOrRotatedFile_data();
   void followerReloadsTruncatedOrRotatedFile();
 
@@ -221,6 +225,33 @@ void TFollowTest::followerAppendsOnlyNewBytes() {
   // Appended, not re-read: the lines read first are the same text blocks.
   QVERIFY(View.Lines()->Strings(0).data() == FirstLine);
   QVERIFY(View.FileName() == Path.toStdString());
+}
+
+void TFollowTest::followerWaitsForASearch() {
+  const QString Path = FFolder.filePath("searched.txt");
+  WriteFile(Path, Numbered(0, 10));
+  TChromapane View;
+  View.LoadFromFile(Path.toStdString());
+  TFileFollower Follower(&View);
+  QVERIFY(Follower.Start());
+  static std::atomic<bool> Released{false};
+  Released = false;
+  testhooks::SearchWorkerStarts = [](const TSearchControl& Control) {
+    while (!Released && !Control.Stopped()) QThread::msleep(1);
+  };
+  struct TUnhook {
+    ~TUnhook() { testhooks::SearchWorkerStarts = nullptr; }
+  } Unhook;
+  QSignalSpy Finished(&View, &TChromapane::SearchFinished);
+  View.BeginSearchText("line 14", true, -1);
+  AppendTo(Path, Numbered(10, 15));
+  // The growth waits: appending would stop the search.
+  QCOMPARE(Follower.Poll(), TFollowAction::None);
+  QCOMPARE(DocumentLines(View).size(), 10);
+  Released = true;
+  QVERIFY(Finished.wait());
+  QCOMPARE(Follower.Poll(), TFollowAction::Append);
+  QCOMPARE(DocumentLines(View).size(), 15);
 }
 
 void TFollowTest::followerCompletesPartialLine() {
