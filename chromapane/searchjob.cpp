@@ -60,7 +60,8 @@ void TChromapane::BeginSearchText(const std::string& Text, bool Down, int StartL
     } catch (...) {
       // What FindText raises reaches no caller here: it is logged, and the
       // search ends as one that found nothing.
-      qCWarning(ErrorCategory(TErrorArea::Loading)) << "search failed:" << CurrentExceptionText().c_str();
+      qCWarning(ErrorCategory(TErrorArea::Loading))
+          << "search failed:" << CurrentExceptionText().c_str();
       Hit = TTextHit{};
     }
     if (!Control.Stopped()) Finish(Hit);

@@ -23,8 +23,9 @@ class TFileFollower;
 
 using namespace chromapane;
 
-// Documents of this many lines take long enough to search (a good part of a
-// second) for the window to search them in the background.
+// From this many lines a search can take long enough (a file read through
+// its mapping most of all) for the window to search in the background, where
+// it stays responsive and Escape stops it.
 inline constexpr int kBackgroundSearchLines = 1'000'000;
 
 class TForm1 : public TForm {

@@ -274,7 +274,8 @@ void TestDemoSearch::escapeStopsTheBackgroundSearch() {
   QFETCH(bool, inDialog);
 
   QStringList Lines;
-  for (int Index = 0; Index < kDocumentLines; ++Index) Lines << QStringLiteral("line %1").arg(Index);
+  for (int Index = 0; Index < kDocumentLines; ++Index)
+    Lines << QStringLiteral("line %1").arg(Index);
   Lines[200] = QStringLiteral("the text");
   OpenLines(Lines);
   FForm->BackgroundSearchLines = 1;

@@ -10,8 +10,8 @@
 #include "follow.h"
 #include "follower.h"
 #include "linesearch.h"
-#include "testhooks.h"
 #include "testfiles.h"
+#include "testhooks.h"
 #include "testsupport.h"
 
 using namespace chromapane;

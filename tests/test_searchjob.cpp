@@ -80,7 +80,8 @@ void TestSearchJob::findsAndShowsWhatSearchTextDoes_data() {
   QTest::addColumn<int>("start");
   QTest::addColumn<int>("scrolledTo");  // the first visible column at the search
 
-  QTest::newRow("down from before the first line") << 300 << QList<int>{120, 200} << true << -1 << 0;
+  QTest::newRow("down from before the first line")
+      << 300 << QList<int>{120, 200} << true << -1 << 0;
   QTest::newRow("down from a hit to the next") << 300 << QList<int>{120, 200} << true << 120 << 0;
   QTest::newRow("up from past the end") << 300 << QList<int>{120, 200} << false << 300 << 0;
   QTest::newRow("up, nothing before") << 300 << QList<int>{120, 200} << false << 120 << 0;
@@ -177,12 +178,25 @@ void TestSearchJob::changeStopsTheSearchWithoutAnEnd() {
   View.BeginSearchText("TARGET", true, -1);
   QVERIFY(View.Searching());
   switch (change) {
-    case chCancel: View.CancelSearch(); break;
-    case chLoadFromFile: View.LoadFromFile(Small.toStdString()); break;
-    case chAppendLines: View.AppendLines({"the Target at the end"}, false); break;
-    case chShowPages: View.SetShowPages(true); break;
-    case chNewSearch: Held.reset(); View.BeginSearchText("two", true, -1); break;
-    case chSetLines: View.SetLines(nullptr); break;
+    case chCancel:
+      View.CancelSearch();
+      break;
+    case chLoadFromFile:
+      View.LoadFromFile(Small.toStdString());
+      break;
+    case chAppendLines:
+      View.AppendLines({"the Target at the end"}, false);
+      break;
+    case chShowPages:
+      View.SetShowPages(true);
+      break;
+    case chNewSearch:
+      Held.reset();
+      View.BeginSearchText("two", true, -1);
+      break;
+    case chSetLines:
+      View.SetLines(nullptr);
+      break;
   }
   QCOMPARE(Cancelled.count(), 1);
   if (change == chNewSearch) {
