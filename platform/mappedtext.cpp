@@ -78,15 +78,40 @@ std::size_t ReadPiece(int Fd, char* Target, std::size_t Count, std::size_t Offse
 }
 }  // namespace
 
+void TMappedText::NotePhrase(std::string_view Phrase) {
+  FPhrase = Phrase;
+  // The last byte that is not a space, a dash or a small letter: bytes that
+  // fill lines (rulers, words) would make the scan stop at every other place.
+  FAnchor = Phrase.empty() ? 0 : Phrase.size() - 1;
+  for (std::size_t Index = Phrase.size(); Index-- > 0;) {
+    const char Byte = Phrase[Index];
+    if (Byte != ' ' && Byte != '-' && !(Byte >= 'a' && Byte <= 'z')) {
+      FAnchor = Index;
+      break;
+    }
+  }
+}
+
+bool TMappedText::MayHold(std::string_view Phrase) const {
+  if (FPhrase.empty() || Phrase != FPhrase || !Complete()) return true;
+  const std::size_t Published = FPublished.load(std::memory_order_acquire);
+  for (std::size_t Index = 0; Index < Published; ++Index)
+    if (FChunks[Index].MayHoldPhrase) return true;
+  return false;
+}
+
 void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Starts) {
   Chunk& Part = FChunks[ChunkIndex];
   const std::size_t Begin = std::max(Part.Base, FSkip);
   const std::size_t Stop = std::min(Part.Base + kChunkBytes, FSize);
   Starts.clear();
   if (ChunkIndex == 0 && FSkip < FSize) Starts.push_back(std::uint32_t(FSkip));
-  // One byte before and after each piece: a CR LF pair may straddle it.
+  // One byte after each piece and one before (or the noted phrase up to its
+  // anchor): a CR LF pair or the phrase may straddle the piece's start.
+  const std::size_t Behind = std::max<std::size_t>(1, FAnchor);
+  const bool Watch = !FPhrase.empty();
   thread_local std::vector<char> Buffer;
-  Buffer.resize(kScanPiece + 2);
+  Buffer.resize(kScanPiece + Behind + 1);
   const char* Data = nullptr;  // Buffer, placed so that Data[Pos] is file byte Pos
   const std::size_t Size = FSize;
   const bool CrBreaks = FBreaks == lbCrOrLf;
@@ -115,9 +140,15 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
     }
     return true;
   };
+  std::size_t From = 0;  // the first byte in Buffer
+  // Called at each byte equal to the anchor: records the phrase's bytes up to it.
+  auto Anchored = [&](std::size_t Pos) {
+    if (Pos < From + FAnchor) return;
+    if (std::memcmp(Data + Pos - FAnchor, FPhrase.data(), FAnchor + 1) == 0) Part.MayHoldPhrase = true;
+  };
   for (std::size_t Piece = Begin; Piece < Stop && !Part.HasEnd; Piece += kScanPiece) {
     const std::size_t PieceEnd = std::min(Piece + kScanPiece, Stop);
-    const std::size_t From = Piece > 0 ? Piece - 1 : 0;
+    From = Piece >= Behind ? Piece - Behind : 0;
     const std::size_t To = std::min(PieceEnd + 1, Size);
     ReadPiece(FFd, Buffer.data(), To - From, From);
     Data = Buffer.data() - From;
@@ -126,8 +157,12 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
     const __m128i Lf = _mm_set1_epi8('\n');
     const __m128i Cr = _mm_set1_epi8('\r');
     const __m128i Nul = _mm_setzero_si128();
+    const __m128i Anchor = _mm_set1_epi8(Watch ? FPhrase[FAnchor] : '\0');
     for (; Pos + kSimdWidth <= PieceEnd; Pos += kSimdWidth) {
       const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Pos));
+      if (Watch && !Part.MayHoldPhrase)
+        for (unsigned Mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Anchor))); Mask; Mask &= Mask - 1)
+          Anchored(Pos + std::size_t(__builtin_ctz(Mask)));
       const __m128i Hits = _mm_or_si128(
           _mm_or_si128(_mm_cmpeq_epi8(Bytes, Lf), _mm_cmpeq_epi8(Bytes, Cr)), _mm_cmpeq_epi8(Bytes, Nul));
       unsigned Mask = unsigned(_mm_movemask_epi8(Hits));
@@ -140,6 +175,7 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
 #endif
     for (; Pos < PieceEnd && !Part.HasEnd; ++Pos) {
       const char Byte = Data[Pos];
+      if (Watch && Byte == FPhrase[FAnchor]) Anchored(Pos);
       if (Byte == '\n' || Byte == '\r' || Byte == '\0') Found(Pos);
     }
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,12 @@ class TMappedText {
   void SkipBytes(std::size_t Skip) { FSkip = Skip < FSize ? Skip : FSize; }
   TMappedText& operator=(const TMappedText&) = delete;
 
+  // Has the index look out for Phrase (a short text; before Index), so that
+  // MayHold can later tell without reading the text again.
+  void NotePhrase(std::string_view Phrase);
+  // False when the indexed lines surely do not hold Phrase, which must be the
+  // noted one; true when they may, or when the index cannot tell.
+  bool MayHold(std::string_view Phrase) const;
   // Indexes the rest of the text on Threads threads; stops early (keeping
   // what is indexed) once Cancel is set. Safe to run on a worker thread while
   // other threads read published lines.
@@ -81,6 +88,7 @@ class TMappedText {
     std::size_t Longest = 0;   // the longest line that starts and ends here
     std::size_t FirstEnd = 0;  // where the line running into the chunk ends
     bool HasFirstEnd = false;
+    bool MayHoldPhrase = false;  // the noted phrase's bytes up to its anchor are here
   };
   TMappedText() = default;
   void ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Scratch);
@@ -110,6 +118,10 @@ class TMappedText {
   std::atomic<std::size_t> FLongest{0};
   std::size_t FOpenStart = 0;  // while publishing: the start of the line still open
   bool FHasOpenStart = false;
+  // The noted phrase, and the byte of it the scan looks for: a rare one, so
+  // that the phrase's bytes before it are compared seldom.
+  std::string FPhrase;
+  std::size_t FAnchor = 0;
 };
 
 }  // namespace chromapane

@@ -69,6 +69,8 @@ class TestHugeFiles : public QObject {
   void arithmeticMarkersEqualStoredOnes_data();
   void arithmeticMarkersEqualStoredOnes();
   void bulkSearchFindsWhatTheLineSearchFinds();
+  void markerLikeLinesNotedWhileIndexing_data();
+  void markerLikeLinesNotedWhileIndexing();
 
  private:
   std::string WriteFile(const QString& Name, const QByteArray& Bytes);
@@ -300,6 +302,51 @@ void TestHugeFiles::bulkSearchFindsWhatTheLineSearchFinds() {
   // The fixture does what it says: the straddling hit and the folded one are found.
   QCOMPARE(LineByLine[4], kStraddling);  // "needle" down from line 5
   QVERIFY(std::count(LineByLine.begin(), LineByLine.end(), 70000) == 0);
+}
+
+// The index notes whether the file holds text that looks like a page marker,
+// so that taking the markers away does not read the file again. A line that
+// looks like one goes with the markers, wherever the scan's pieces cut it.
+void TestHugeFiles::markerLikeLinesNotedWhileIndexing_data() {
+  constexpr qsizetype kScanPiece = qsizetype(1) << 20;
+  const QByteArray Marker = QByteArray(PageMarkerPrefix.data(), qsizetype(PageMarkerPrefix.size())) + "7---";
+  QTest::addColumn<qsizetype>("at");  // where the marker-like text starts; -1 for none
+  QTest::addColumn<QByteArray>("text");
+  QTest::newRow("none") << qsizetype(-1) << QByteArray();
+  QTest::newRow("first line") << qsizetype(0) << Marker;
+  QTest::newRow("across a scan piece") << kScanPiece - 10 << Marker;
+  QTest::newRow("anchor first in a piece") << kScanPiece - qsizetype(PageMarkerPrefix.find('P')) << Marker;
+  QTest::newRow("inside a line") << kScanPiece + 5000 << "x " + Marker;
+  QTest::newRow("prefix cut short") << kScanPiece << QByteArray(PageMarkerPrefix.data(), 20) + "Page";
+}
+
+void TestHugeFiles::markerLikeLinesNotedWhileIndexing() {
+  QFETCH(qsizetype, at);
+  QFETCH(QByteArray, text);
+  constexpr qsizetype kBytes = qsizetype(3) << 20;
+  QByteArray Document;
+  while (Document.size() < kBytes) Document += "line " + QByteArray::number(Document.size()) + '\n';
+  if (at >= 0) {
+    const qsizetype LineStart = Document.lastIndexOf('\n', at - 1) + 1;
+    Document.replace(LineStart, at + text.size() - LineStart + 1, QByteArray(at - LineStart, 'z') + text + '\n');
+  }
+  const std::string FileName = WriteFile("markerlike.txt", Document);
+  QByteArrayList Expected;
+  {
+    TChromapaneProbe Stored;
+    TStringList::MapFilesFrom = kReadAllInMemory;
+    Stored.LoadFromFile(FileName);
+    TStringList::MapFilesFrom = kMapEveryFile;
+    Stored.SetShowPages(true);
+    Stored.SetShowPages(false);
+    Expected = ByteLinesOf(*Stored.Lines());
+  }
+  TChromapaneProbe Mapped;
+  Mapped.LoadFromFile(FileName);
+  Mapped.SetShowPages(true);
+  Mapped.SetShowPages(false);
+  QCOMPARE(ByteLinesOf(*Mapped.Lines()), Expected);
+  QCOMPARE(Mapped.Lines()->LoadedTextLacks(PageMarkerPrefix), at < 0 || text.endsWith("Page"));
 }
 
 void TestHugeFiles::arithmeticMarkersEqualStoredOnes_data() {
