@@ -2,9 +2,9 @@
 // commands and dialogs, the View menu and its saved choices, hyperlinks, the
 // command line, the layout reader behind it, and the background picture.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>

@@ -105,7 +105,8 @@ void TOpenDialogTest::cleanup() {
 
 std::unique_ptr<TOpenFileWindow> TOpenDialogTest::ShowWindow(const QByteArray& Start) {
   auto Window = std::make_unique<TOpenFileWindow>(
-      nullptr, TOpenFileSetup{QStringLiteral("Open"), ParseFilter(kTextAndAll), 0, Start, QStringLiteral("*")});
+      nullptr, TOpenFileSetup{QStringLiteral("Open"), ParseFilter(kTextAndAll), 0, Start,
+                              QStringLiteral("*")});
   Window->show();
   return Window;
 }
@@ -116,9 +117,9 @@ std::unique_ptr<TOpenFileWindow> TOpenDialogTest::ShowWindow(const QByteArray& S
 void TOpenDialogTest::listingKeepsBytesAndPutsFoldersFirst() {
   const TFolderListing Listing = ListFolder(Folder(), false);
   QVERIFY(Listing.Error.isEmpty());
-  const QList<TFolderEntry> Expected = {
-      {"sub", true},       {"zlink", true},  {"A.TXT", false}, {"b.txt", false},
-      {kLatin1Name, false}, {"dangling", false}, {"README", false}};
+  const QList<TFolderEntry> Expected = {{"sub", true},    {"zlink", true},      {"A.TXT", false},
+                                        {"b.txt", false}, {kLatin1Name, false}, {"dangling", false},
+                                        {"README", false}};
   QCOMPARE(Listing.Entries, Expected);
   QVERIFY(EntryNames(ListFolder(Folder(), true)).contains(".hidden"));
 }
@@ -214,15 +215,15 @@ void TOpenDialogTest::openInputs_data() {
                         << QByteArray("sub") << QByteArray("*.log");
   QTest::newRow("default extension") << QByteArray("new") << QStringLiteral("txt") << Accept
                                      << QByteArray("new.txt") << QByteArray();
-  QTest::newRow("dotted default extension") << QByteArray("new") << QStringLiteral(".txt")
-                                            << Accept << QByteArray("new.txt") << QByteArray();
+  QTest::newRow("dotted default extension") << QByteArray("new") << QStringLiteral(".txt") << Accept
+                                            << QByteArray("new.txt") << QByteArray();
   QTest::newRow("wildcard extension appends nothing")
       << QByteArray("new") << QStringLiteral("*") << Accept << QByteArray("new") << QByteArray();
   QTest::newRow("name with extension") << QByteArray("new.log") << QStringLiteral("txt") << Accept
                                        << QByteArray("new.log") << QByteArray();
-  QTest::newRow("folder never extended") << QByteArray("sub") << QStringLiteral("txt")
-                                         << TOpenAction::EnterFolder << QByteArray("sub")
-                                         << QByteArray();
+  QTest::newRow("folder never extended")
+      << QByteArray("sub") << QStringLiteral("txt") << TOpenAction::EnterFolder << QByteArray("sub")
+      << QByteArray();
   QTest::newRow("up and back") << QByteArray("sub/../b.txt") << None << Accept
                                << QByteArray("b.txt") << QByteArray();
 }
