@@ -199,8 +199,7 @@ QByteArray JoinPath(const QByteArray& Folder, const QByteArray& Name) {
 }
 
 QByteArray CleanPath(const QByteArray& Path) {
-  const QByteArray Absolute =
-      Path.startsWith(kSeparator) ? Path : JoinPath(CurrentFolder(), Path);
+  const QByteArray Absolute = Path.startsWith(kSeparator) ? Path : JoinPath(CurrentFolder(), Path);
   QList<QByteArray> Kept;
   for (const QByteArray& Part : Absolute.split(kSeparator)) {
     if (Part.isEmpty() || Part == ".") continue;

@@ -150,8 +150,8 @@ void TOpenFileWindow::Relist() {
   FEntryName.clear();
   for (const TFolderEntry& Entry : Listing.Entries) {
     if (!Entry.IsFolder && !MatchesAnyMask(Entry.Name, Masks)) continue;
-    auto* Item = new QListWidgetItem(Entry.IsFolder ? FolderIcon : FileIcon,
-                                     DisplayName(Entry.Name), FList);
+    auto* Item =
+        new QListWidgetItem(Entry.IsFolder ? FolderIcon : FileIcon, DisplayName(Entry.Name), FList);
     Item->setData(NameRole, Entry.Name);
     Item->setData(FolderRole, Entry.IsFolder);
   }
