@@ -69,6 +69,7 @@ class TOpenDialogTest : public QObject {
   void choosingLatin1EntryGivesItsBytes();
   void filterChoiceAndTypedMaskChooseFiles();
   void keyboardEntersFoldersAndAcceptsFiles();
+  void latin1FolderIsEnteredByItsBytes();
   void typedNameIsEncodedText();
   void hiddenNamesListedWhenTyped();
   void unreadableFolderShowsErrorLine();
@@ -305,6 +306,33 @@ void TOpenDialogTest::keyboardEntersFoldersAndAcceptsFiles() {
   QTest::keyClick(List, Qt::Key_Return);
   QCOMPARE(Window->result(), int(QDialog::Accepted));
   QCOMPARE(Window->ChosenPath(), PathOf("sub/inner.txt"));
+}
+
+void TOpenDialogTest::latin1FolderIsEnteredByItsBytes() {
+  const QByteArray Latin1Folder = "d\xe9p\xf4t";
+  QVERIFY(::mkdir(PathOf(Latin1Folder).constData(), 0755) == 0);
+  QVERIFY(WriteRawName(PathOf(Latin1Folder + "/" + kLatin1Name), "text\n"));
+  const auto Remove = qScopeGuard([&] {
+    ::unlink(PathOf(Latin1Folder + "/" + kLatin1Name).constData());
+    ::rmdir(PathOf(Latin1Folder).constData());
+  });
+  auto Window = ShowWindow(Folder());
+  auto* List = Child<QListWidget>(*Window, "entryList");
+  // A double click is a click and then the second press.
+  const QPoint Where = List->visualItemRect(EntryNamed(Window.get(), Latin1Folder)).center();
+  QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, Where);
+  QTest::mouseDClick(List->viewport(), Qt::LeftButton, {}, Where);
+  QCOMPARE(Window->Folder(), PathOf(Latin1Folder));
+  QCOMPARE(Child<QLineEdit>(*Window, "folderEdit")->text(),
+           DisplayName(Folder()) + QStringLiteral("/d\\xE9p\\xF4t"));
+
+  // Enter in the folder box, unchanged, stays in the same folder.
+  QTest::keyClick(Child<QLineEdit>(*Window, "folderEdit"), Qt::Key_Return);
+  QCOMPARE(Window->Folder(), PathOf(Latin1Folder));
+  List->setCurrentItem(EntryNamed(Window.get(), kLatin1Name));
+  Child<QPushButton>(*Window, "openButton")->click();
+  QCOMPARE(Window->result(), int(QDialog::Accepted));
+  QCOMPARE(Window->ChosenPath(), PathOf(Latin1Folder + "/" + kLatin1Name));
 }
 
 void TOpenDialogTest::typedNameIsEncodedText() {
