@@ -72,6 +72,8 @@ CHROMAPANE_EXPORT std::u32string FoldUtf8ForSearch(std::string_view Text);
 struct TCellInk;
 struct TColourState;
 struct TCopyJob;
+struct TSearchControl;
+struct TTextHit;
 
 /// TChromapane: a view of text lines coloured by ANSI escape sequences, drawn
 /// over a solid colour or a stretched or tiled background picture, with
@@ -435,6 +437,11 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // After the document changed as a whole: lays it out, repaints and shows it
   // from the top left corner.
   void ShowFromTopLeft();
+  // The line SearchText would find, and where in it; no painting, so that a
+  // worker thread may call it while the lines stay unchanged.
+  TTextHit FindText(const std::string& Text, bool Down, int StartLine, TSearchControl* Control) const;
+  // Scrolls a found hit into view at Column and highlights it.
+  void ShowTextHit(const TTextHit& Hit, int Column);
   // Highlights MatchLength stored bytes from MatchPos of Line, shown in view row Row.
   void HighlightMatch(int Line, int Row, std::size_t MatchPos, std::size_t MatchLength);
   // The highlight over cells: terminal rows, and classic rows of UTF-8 lines.

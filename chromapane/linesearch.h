@@ -4,19 +4,48 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <thread>
 
 namespace chromapane {
 
+// A found text: its line, and its stored bytes in that line.
+struct TTextHit {
+  int Line = -1;
+  std::size_t Pos = 0;
+  std::size_t Length = 0;
+};
+
+// Lets another thread follow a search and stop it. Units are what the search
+// walks through (lines, or bytes of a mapped file); Total is set before the
+// first unit is counted.
+struct TSearchControl {
+  std::atomic<bool> Stop{false};
+  std::atomic<std::int64_t> Done{0};
+  std::atomic<std::int64_t> Total{0};
+  bool Stopped() const { return Stop.load(std::memory_order_relaxed); }
+  void Count(std::int64_t Units) { Done.fetch_add(Units, std::memory_order_relaxed); }
+};
+
 // Below this many lines a second thread costs more than it saves.
 constexpr long long kLinesForTwoSearchThreads = 1 << 16;
+// Lines between two progress counts and two looks at the stop flags.
+constexpr long long kLinesPerSearchStep = 1 << 12;
 
 // Tests lines From, From + Step, ... (Count of them) until Hit holds; -1 when
-// none does or Stop is set.
+// none does or a stop flag is set.
 template <typename Predicate>
-int ScanLines(int From, long long Count, int Step, Predicate& Hit, const std::atomic<bool>* Stop) {
+int ScanLines(int From, long long Count, int Step, Predicate& Hit, const std::atomic<bool>* Stop,
+              TSearchControl* Control) {
   for (long long Index = 0; Index < Count; ++Index) {
-    if (Stop && Stop->load(std::memory_order_relaxed)) return -1;
+    if (Index % kLinesPerSearchStep == 0) {
+      if (Stop && Stop->load(std::memory_order_relaxed)) return -1;
+      if (Control) {
+        if (Control->Stopped()) return -1;
+        if (Index > 0) Control->Count(kLinesPerSearchStep);
+      }
+    }
     const int Line = int(From + Index * Step);
     if (Hit(Line)) return Line;
   }
@@ -24,20 +53,22 @@ int ScanLines(int From, long long Count, int Step, Predicate& Hit, const std::at
 }
 
 // The first line from First towards Last (both included; downwards when Down)
-// for which Hit holds, or -1. Hit must be safe to call from two threads.
+// for which Hit holds, or -1 (also when Control stops it). Hit must be safe to
+// call from two threads.
 template <typename Predicate>
-int FindFirstLine(int First, int Last, bool Down, Predicate&& Hit) {
+int FindFirstLine(int First, int Last, bool Down, Predicate&& Hit, TSearchControl* Control = nullptr) {
   const int Step = Down ? 1 : -1;
   const long long Count = Down ? (long long)Last - First + 1 : (long long)First - Last + 1;
   if (Count <= 0) return -1;
-  if (Count < kLinesForTwoSearchThreads) return ScanLines(First, Count, Step, Hit, nullptr);
+  if (Control) Control->Total.store(Count);
+  if (Count < kLinesForTwoSearchThreads) return ScanLines(First, Count, Step, Hit, nullptr, Control);
   const long long Half = Count / 2;
   std::atomic<bool> FirstHalfHit{false};
   int SecondHalf = -1;
   std::thread Helper([&] {
-    SecondHalf = ScanLines(int(First + Half * Step), Count - Half, Step, Hit, &FirstHalfHit);
+    SecondHalf = ScanLines(int(First + Half * Step), Count - Half, Step, Hit, &FirstHalfHit, Control);
   });
-  const int FirstHalf = ScanLines(First, Half, Step, Hit, nullptr);
+  const int FirstHalf = ScanLines(First, Half, Step, Hit, nullptr, Control);
   if (FirstHalf >= 0) FirstHalfHit.store(true, std::memory_order_relaxed);
   Helper.join();
   return FirstHalf >= 0 ? FirstHalf : SecondHalf;

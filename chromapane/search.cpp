@@ -91,18 +91,15 @@ std::size_t FindFolded(std::string_view Haystack, std::string_view Needle) {
   return std::string_view::npos;
 }
 
-bool TChromapane::SearchText(const std::string& Text, bool Down, int StartLine, int& FoundLine) {
-  Repaint();
-  if (!Constructed()) return false;
-  const int KeepColumn = FLeftCol;
+TTextHit TChromapane::FindText(const std::string& Text, bool Down, int StartLine,
+                               TSearchControl* Control) const {
+  TTextHit Hit;
   const int Lines = FLines->Count();
-  if (Text.empty() || Lines == 0) return false;
+  if (Text.empty() || Lines == 0) return Hit;
   const std::string Needle = FoldString(Text);
   // UTF-8 lines are searched by characters, Text read as UTF-8 too.
   const bool Utf8 = Utf8Document();
   const std::u32string WideNeedle = Utf8 ? FoldUtf8ForSearch(Text) : std::u32string();
-
-  std::size_t MatchLength = Text.size();
   auto Find = [&](int Line, std::size_t& Length) {
     Length = Text.size();
     return Utf8 ? FindFoldedUtf8(FLines->Strings(Line), WideNeedle, Length)
@@ -115,25 +112,38 @@ bool TChromapane::SearchText(const std::string& Text, bool Down, int StartLine, 
   const int First = Down ? (StartLine == Lines - 1 ? Lines - 1 : IntMax(StartLine, -1) + 1)
                          : (StartLine == 0 ? 0 : IntMin(IntMax(StartLine, 0), Lines) - 1);
   const int Last = Down ? Lines - 1 : 0;
-  const int Found = chromapane::FindFirstLine(First, Last, Down, [&](int Line) {
-    std::size_t Length;
-    return Find(Line, Length) != std::string_view::npos;
-  });
-  std::size_t MatchPos = Found >= 0 ? Find(Found, MatchLength) : std::string_view::npos;
-  if (FLines->TakeSourceDamageReport()) ReportSourceDamage();
-  if (Found < 0) return false;
+  Hit.Line = chromapane::FindFirstLine(
+      First, Last, Down,
+      [&](int Line) {
+        std::size_t Length;
+        return Find(Line, Length) != std::string_view::npos;
+      },
+      Control);
+  if (Hit.Line >= 0) Hit.Pos = Find(Hit.Line, Hit.Length);
+  return Hit;
+}
 
-  FoundLine = Found;
-  ScrollTo(KeepColumn, Found);
-  const int Row = Found - FTopLine;
+bool TChromapane::SearchText(const std::string& Text, bool Down, int StartLine, int& FoundLine) {
+  Repaint();
+  if (!Constructed()) return false;
+  const int KeepColumn = FLeftCol;
+  const TTextHit Hit = FindText(Text, Down, StartLine, nullptr);
+  if (FLines->TakeSourceDamageReport()) ReportSourceDamage();
+  if (Hit.Line < 0) return false;
+  FoundLine = Hit.Line;
+  ShowTextHit(Hit, KeepColumn);
+  return true;
+}
+
+void TChromapane::ShowTextHit(const TTextHit& Hit, int Column) {
+  ScrollTo(Column, Hit.Line);
+  const int Row = Hit.Line - FTopLine;
   // With no whole row on screen the hit is found (and scrolled to) but has no
   // place to be highlighted. It still counts as found: FoundLine has moved on,
   // and a caller that takes false for a miss would report a text as missing
   // while the view stands on it.
-  if (Row >= FDrawLines) return true;
-
-  HighlightMatch(Found, Row, MatchPos, MatchLength);
-  return true;
+  if (Row >= FDrawLines) return;
+  HighlightMatch(Hit.Line, Row, Hit.Pos, Hit.Length);
 }
 
 void TChromapane::HighlightMatch(int Line, int Row, std::size_t MatchPos, std::size_t MatchLength) {
