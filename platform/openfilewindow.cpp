@@ -1,6 +1,6 @@
 #include "openfilewindow.h"
 
-#include <QApplication>
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QStyle>
@@ -40,6 +40,49 @@ QLabel* BuddyLabel(const QString& Text, QWidget* Buddy) {
 }
 }  // namespace
 
+// A folder's entries as the list shows them: each name decoded for the eyes,
+// with its bytes and its folder flag as data. Names are decoded when shown,
+// so that a folder of many entries lists at once.
+class TFolderModel : public QAbstractListModel {
+ public:
+  TFolderModel(QObject* Parent, QIcon FolderIcon, QIcon FileIcon)
+      : QAbstractListModel(Parent),
+        FFolderIcon(std::move(FolderIcon)),
+        FFileIcon(std::move(FileIcon)) {}
+
+  void SetEntries(QList<TFolderEntry> Entries) {
+    beginResetModel();
+    FEntries = std::move(Entries);
+    endResetModel();
+  }
+
+  int rowCount(const QModelIndex& Parent) const override {
+    return Parent.isValid() ? 0 : int(FEntries.size());
+  }
+
+  QVariant data(const QModelIndex& Index, int Role) const override {
+    if (!Index.isValid() || Index.row() >= FEntries.size()) return {};
+    const TFolderEntry& Entry = FEntries[Index.row()];
+    switch (Role) {
+      case Qt::DisplayRole:
+        return DisplayName(Entry.Name);
+      case Qt::DecorationRole:
+        return Entry.IsFolder ? FFolderIcon : FFileIcon;
+      case TOpenFileWindow::NameRole:
+        return Entry.Name;
+      case TOpenFileWindow::FolderRole:
+        return Entry.IsFolder;
+      default:
+        return {};
+    }
+  }
+
+ private:
+  QList<TFolderEntry> FEntries;
+  QIcon FFolderIcon;
+  QIcon FFileIcon;
+};
+
 TOpenFileWindow::TOpenFileWindow(QWidget* Parent, const TOpenFileSetup& Setup)
     : QDialog(Parent), FDefaultExt(Setup.DefaultExt), FFilters(Setup.Filters) {
   setObjectName(QStringLiteral("openFileWindow"));
@@ -60,9 +103,14 @@ void TOpenFileWindow::MakeWidgets(const TOpenFileSetup& Setup) {
   FUpButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
   FUpButton->setToolTip(QStringLiteral("Up one level (Alt+Up)"));
   FUpButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
-  FList = new QListWidget;
+  FEntries = new TFolderModel(this, style()->standardIcon(QStyle::SP_DirIcon),
+                              style()->standardIcon(QStyle::SP_FileIcon));
+  FList = new QListView;
   FList->setObjectName(QStringLiteral("entryList"));
+  FList->setModel(FEntries);
   FList->setSelectionMode(QAbstractItemView::SingleSelection);
+  FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FList->setUniformItemSizes(true);
   FErrorLine = new QLabel;
   FErrorLine->setObjectName(QStringLiteral("errorLine"));
   FErrorLine->setWordWrap(true);
@@ -106,8 +154,9 @@ void TOpenFileWindow::Connect() {
   FFolderBox->installEventFilter(this);
   FList->installEventFilter(this);
   connect(FUpButton, &QToolButton::clicked, this, &TOpenFileWindow::GoUp);
-  connect(FList, &QListWidget::currentItemChanged, this, &TOpenFileWindow::EntryBecameCurrent);
-  connect(FList, &QListWidget::itemActivated, this, &TOpenFileWindow::EntryActivated);
+  connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TOpenFileWindow::EntryBecameCurrent);
+  connect(FList, &QListView::activated, this, &TOpenFileWindow::EntryActivated);
   connect(FNameBox, &QLineEdit::textChanged, this, &TOpenFileWindow::NameEdited);
   connect(FFilterBox, &QComboBox::currentIndexChanged, this, [this] {
     FTypedMasks.clear();
@@ -123,7 +172,7 @@ bool TOpenFileWindow::eventFilter(QObject* Watched, QEvent* Event) {
     return true;
   }
   if (Watched == FList && IsEnterKey(Event)) {
-    if (QListWidgetItem* Item = FList->currentItem()) EntryActivated(Item);
+    EntryActivated(FList->currentIndex());
     return true;
   }
   if (Watched == FList && IsKey(Event, Qt::Key_Backspace)) {
@@ -142,19 +191,13 @@ void TOpenFileWindow::GoTo(const QByteArray& Folder) {
 
 void TOpenFileWindow::Relist() {
   FListsHidden = ShowsHidden();
-  const TFolderListing Listing = ListFolder(FFolder, FListsHidden);
+  TFolderListing Listing = ListFolder(FFolder, FListsHidden);
   const QList<QByteArray> Masks = CurrentMasks();
-  const QIcon FolderIcon = style()->standardIcon(QStyle::SP_DirIcon);
-  const QIcon FileIcon = style()->standardIcon(QStyle::SP_FileIcon);
-  FList->clear();
+  Listing.Entries.removeIf([&Masks](const TFolderEntry& Entry) {
+    return !Entry.IsFolder && !MatchesAnyMask(Entry.Name, Masks);
+  });
   FEntryName.clear();
-  for (const TFolderEntry& Entry : Listing.Entries) {
-    if (!Entry.IsFolder && !MatchesAnyMask(Entry.Name, Masks)) continue;
-    auto* Item =
-        new QListWidgetItem(Entry.IsFolder ? FolderIcon : FileIcon, DisplayName(Entry.Name), FList);
-    Item->setData(NameRole, Entry.Name);
-    Item->setData(FolderRole, Entry.IsFolder);
-  }
+  FEntries->SetEntries(std::move(Listing.Entries));
   ShowError(Listing.Error);
 }
 
@@ -178,15 +221,16 @@ void TOpenFileWindow::NameEdited() {
   if (ShowsHidden() != FListsHidden) Relist();
 }
 
-void TOpenFileWindow::EntryBecameCurrent(QListWidgetItem* Item) {
-  if (!Item || Item->data(FolderRole).toBool()) return;
-  FEntryName = Item->data(NameRole).toByteArray();
+void TOpenFileWindow::EntryBecameCurrent(const QModelIndex& Index) {
+  if (!Index.isValid() || Index.data(FolderRole).toBool()) return;
+  FEntryName = Index.data(NameRole).toByteArray();
   FNameBox->setText(DisplayName(FEntryName));
 }
 
-void TOpenFileWindow::EntryActivated(QListWidgetItem* Item) {
-  const QByteArray Path = JoinPath(FFolder, Item->data(NameRole).toByteArray());
-  if (Item->data(FolderRole).toBool()) {
+void TOpenFileWindow::EntryActivated(const QModelIndex& Index) {
+  if (!Index.isValid()) return;
+  const QByteArray Path = JoinPath(FFolder, Index.data(NameRole).toByteArray());
+  if (Index.data(FolderRole).toBool()) {
     GoTo(Path);
   } else {
     AcceptPath(Path);
@@ -195,7 +239,7 @@ void TOpenFileWindow::EntryActivated(QListWidgetItem* Item) {
 
 void TOpenFileWindow::OpenPressed() {
   if (FNameBox->text().isEmpty()) {
-    if (QListWidgetItem* Item = FList->currentItem()) EntryActivated(Item);
+    EntryActivated(FList->currentIndex());
     return;
   }
   const TOpenStep Step = ResolveOpenInput(FFolder, TypedName(), FDefaultExt);

@@ -12,12 +12,14 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
+class QModelIndex;
 class QPushButton;
 class QToolButton;
 
 namespace chromapane {
+
+class TFolderModel;
 
 // What an open-file window starts with.
 struct TOpenFileSetup {
@@ -38,8 +40,8 @@ class TOpenFileWindow : public QDialog {
   Q_OBJECT
 
  public:
-  // The roles of a list item's data: the entry's name as bytes, and whether it
-  // is a folder.
+  // The roles of the list's data beside the name shown: the entry's name as
+  // bytes, and whether it is a folder.
   static constexpr int NameRole = Qt::UserRole;
   static constexpr int FolderRole = Qt::UserRole + 1;
 
@@ -64,8 +66,8 @@ class TOpenFileWindow : public QDialog {
   void GoUp();
   void GoToTypedFolder();
   void NameEdited();
-  void EntryBecameCurrent(QListWidgetItem* Item);
-  void EntryActivated(QListWidgetItem* Item);
+  void EntryBecameCurrent(const QModelIndex& Index);
+  void EntryActivated(const QModelIndex& Index);
   void OpenPressed();
   void AcceptPath(const QByteArray& Path);
   QByteArray TypedName() const;
@@ -84,7 +86,8 @@ class TOpenFileWindow : public QDialog {
 
   QLineEdit* FFolderBox = nullptr;
   QToolButton* FUpButton = nullptr;
-  QListWidget* FList = nullptr;
+  TFolderModel* FEntries = nullptr;
+  QListView* FList = nullptr;
   QLabel* FErrorLine = nullptr;
   QLineEdit* FNameBox = nullptr;
   QComboBox* FFilterBox = nullptr;

@@ -390,7 +390,7 @@ void TDemoTest::confirmingOpenDialogLoadsChosenFile() {
   WhenOpenFileWindowShows([&](TOpenFileWindow* Dialog) {
     GoToFolder(Dialog, FFolder.path());
     QCOMPARE(Dialog->findChild<QComboBox*>(QStringLiteral("filterCombo"))->currentIndex(), 0);
-    Listed = EntryNamed(Dialog, "chosen.txt") != nullptr;
+    Listed = EntryNamed(Dialog, "chosen.txt").isValid();
     // A whole path typed into the name box, as a user would.
     auto* NameBox = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(NameBox);
@@ -441,9 +441,9 @@ void TDemoTest::openingFileWhoseNameIsNotUtf8LoadsIt() {
   const auto RemoveFile = qScopeGuard([&Path] { ::unlink(Path.constData()); });
   WhenOpenFileWindowShows([&](TOpenFileWindow* Dialog) {
     GoToFolder(Dialog, FFolder.path());
-    QListWidgetItem* Entry = EntryNamed(Dialog, Name);
-    QVERIFY(Entry);
-    Entry->listWidget()->setCurrentItem(Entry);
+    const QModelIndex Entry = EntryNamed(Dialog, Name);
+    QVERIFY(Entry.isValid());
+    EntryList(Dialog)->setCurrentIndex(Entry);
     OpenButton(Dialog)->click();
   });
   FForm->Open1Click(FForm->Open1);

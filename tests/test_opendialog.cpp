@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -36,10 +36,10 @@ QList<QByteArray> EntryNames(const TFolderListing& Listing) {
 }
 
 QList<QByteArray> ListedNames(const TOpenFileWindow& Window) {
-  auto* List = Window.findChild<QListWidget*>(QStringLiteral("entryList"));
+  const QAbstractItemModel* Entries = EntryList(&Window)->model();
   QList<QByteArray> Names;
-  for (int Row = 0; Row < List->count(); ++Row)
-    Names << List->item(Row)->data(TOpenFileWindow::NameRole).toByteArray();
+  for (int Row = 0; Row < Entries->rowCount(); ++Row)
+    Names << Entries->index(Row, 0).data(TOpenFileWindow::NameRole).toByteArray();
   return Names;
 }
 
@@ -252,10 +252,10 @@ void TOpenDialogTest::choosingLatin1EntryGivesItsBytes() {
   Dialog.SetFilter(kTextAndAll);
   bool Shown = false;
   WhenOpenFileWindowShows([&](TOpenFileWindow* Window) {
-    QListWidgetItem* Entry = EntryNamed(Window, kLatin1Name);
-    QVERIFY(Entry);
-    Shown = Entry->text() == QStringLiteral("caf\\xE9.txt");
-    Entry->listWidget()->setCurrentItem(Entry);
+    const QModelIndex Entry = EntryNamed(Window, kLatin1Name);
+    QVERIFY(Entry.isValid());
+    Shown = Entry.data().toString() == QStringLiteral("caf\\xE9.txt");
+    EntryList(Window)->setCurrentIndex(Entry);
     Child<QPushButton>(*Window, "openButton")->click();
   });
   QVERIFY(Dialog.Execute());
@@ -280,9 +280,9 @@ void TOpenDialogTest::filterChoiceAndTypedMaskChooseFiles() {
 
 void TOpenDialogTest::keyboardEntersFoldersAndAcceptsFiles() {
   auto Window = ShowWindow(Folder());
-  auto* List = Child<QListWidget>(*Window, "entryList");
+  QListView* List = EntryList(Window.get());
   List->setFocus();
-  List->setCurrentItem(EntryNamed(Window.get(), "sub"));
+  List->setCurrentIndex(EntryNamed(Window.get(), "sub"));
   QTest::keyClick(List, Qt::Key_Return);
   QVERIFY(Window->isVisible());
   QCOMPARE(Window->Folder(), PathOf("sub"));
@@ -302,7 +302,7 @@ void TOpenDialogTest::keyboardEntersFoldersAndAcceptsFiles() {
   QVERIFY(Window->isVisible());
   QCOMPARE(Window->Folder(), PathOf("sub"));
 
-  List->setCurrentItem(EntryNamed(Window.get(), "inner.txt"));
+  List->setCurrentIndex(EntryNamed(Window.get(), "inner.txt"));
   QTest::keyClick(List, Qt::Key_Return);
   QCOMPARE(Window->result(), int(QDialog::Accepted));
   QCOMPARE(Window->ChosenPath(), PathOf("sub/inner.txt"));
@@ -317,9 +317,9 @@ void TOpenDialogTest::latin1FolderIsEnteredByItsBytes() {
     ::rmdir(PathOf(Latin1Folder).constData());
   });
   auto Window = ShowWindow(Folder());
-  auto* List = Child<QListWidget>(*Window, "entryList");
+  QListView* List = EntryList(Window.get());
   // A double click is a click and then the second press.
-  const QPoint Where = List->visualItemRect(EntryNamed(Window.get(), Latin1Folder)).center();
+  const QPoint Where = List->visualRect(EntryNamed(Window.get(), Latin1Folder)).center();
   QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, Where);
   QTest::mouseDClick(List->viewport(), Qt::LeftButton, {}, Where);
   QCOMPARE(Window->Folder(), PathOf(Latin1Folder));
@@ -329,7 +329,7 @@ void TOpenDialogTest::latin1FolderIsEnteredByItsBytes() {
   // Enter in the folder box, unchanged, stays in the same folder.
   QTest::keyClick(Child<QLineEdit>(*Window, "folderEdit"), Qt::Key_Return);
   QCOMPARE(Window->Folder(), PathOf(Latin1Folder));
-  List->setCurrentItem(EntryNamed(Window.get(), kLatin1Name));
+  List->setCurrentIndex(EntryNamed(Window.get(), kLatin1Name));
   Child<QPushButton>(*Window, "openButton")->click();
   QCOMPARE(Window->result(), int(QDialog::Accepted));
   QCOMPARE(Window->ChosenPath(), PathOf(Latin1Folder + "/" + kLatin1Name));
@@ -338,8 +338,8 @@ void TOpenDialogTest::latin1FolderIsEnteredByItsBytes() {
 void TOpenDialogTest::typedNameIsEncodedText() {
   auto Window = ShowWindow(Folder());
   // Chosen from the list first, then replaced by typing.
-  auto* List = Child<QListWidget>(*Window, "entryList");
-  List->setCurrentItem(EntryNamed(Window.get(), kLatin1Name));
+  QListView* List = EntryList(Window.get());
+  List->setCurrentIndex(EntryNamed(Window.get(), kLatin1Name));
   auto* NameBox = Child<QLineEdit>(*Window, "fileNameEdit");
   NameBox->setText(QStringLiteral("café.txt"));
   QTest::keyClick(NameBox, Qt::Key_Return);

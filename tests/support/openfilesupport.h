@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QListWidget>
+#include <QListView>
 #include <QTimer>
 #include <functional>
 
@@ -44,12 +44,17 @@ inline void WhenOpenFileWindowShows(std::function<void(chromapane::TOpenFileWind
   Poll->start(kPollMs);
 }
 
-// The list entry whose name is the bytes Name, or none.
-inline QListWidgetItem* EntryNamed(const chromapane::TOpenFileWindow* Window,
-                                   const QByteArray& Name) {
-  auto* List = Window->findChild<QListWidget*>(QStringLiteral("entryList"));
-  for (int Row = 0; List && Row < List->count(); ++Row)
-    if (List->item(Row)->data(chromapane::TOpenFileWindow::NameRole).toByteArray() == Name)
-      return List->item(Row);
-  return nullptr;
+// The window's list of entries.
+inline QListView* EntryList(const chromapane::TOpenFileWindow* Window) {
+  return Window->findChild<QListView*>(QStringLiteral("entryList"));
+}
+
+// The list entry whose name is the bytes Name; invalid when none is listed.
+inline QModelIndex EntryNamed(const chromapane::TOpenFileWindow* Window, const QByteArray& Name) {
+  const QAbstractItemModel* Entries = EntryList(Window)->model();
+  for (int Row = 0; Row < Entries->rowCount(); ++Row) {
+    const QModelIndex Entry = Entries->index(Row, 0);
+    if (Entry.data(chromapane::TOpenFileWindow::NameRole).toByteArray() == Name) return Entry;
+  }
+  return {};
 }
