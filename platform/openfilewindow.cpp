@@ -1,6 +1,5 @@
 #include "openfilewindow.h"
 
-#include <QAbstractListModel>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -14,6 +13,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "foldermodel.h"
 
 namespace chromapane {
 
@@ -39,49 +40,6 @@ QLabel* BuddyLabel(const QString& Text, QWidget* Buddy) {
   return Label;
 }
 }  // namespace
-
-// A folder's entries as the list shows them: each name decoded for the eyes,
-// with its bytes and its folder flag as data. Names are decoded when shown,
-// so that a folder of many entries lists at once.
-class TFolderModel : public QAbstractListModel {
- public:
-  TFolderModel(QObject* Parent, QIcon FolderIcon, QIcon FileIcon)
-      : QAbstractListModel(Parent),
-        FFolderIcon(std::move(FolderIcon)),
-        FFileIcon(std::move(FileIcon)) {}
-
-  void SetEntries(QList<TFolderEntry> Entries) {
-    beginResetModel();
-    FEntries = std::move(Entries);
-    endResetModel();
-  }
-
-  int rowCount(const QModelIndex& Parent) const override {
-    return Parent.isValid() ? 0 : int(FEntries.size());
-  }
-
-  QVariant data(const QModelIndex& Index, int Role) const override {
-    if (!Index.isValid() || Index.row() >= FEntries.size()) return {};
-    const TFolderEntry& Entry = FEntries[Index.row()];
-    switch (Role) {
-      case Qt::DisplayRole:
-        return DisplayName(Entry.Name);
-      case Qt::DecorationRole:
-        return Entry.IsFolder ? FFolderIcon : FFileIcon;
-      case TOpenFileWindow::NameRole:
-        return Entry.Name;
-      case TOpenFileWindow::FolderRole:
-        return Entry.IsFolder;
-      default:
-        return {};
-    }
-  }
-
- private:
-  QList<TFolderEntry> FEntries;
-  QIcon FFolderIcon;
-  QIcon FFileIcon;
-};
 
 TOpenFileWindow::TOpenFileWindow(QWidget* Parent, const TOpenFileSetup& Setup)
     : QDialog(Parent), FDefaultExt(Setup.DefaultExt), FFilters(Setup.Filters) {

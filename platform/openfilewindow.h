@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "folderlisting.h"
+#include "foldermodel.h"
 
 class QComboBox;
 class QLabel;
@@ -18,8 +19,6 @@ class QPushButton;
 class QToolButton;
 
 namespace chromapane {
-
-class TFolderModel;
 
 // What an open-file window starts with.
 struct TOpenFileSetup {
@@ -42,8 +41,8 @@ class TOpenFileWindow : public QDialog {
  public:
   // The roles of the list's data beside the name shown: the entry's name as
   // bytes, and whether it is a folder.
-  static constexpr int NameRole = Qt::UserRole;
-  static constexpr int FolderRole = Qt::UserRole + 1;
+  static constexpr int NameRole = kFolderEntryNameRole;
+  static constexpr int FolderRole = kFolderEntryIsFolderRole;
 
   TOpenFileWindow(QWidget* Parent, const TOpenFileSetup& Setup);
 
