@@ -63,8 +63,9 @@ namespace {
 // the mapping's pages in, and the mapping stays untouched.
 constexpr std::size_t kScanPiece = std::size_t(1) << 20;
 
-// Reads Count bytes at Offset into Target; bytes the file no longer has read as NUL.
-void ReadPiece(int Fd, char* Target, std::size_t Count, std::size_t Offset) {
+// Reads Count bytes at Offset into Target; bytes the file no longer has read
+// as NUL. Returns the bytes the file had.
+std::size_t ReadPiece(int Fd, char* Target, std::size_t Count, std::size_t Offset) {
   std::size_t Got = 0;
   while (Got < Count) {
     const ssize_t Step = ::pread(Fd, Target + Got, Count - Got, off_t(Offset + Got));
@@ -73,6 +74,7 @@ void ReadPiece(int Fd, char* Target, std::size_t Count, std::size_t Offset) {
     Got += std::size_t(Step);
   }
   std::memset(Target + Got, 0, Count - Got);
+  return Got;
 }
 }  // namespace
 
@@ -241,6 +243,25 @@ std::size_t TMappedText::EndOf(std::size_t Line) const {
   std::size_t End = StartOf(Line + 1) - 1;
   if (FData[End] == '\n' && End > Start && FData[End - 1] == '\r') --End;
   return End;
+}
+
+std::size_t TMappedText::LineAt(std::size_t Offset) const {
+  const std::size_t Published = FPublished.load(std::memory_order_acquire);
+  if (Published == 0) return 0;
+  const std::size_t ChunkIndex = std::min(Offset / kChunkBytes, Published - 1);
+  const Chunk& Part = FChunks[ChunkIndex];
+  const std::size_t Relative = Offset >= Part.Base ? Offset - Part.Base : 0;
+  const std::size_t Before =
+      std::size_t(std::upper_bound(Part.Starts.begin(), Part.Starts.end(), Relative) - Part.Starts.begin());
+  // No start of this chunk at or before Offset: the line began in an earlier chunk.
+  const std::size_t Following = FFirstLine[ChunkIndex] + Before;
+  return Following > 0 ? Following - 1 : 0;
+}
+
+void TMappedText::ReadBytes(std::size_t Offset, std::size_t Count, char* Target) const {
+  if (BeforeLineRead) BeforeLineRead();
+  const std::size_t Got = ReadPiece(FFd, Target, Count, Offset);
+  if (Got < Count) NoteMappingShortened(FSlot, Offset + Got);
 }
 
 std::string_view TMappedText::Line(std::size_t Index) const {

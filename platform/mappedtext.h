@@ -48,6 +48,16 @@ class TMappedText {
   // Line Index (below Count()); bytes the file lost since it was mapped read
   // as missing: the line is cut or empty.
   std::string_view Line(std::size_t Index) const;
+  // Where published line Line starts, and where its text ends (before its
+  // break), in bytes of the mapping.
+  std::size_t LineStart(std::size_t Line) const { return StartOf(Line); }
+  std::size_t LineEnd(std::size_t Line) const { return EndOf(Line); }
+  // The published line that holds byte Offset; a line break belongs to the
+  // line it ends.
+  std::size_t LineAt(std::size_t Offset) const;
+  // Copies Count bytes from Offset through the file, leaving the mapping
+  // untouched; bytes the file no longer has read as NUL.
+  void ReadBytes(std::size_t Offset, std::size_t Count, char* Target) const;
   // The text the lines were split from (once complete; empty before).
   std::string_view Text() const;
   // The longest line indexed so far, in bytes (the longest of all once complete).
@@ -57,7 +67,8 @@ class TMappedText {
   // True the first time it is called after the damage: report it once.
   bool TakeDamageReport();
 
-  // Called between line reads, for tests that change the file mid-read.
+  // Called before each read of lines or bytes, for tests that change the
+  // file mid-read.
   static void (*BeforeLineRead)();
 
  private:

@@ -109,6 +109,10 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // The longest line in bytes when the list knows it without reading the
   // lines (a mapped file's index measured them); -1 otherwise.
   long long KnownLongestLine() const;
+  // The mapping whose lines the list shows one for one (no page markers, no
+  // change since loading), or null: lets a search read the file's bytes in
+  // bulk instead of line by line.
+  const chromapane::TMappedText* MappedLines() const { return FMarkerSpacing ? nullptr : FMapped.get(); }
   // True the first time it is asked after a read found the mapped file cut short.
   bool TakeSourceDamageReport();
 
