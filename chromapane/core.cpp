@@ -30,6 +30,9 @@ std::unique_ptr<TStringList> (*CreateLineList)() = [] {
 TChromapane::TChromapane(QWidget* Owner) : TCustomControl(Owner) {
   try {
     FLines = testhooks::CreateLineList();
+    // Loading notes whether the text holds marker-like lines, so that taking
+    // the markers away needs no look through a large file.
+    FLines->NotePhrase(PageMarkerPrefix);
   } catch (...) {
     ReportError(TErrorArea::Construction, "Can`t create List for text lines", MB_OK,
                 CurrentExceptionText());

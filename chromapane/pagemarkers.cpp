@@ -99,8 +99,7 @@ void TChromapane::InsertPageMarkers() {
 
 bool TChromapane::MayHoldMarkerLikeLines() {
   if (FLines->ContentVersion() == FMarkerFreeVersion) return false;
-  const std::string_view Text = FLines->LoadedText();
-  if (Text.empty() || Text.find(PageMarkerPrefix) != std::string_view::npos) return true;
+  if (!FLines->LoadedTextLacks(PageMarkerPrefix)) return true;
   FMarkerFreeVersion = FLines->ContentVersion();
   return false;
 }

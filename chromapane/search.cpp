@@ -9,6 +9,8 @@
 #include "escape.h"
 #include "fold.h"
 #include "linesearch.h"
+#include "mappedtext.h"
+#include "rawsearch.h"
 
 namespace chromapane {
 
@@ -100,10 +102,15 @@ TTextHit TChromapane::FindText(const std::string& Text, bool Down, int StartLine
   // UTF-8 lines are searched by characters, Text read as UTF-8 too.
   const bool Utf8 = Utf8Document();
   const std::u32string WideNeedle = Utf8 ? FoldUtf8ForSearch(Text) : std::u32string();
+  const TFoldedFinder Finder(Needle);
   auto Find = [&](int Line, std::size_t& Length) {
     Length = Text.size();
     return Utf8 ? FindFoldedUtf8(FLines->Strings(Line), WideNeedle, Length)
-                : FindFolded(FLines->Strings(Line), Needle);
+                : Finder.Find(FLines->Strings(Line));
+  };
+  auto Holds = [&](int Line) {
+    std::size_t Length;
+    return Find(Line, Length) != std::string_view::npos;
   };
   // Down: lines before the first are passed over anyway, so the search starts
   // no further back. Up: from the line before StartLine (the last line when
@@ -112,13 +119,11 @@ TTextHit TChromapane::FindText(const std::string& Text, bool Down, int StartLine
   const int First = Down ? (StartLine == Lines - 1 ? Lines - 1 : IntMax(StartLine, -1) + 1)
                          : (StartLine == 0 ? 0 : IntMin(IntMax(StartLine, 0), Lines) - 1);
   const int Last = Down ? Lines - 1 : 0;
-  Hit.Line = chromapane::FindFirstLine(
-      First, Last, Down,
-      [&](int Line) {
-        std::size_t Length;
-        return Find(Line, Length) != std::string_view::npos;
-      },
-      Control);
+  // A file shown as mapped is searched in its bytes, many lines at a time;
+  // each line a hit falls in is then tested as the line search tests it.
+  const TMappedText* Mapped = Utf8 ? nullptr : FLines->MappedLines();
+  Hit.Line = Mapped ? FindMappedLine(*Mapped, First, Last, Down, Finder, Holds, Control)
+                    : chromapane::FindFirstLine(First, Last, Down, Holds, Control);
   if (Hit.Line >= 0) Hit.Pos = Find(Hit.Line, Hit.Length);
   return Hit;
 }

@@ -4,9 +4,6 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "cp1251.h"
+#include "folderlisting.h"
+#include "openfilewindow.h"
 
 namespace chromapane {
 
@@ -59,42 +58,31 @@ QStringList TOpenDialog::NameFilters(const QString& Filter) {
   return Result;
 }
 
-void TOpenDialog::Prepare(QFileDialog& Dialog) const {
-  Dialog.setOption(QFileDialog::DontUseNativeDialog);
-  Dialog.setOption(QFileDialog::HideNameFilterDetails);
-  Dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  Dialog.setFileMode(QFileDialog::AnyFile);
-  Dialog.setWindowTitle(FTitle.isEmpty() ? QStringLiteral("Open") : FTitle);
-  const QStringList Filters = NameFilters(FFilter);
-  if (!Filters.isEmpty()) {
-    Dialog.setNameFilters(Filters);
-    Dialog.selectNameFilter(Filters.value(qBound(1, FFilterIndex, int(Filters.size())) - 1));
-  }
-  QString Suffix = FDefaultExt;
-  if (Suffix.startsWith(QLatin1Char('.'))) Suffix.remove(0, 1);
-  // A wildcard extension would make the dialog add ".*" to typed names.
-  if (!Suffix.contains(QLatin1Char('*')) && !Suffix.contains(QLatin1Char('?')))
-    Dialog.setDefaultSuffix(Suffix);
-  if (!FInitialDir.isEmpty())
-    Dialog.setDirectory(FInitialDir);
-  else if (!FFileName.isEmpty())
-    Dialog.setDirectory(QFileInfo(FFileName).absolutePath());
-  else
-    Dialog.setDirectory(QDir::currentPath());
+void TOpenDialog::SetFileName(const QString& Value) {
+  FFileName = Value;
+  FFileNameBytes = QFile::encodeName(Value);
+}
+
+// InitialDir, else the folder of the file chosen last, else the current folder.
+QByteArray TOpenDialog::StartFolder() const {
+  if (!FInitialDir.isEmpty()) return QFile::encodeName(FInitialDir);
+  if (!FFileNameBytes.isEmpty()) return ParentFolder(FFileNameBytes);
+  return CurrentFolder();
 }
 
 bool TOpenDialog::Execute() {
-  QFileDialog Dialog(OwnerWidget(parent()));
-  Prepare(Dialog);
-  if (Dialog.exec() != QDialog::Accepted) return false;
-  const QStringList Chosen = Dialog.selectedFiles();
-  if (Chosen.isEmpty()) return false;
-  FFileName = QFileInfo(Chosen.first()).absoluteFilePath();
+  TOpenFileSetup Setup;
+  Setup.Title = FTitle.isEmpty() ? QStringLiteral("Open") : FTitle;
+  Setup.Filters = ParseFilter(FFilter);
+  const int Choices = int(Setup.Filters.size());
+  Setup.FilterIndex = Choices == 0 ? 0 : qBound(1, FFilterIndex, Choices) - 1;
+  Setup.Folder = StartFolder();
+  Setup.DefaultExt = FDefaultExt;
+  TOpenFileWindow Window(OwnerWidget(parent()), Setup);
+  if (Window.exec() != QDialog::Accepted || Window.ChosenPath().isEmpty()) return false;
+  FFileNameBytes = Window.ChosenPath();
+  FFileName = QFile::decodeName(FFileNameBytes);
   return true;
-}
-
-QByteArray TOpenDialog::FileNameBytes() const {
-  return QFile::encodeName(FFileName);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 
 class QCheckBox;
 class QDialog;
-class QFileDialog;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -44,21 +43,24 @@ class TOpenDialog : public QObject, public TObject {
   void SetDefaultExt(const QString& Value) { FDefaultExt = Value; }
   QString InitialDir() const { return FInitialDir; }
   void SetInitialDir(const QString& Value) { FInitialDir = Value; }
-  // The full path of the file chosen last.
+  // The full path of the file chosen last, decoded for display.
   QString FileName() const { return FFileName; }
-  void SetFileName(const QString& Value) { FFileName = Value; }
-  // FileName as the system's bytes.
-  QByteArray FileNameBytes() const;
+  void SetFileName(const QString& Value);
+  // The full path of the file chosen last as the system's bytes, exact even
+  // when the name is not valid UTF-8.
+  QByteArray FileNameBytes() const { return FFileNameBytes; }
 
-  // Shows the dialog modally; true when the user confirmed a file.
+  // Shows the dialog modally; true when the user confirmed a file. The dialog
+  // lists folders by the bytes of their names, so every file can be chosen.
   bool Execute();
 
-  // Filter as Qt name filters: each mask matches names in any letter case, and
-  // "*.*" matches every name, with an extension or without.
+  // Filter as Qt name filters, for code that filters with QDir: each mask
+  // matches names in any letter case, and "*.*" matches every name, with an
+  // extension or without. The dialog itself matches the same masks on bytes.
   static QStringList NameFilters(const QString& Filter);
 
  private:
-  void Prepare(QFileDialog& Dialog) const;
+  QByteArray StartFolder() const;
 
   QString FTitle;
   QString FFilter;
@@ -66,6 +68,7 @@ class TOpenDialog : public QObject, public TObject {
   QString FDefaultExt;
   QString FInitialDir;
   QString FFileName;
+  QByteArray FFileNameBytes;
 };
 
 // Options of the find dialog.

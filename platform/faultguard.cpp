@@ -106,6 +106,14 @@ bool MappingDamaged(int Slot) {
   return Slot >= 0 && Slots[Slot].Damaged.load();
 }
 
+void NoteMappingShortened(int Slot, std::size_t Valid) {
+  if (Slot < 0) return;
+  std::size_t Known = Slots[Slot].Valid.load();
+  while (Valid < Known && !Slots[Slot].Valid.compare_exchange_weak(Known, Valid)) {
+  }
+  Slots[Slot].Damaged.store(true);
+}
+
 std::size_t MappingValidSize(int Slot) {
   return Slot >= 0 ? Slots[Slot].Valid.load() : 0;
 }

@@ -15,6 +15,9 @@ int GuardMapping(const char* Data, std::size_t Size, int Fd);
 void UnguardMapping(int Slot);
 // True once a read of Slot's mapping faulted.
 bool MappingDamaged(int Slot);
+// Records that a read through the file (not the mapping) found it ending
+// Valid bytes in: the mapping counts as damaged from then on.
+void NoteMappingShortened(int Slot, std::size_t Valid);
 // The bytes of Slot's mapping that the file still holds.
 std::size_t MappingValidSize(int Slot);
 

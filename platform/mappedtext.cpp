@@ -63,8 +63,9 @@ namespace {
 // the mapping's pages in, and the mapping stays untouched.
 constexpr std::size_t kScanPiece = std::size_t(1) << 20;
 
-// Reads Count bytes at Offset into Target; bytes the file no longer has read as NUL.
-void ReadPiece(int Fd, char* Target, std::size_t Count, std::size_t Offset) {
+// Reads Count bytes at Offset into Target; bytes the file no longer has read
+// as NUL. Returns the bytes the file had.
+std::size_t ReadPiece(int Fd, char* Target, std::size_t Count, std::size_t Offset) {
   std::size_t Got = 0;
   while (Got < Count) {
     const ssize_t Step = ::pread(Fd, Target + Got, Count - Got, off_t(Offset + Got));
@@ -73,8 +74,31 @@ void ReadPiece(int Fd, char* Target, std::size_t Count, std::size_t Offset) {
     Got += std::size_t(Step);
   }
   std::memset(Target + Got, 0, Count - Got);
+  return Got;
 }
 }  // namespace
+
+void TMappedText::NotePhrase(std::string_view Phrase) {
+  FPhrase = Phrase;
+  // The last byte that is not a space, a dash or a small letter: bytes that
+  // fill lines (rulers, words) would make the scan stop at every other place.
+  FAnchor = Phrase.empty() ? 0 : Phrase.size() - 1;
+  for (std::size_t Index = Phrase.size(); Index-- > 0;) {
+    const char Byte = Phrase[Index];
+    if (Byte != ' ' && Byte != '-' && !(Byte >= 'a' && Byte <= 'z')) {
+      FAnchor = Index;
+      break;
+    }
+  }
+}
+
+bool TMappedText::MayHold(std::string_view Phrase) const {
+  if (FPhrase.empty() || Phrase != FPhrase || !Complete()) return true;
+  const std::size_t Published = FPublished.load(std::memory_order_acquire);
+  for (std::size_t Index = 0; Index < Published; ++Index)
+    if (FChunks[Index].MayHoldPhrase) return true;
+  return false;
+}
 
 void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Starts) {
   Chunk& Part = FChunks[ChunkIndex];
@@ -82,9 +106,12 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
   const std::size_t Stop = std::min(Part.Base + kChunkBytes, FSize);
   Starts.clear();
   if (ChunkIndex == 0 && FSkip < FSize) Starts.push_back(std::uint32_t(FSkip));
-  // One byte before and after each piece: a CR LF pair may straddle it.
+  // One byte after each piece and one before (or the noted phrase up to its
+  // anchor): a CR LF pair or the phrase may straddle the piece's start.
+  const std::size_t Behind = std::max<std::size_t>(1, FAnchor);
+  const bool Watch = !FPhrase.empty();
   thread_local std::vector<char> Buffer;
-  Buffer.resize(kScanPiece + 2);
+  Buffer.resize(kScanPiece + Behind + 1);
   const char* Data = nullptr;  // Buffer, placed so that Data[Pos] is file byte Pos
   const std::size_t Size = FSize;
   const bool CrBreaks = FBreaks == lbCrOrLf;
@@ -113,9 +140,15 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
     }
     return true;
   };
+  std::size_t From = 0;  // the first byte in Buffer
+  // Called at each byte equal to the anchor: records the phrase's bytes up to it.
+  auto Anchored = [&](std::size_t Pos) {
+    if (Pos < From + FAnchor) return;
+    if (std::memcmp(Data + Pos - FAnchor, FPhrase.data(), FAnchor + 1) == 0) Part.MayHoldPhrase = true;
+  };
   for (std::size_t Piece = Begin; Piece < Stop && !Part.HasEnd; Piece += kScanPiece) {
     const std::size_t PieceEnd = std::min(Piece + kScanPiece, Stop);
-    const std::size_t From = Piece > 0 ? Piece - 1 : 0;
+    From = Piece >= Behind ? Piece - Behind : 0;
     const std::size_t To = std::min(PieceEnd + 1, Size);
     ReadPiece(FFd, Buffer.data(), To - From, From);
     Data = Buffer.data() - From;
@@ -124,8 +157,12 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
     const __m128i Lf = _mm_set1_epi8('\n');
     const __m128i Cr = _mm_set1_epi8('\r');
     const __m128i Nul = _mm_setzero_si128();
+    const __m128i Anchor = _mm_set1_epi8(Watch ? FPhrase[FAnchor] : '\0');
     for (; Pos + kSimdWidth <= PieceEnd; Pos += kSimdWidth) {
       const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Pos));
+      if (Watch && !Part.MayHoldPhrase)
+        for (unsigned Mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Anchor))); Mask; Mask &= Mask - 1)
+          Anchored(Pos + std::size_t(__builtin_ctz(Mask)));
       const __m128i Hits = _mm_or_si128(
           _mm_or_si128(_mm_cmpeq_epi8(Bytes, Lf), _mm_cmpeq_epi8(Bytes, Cr)), _mm_cmpeq_epi8(Bytes, Nul));
       unsigned Mask = unsigned(_mm_movemask_epi8(Hits));
@@ -138,6 +175,7 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
 #endif
     for (; Pos < PieceEnd && !Part.HasEnd; ++Pos) {
       const char Byte = Data[Pos];
+      if (Watch && Byte == FPhrase[FAnchor]) Anchored(Pos);
       if (Byte == '\n' || Byte == '\r' || Byte == '\0') Found(Pos);
     }
   }
@@ -241,6 +279,25 @@ std::size_t TMappedText::EndOf(std::size_t Line) const {
   std::size_t End = StartOf(Line + 1) - 1;
   if (FData[End] == '\n' && End > Start && FData[End - 1] == '\r') --End;
   return End;
+}
+
+std::size_t TMappedText::LineAt(std::size_t Offset) const {
+  const std::size_t Published = FPublished.load(std::memory_order_acquire);
+  if (Published == 0) return 0;
+  const std::size_t ChunkIndex = std::min(Offset / kChunkBytes, Published - 1);
+  const Chunk& Part = FChunks[ChunkIndex];
+  const std::size_t Relative = Offset >= Part.Base ? Offset - Part.Base : 0;
+  const std::size_t Before =
+      std::size_t(std::upper_bound(Part.Starts.begin(), Part.Starts.end(), Relative) - Part.Starts.begin());
+  // No start of this chunk at or before Offset: the line began in an earlier chunk.
+  const std::size_t Following = FFirstLine[ChunkIndex] + Before;
+  return Following > 0 ? Following - 1 : 0;
+}
+
+void TMappedText::ReadBytes(std::size_t Offset, std::size_t Count, char* Target) const {
+  if (BeforeLineRead) BeforeLineRead();
+  const std::size_t Got = ReadPiece(FFd, Target, Count, Offset);
+  if (Got < Count) NoteMappingShortened(FSlot, Offset + Got);
 }
 
 std::string_view TMappedText::Line(std::size_t Index) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,12 @@ class TMappedText {
   void SkipBytes(std::size_t Skip) { FSkip = Skip < FSize ? Skip : FSize; }
   TMappedText& operator=(const TMappedText&) = delete;
 
+  // Has the index look out for Phrase (a short text; before Index), so that
+  // MayHold can later tell without reading the text again.
+  void NotePhrase(std::string_view Phrase);
+  // False when the indexed lines surely do not hold Phrase, which must be the
+  // noted one; true when they may, or when the index cannot tell.
+  bool MayHold(std::string_view Phrase) const;
   // Indexes the rest of the text on Threads threads; stops early (keeping
   // what is indexed) once Cancel is set. Safe to run on a worker thread while
   // other threads read published lines.
@@ -48,6 +55,16 @@ class TMappedText {
   // Line Index (below Count()); bytes the file lost since it was mapped read
   // as missing: the line is cut or empty.
   std::string_view Line(std::size_t Index) const;
+  // Where published line Line starts, and where its text ends (before its
+  // break), in bytes of the mapping.
+  std::size_t LineStart(std::size_t Line) const { return StartOf(Line); }
+  std::size_t LineEnd(std::size_t Line) const { return EndOf(Line); }
+  // The published line that holds byte Offset; a line break belongs to the
+  // line it ends.
+  std::size_t LineAt(std::size_t Offset) const;
+  // Copies Count bytes from Offset through the file, leaving the mapping
+  // untouched; bytes the file no longer has read as NUL.
+  void ReadBytes(std::size_t Offset, std::size_t Count, char* Target) const;
   // The text the lines were split from (once complete; empty before).
   std::string_view Text() const;
   // The longest line indexed so far, in bytes (the longest of all once complete).
@@ -57,7 +74,8 @@ class TMappedText {
   // True the first time it is called after the damage: report it once.
   bool TakeDamageReport();
 
-  // Called between line reads, for tests that change the file mid-read.
+  // Called before each read of lines or bytes, for tests that change the
+  // file mid-read.
   static void (*BeforeLineRead)();
 
  private:
@@ -70,6 +88,7 @@ class TMappedText {
     std::size_t Longest = 0;   // the longest line that starts and ends here
     std::size_t FirstEnd = 0;  // where the line running into the chunk ends
     bool HasFirstEnd = false;
+    bool MayHoldPhrase = false;  // the noted phrase's bytes up to its anchor are here
   };
   TMappedText() = default;
   void ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Scratch);
@@ -99,6 +118,10 @@ class TMappedText {
   std::atomic<std::size_t> FLongest{0};
   std::size_t FOpenStart = 0;  // while publishing: the start of the line still open
   bool FHasOpenStart = false;
+  // The noted phrase, and the byte of it the scan looks for: a rare one, so
+  // that the phrase's bytes before it are compared seldom.
+  std::string FPhrase;
+  std::size_t FAnchor = 0;
 };
 
 }  // namespace chromapane

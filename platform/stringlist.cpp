@@ -307,6 +307,13 @@ std::string_view TStringList::LoadedText() const {
   return FMapped ? FMapped->Text() : FLoadedText;
 }
 
+bool TStringList::LoadedTextLacks(std::string_view Phrase) const {
+  if (FLoadedVersion != FContentVersion) return false;
+  if (FMapped && !FNotedPhrase.empty() && Phrase == FNotedPhrase) return !FMapped->MayHold(Phrase);
+  const std::string_view Text = LoadedText();
+  return !Text.empty() && Text.find(Phrase) == std::string_view::npos;
+}
+
 void TStringList::AdoptMapped(std::shared_ptr<chromapane::TMappedText> Mapped) {
   TStringList Result;
   Result.FMapped = std::move(Mapped);
@@ -435,6 +442,7 @@ std::shared_ptr<chromapane::TMappedText> TStringList::OpenAndRead(const std::str
         return nullptr;
       }
       Mapped->SkipBytes(Skip);
+      Mapped->NotePhrase(FNotedPhrase);
       AdoptMapped(Mapped);
       return Mapped;
     }

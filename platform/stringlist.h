@@ -94,6 +94,13 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // still exactly those; empty otherwise.
   std::string_view LoadedText() const;
 
+  // Has every later load look out for Phrase, so that LoadedTextLacks(Phrase)
+  // answers for a mapped file without reading it again.
+  void NotePhrase(std::string_view Phrase) { FNotedPhrase = Phrase; }
+  // True when the lines are still those loaded and their text surely does not
+  // hold Phrase; false when it does or may.
+  bool LoadedTextLacks(std::string_view Phrase) const;
+
   // Regular files of at least this many bytes are read through a mapping.
   static std::size_t MapFilesFrom;
   // LoadFromFile that leaves the indexing of a mapped file to the caller
@@ -109,6 +116,10 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // The longest line in bytes when the list knows it without reading the
   // lines (a mapped file's index measured them); -1 otherwise.
   long long KnownLongestLine() const;
+  // The mapping whose lines the list shows one for one (no page markers, no
+  // change since loading), or null: lets a search read the file's bytes in
+  // bulk instead of line by line.
+  const chromapane::TMappedText* MappedLines() const { return FMarkerSpacing ? nullptr : FMapped.get(); }
   // True the first time it is asked after a read found the mapped file cut short.
   bool TakeSourceDamageReport();
 
@@ -165,6 +176,7 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   int FMarkerSpacing = 0;
   std::uint64_t FUnmarkedVersion = 0;  // the content version with the markers off
   std::string (*FMakeMarker)(int Page) = nullptr;
+  std::string FNotedPhrase;  // belongs to the list, not to its lines: never swapped
   mutable std::unordered_map<int, std::string> FMarkerTexts;  // made as read
   mutable std::mutex FMarkerLock;                             // reads may come from threads
 };

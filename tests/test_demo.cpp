@@ -2,9 +2,9 @@
 // commands and dialogs, the View menu and its saved choices, hyperlinks, the
 // command line, the layout reader behind it, and the background picture.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,7 +23,9 @@
 #include <memory>
 
 #include "Unit1.h"
+#include "folderlisting.h"
 #include "formreader.h"
+#include "openfilesupport.h"
 #include "testsupport.h"
 
 using namespace chromapane;
@@ -93,23 +95,17 @@ void ScrollViewTo(TChromapane* View, int Line) {
   View->verticalScrollBar()->setSliderPosition(Line);
 }
 
-// Handles the next file dialog from inside its modal loop.
-void WhenFileDialogShows(std::function<void(QFileDialog*)> Handle) {
-  auto* Poll = new QTimer;
-  QObject::connect(Poll, &QTimer::timeout, Poll, [Poll, Handle] {
-    for (QWidget* Window : QApplication::topLevelWidgets()) {
-      auto* Dialog = qobject_cast<QFileDialog*>(Window);
-      if (!Dialog || !Dialog->isVisible()) continue;
-      Poll->stop();
-      Poll->deleteLater();
-      Handle(Dialog);
-      // Should the handler leave the dialog open, close it so that the test
-      // fails on its checks instead of hanging in the dialog's loop.
-      QTimer::singleShot(5000, Dialog, [Dialog] { Dialog->reject(); });
-      return;
-    }
-  });
-  Poll->start(10);
+// Goes to Folder as a user would: types it into the folder box and presses Enter.
+void GoToFolder(TOpenFileWindow* Dialog, const QString& Folder) {
+  auto* FolderBox = Dialog->findChild<QLineEdit*>(QStringLiteral("folderEdit"));
+  QVERIFY(FolderBox);
+  FolderBox->setText(Folder);
+  QTest::keyClick(FolderBox, Qt::Key_Return);
+  QVERIFY(Dialog->isVisible());
+}
+
+QPushButton* OpenButton(TOpenFileWindow* Dialog) {
+  return Dialog->findChild<QPushButton*>(QStringLiteral("openButton"));
 }
 }  // namespace
 
@@ -131,6 +127,7 @@ class TDemoTest : public QObject {
   void confirmingOpenDialogLoadsChosenFile();
   void openDialogMasksMatchAnyCase_data();
   void openDialogMasksMatchAnyCase();
+  void openingFileWhoseNameIsNotUtf8LoadsIt();
   void droppedFileIsOpened();
   void aboutAndExit();
   void showPagesTogglesMarkAndMarkers();
@@ -369,16 +366,16 @@ void TDemoTest::cancellingOpenDialogChangesNothing() {
   QVERIFY(Top > 0);
 
   QString Title;
-  QStringList Filters;
-  WhenFileDialogShows([&](QFileDialog* Dialog) {
+  int Filters = 0;
+  WhenOpenFileWindowShows([&](TOpenFileWindow* Dialog) {
     Title = Dialog->windowTitle();
-    Filters = Dialog->nameFilters();
-    Dialog->reject();
+    Filters = Dialog->findChild<QComboBox*>(QStringLiteral("filterCombo"))->count();
+    Dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
   });
   FForm->Open1Click(FForm->Open1);
 
   QCOMPARE(Title, QStringLiteral("Open Text File"));
-  QCOMPARE(Filters.size(), 2);
+  QCOMPARE(Filters, 2);
   QCOMPARE(View()->GetTopLine(), Top);
   QCOMPARE(View()->Lines()->Count(), Count);
   QCOMPARE(View()->Lines()->Strings(1), std::string("line 0"));
@@ -390,15 +387,15 @@ void TDemoTest::confirmingOpenDialogLoadsChosenFile() {
   // A lower-case extension: the first filter, "*.TXT", must still show it.
   const QString Path = WriteDocument(FFolder, QStringLiteral("chosen.txt"), NumberedLines(7));
   bool Listed = false;
-  WhenFileDialogShows([&](QFileDialog* Dialog) {
-    Dialog->setDirectory(FFolder.path());
-    Listed = QDir::match(Dialog->selectedNameFilter().section('(', -1).chopped(1), "chosen.txt");
-    // Typed into the name box, as a user would; selectFile() depends on how far
-    // the dialog's background scan of the folder has got.
+  WhenOpenFileWindowShows([&](TOpenFileWindow* Dialog) {
+    GoToFolder(Dialog, FFolder.path());
+    QCOMPARE(Dialog->findChild<QComboBox*>(QStringLiteral("filterCombo"))->currentIndex(), 0);
+    Listed = EntryNamed(Dialog, "chosen.txt").isValid();
+    // A whole path typed into the name box, as a user would.
     auto* NameBox = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(NameBox);
     NameBox->setText(Path);
-    QMetaObject::invokeMethod(Dialog, "accept");
+    OpenButton(Dialog)->click();
   });
   FForm->Open1Click(FForm->Open1);
 
@@ -430,6 +427,31 @@ void TDemoTest::openDialogMasksMatchAnyCase() {
   QVERIFY(Filters[1].startsWith(QStringLiteral("All Files (*.*) (")));
   const QString Masks = Filters[Choice].section('(', -1).chopped(1);
   QCOMPARE(QDir::match(Masks, Name), Matches);
+  // The open-file window matches the same masks on the names' bytes.
+  const QList<TFilterChoice> Choices = ParseFilter(FForm->OpenDialog1->Filter());
+  QCOMPARE(MatchesAnyMask(Name.toUtf8(), Choices.value(Choice).Masks), Matches);
+}
+
+void TDemoTest::openingFileWhoseNameIsNotUtf8LoadsIt() {
+  // "café.txt" with é as the Latin-1 byte E9.
+  const QByteArray Name = "caf\xe9.txt";
+  const QByteArray Path = QFile::encodeName(FFolder.path()) + '/' + Name;
+  QVERIFY(WriteRawName(Path, "first\r\nsecond\r\nthird"));
+  // The temporary folder's own removal goes through QString and cannot name it.
+  const auto RemoveFile = qScopeGuard([&Path] { ::unlink(Path.constData()); });
+  WhenOpenFileWindowShows([&](TOpenFileWindow* Dialog) {
+    GoToFolder(Dialog, FFolder.path());
+    const QModelIndex Entry = EntryNamed(Dialog, Name);
+    QVERIFY(Entry.isValid());
+    EntryList(Dialog)->setCurrentIndex(Entry);
+    OpenButton(Dialog)->click();
+  });
+  FForm->Open1Click(FForm->Open1);
+
+  QCOMPARE(FForm->OpenDialog1->FileNameBytes(), Path);
+  QCOMPARE(View()->Lines()->Count(), 3);
+  QCOMPARE(View()->Lines()->Strings(2), std::string("third"));
+  QVERIFY(FBoxes->Boxes.empty());
 }
 
 void TDemoTest::droppedFileIsOpened() {

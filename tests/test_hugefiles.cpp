@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "mappedtext.h"
@@ -67,6 +68,9 @@ class TestHugeFiles : public QObject {
   void twoThreadSearchFindsTheSameLine();
   void arithmeticMarkersEqualStoredOnes_data();
   void arithmeticMarkersEqualStoredOnes();
+  void bulkSearchFindsWhatTheLineSearchFinds();
+  void markerLikeLinesNotedWhileIndexing_data();
+  void markerLikeLinesNotedWhileIndexing();
 
  private:
   std::string WriteFile(const QString& Name, const QByteArray& Bytes);
@@ -199,7 +203,8 @@ void TestHugeFiles::truncatedDuringSearch() {
   View.LoadFromFile(FileName);
   int Found = -1;
   {
-    TTruncation Cut(FileName, 100, 100 * 1000);
+    // Cut before the second of the pieces the search reads.
+    TTruncation Cut(FileName, 2, 100 * 1000);
     QVERIFY(!View.SearchText("needle", true, -1, Found));
   }
   QCOMPARE(Found, -1);
@@ -241,6 +246,107 @@ void TestHugeFiles::twoThreadSearchFindsTheSameLine() {
   int Found = -7;
   QCOMPARE(View.SearchText("hit", down, startLine, Found), expected >= 0);
   QCOMPARE(Found, expected >= 0 ? expected : -7);
+}
+
+// A mapped file is searched in its bytes, piece by piece, on two threads. It
+// must find the line that the line-by-line search of the same text finds:
+// hits that straddle a piece's end, hits in folded case, and text that the
+// bytes hold only across a line break, which no line holds.
+void TestHugeFiles::bulkSearchFindsWhatTheLineSearchFinds() {
+  constexpr int kLines = 100000;  // 10 MB: long enough for two threads
+  constexpr int kLineBytes = 100;
+  constexpr int kPieceBytes = 256 << 10;
+  constexpr int kStraddling = kPieceBytes / kLineBytes;  // ends mid-line, 44 bytes in
+  QByteArray Text;
+  Text.reserve(kLines * kLineBytes);
+  for (int Line = 0; Line < kLines; ++Line) {
+    QByteArray Body = QByteArray::number(Line).rightJustified(8, '0') + ' ' + QByteArray(kLineBytes - 11, '.');
+    if (Line == 5 || Line == 50000) Body.replace(20, 6, "needle");
+    if (Line == kStraddling) Body.replace(41, 6, "NeEdLe");   // across the first piece's end
+    if (Line == 99990) Body.replace(60, 6, "n\xe5\xe5" "dle");  // Cyrillic e, a look-alike of e
+    if (Line == 99991) Body.replace(60, 6, "NEEDLE");
+    if (Line == 70000) Body.replace(kLineBytes - 5, 3, "cut");
+    Text += Body + "\r\n";
+  }
+  Text.replace(70001 * kLineBytes, 3, "off");  // "cut\r\noff" only across the break
+  const std::string FileName = WriteFile("bulk.txt", Text);
+
+  struct TQuery {
+    std::string Text;
+    bool Down;
+    int Start;
+  };
+  std::vector<TQuery> Queries;
+  for (const std::string& Needle : {std::string("needle"), std::string("n\xc5\xc5" "dle"), std::string("cut\r\noff"),
+                                    std::string("t\r")})
+    for (const int Start : {-1, 0, 5, 2000, kStraddling, 49999, 50000, 99990, 99999, kLines})
+      for (const bool Down : {true, false}) Queries.push_back({Needle, Down, Start});
+
+  auto Results = [&](std::size_t MapFrom) {
+    TChromapaneProbe View;
+    View.ShowWithClientSize(50 * kCharWidth, 20 * kLineHeight);
+    View.SetGrid(kCharWidth, kLineHeight);
+    TStringList::MapFilesFrom = MapFrom;
+    View.LoadFromFile(FileName);
+    TStringList::MapFilesFrom = kMapEveryFile;
+    std::vector<int> Found;
+    for (const TQuery& Query : Queries) {
+      int Line = -7;
+      View.SearchText(Query.Text, Query.Down, Query.Start, Line);
+      Found.push_back(Line);
+    }
+    return Found;
+  };
+  const std::vector<int> LineByLine = Results(kReadAllInMemory);
+  QCOMPARE(Results(kMapEveryFile), LineByLine);
+  // The fixture does what it says: the straddling hit and the folded one are found.
+  QCOMPARE(LineByLine[4], kStraddling);  // "needle" down from line 5
+  QVERIFY(std::count(LineByLine.begin(), LineByLine.end(), 70000) == 0);
+}
+
+// The index notes whether the file holds text that looks like a page marker,
+// so that taking the markers away does not read the file again. A line that
+// looks like one goes with the markers, wherever the scan's pieces cut it.
+void TestHugeFiles::markerLikeLinesNotedWhileIndexing_data() {
+  constexpr qsizetype kScanPiece = qsizetype(1) << 20;
+  const QByteArray Marker = QByteArray(PageMarkerPrefix.data(), qsizetype(PageMarkerPrefix.size())) + "7---";
+  QTest::addColumn<qsizetype>("at");  // where the marker-like text starts; -1 for none
+  QTest::addColumn<QByteArray>("text");
+  QTest::newRow("none") << qsizetype(-1) << QByteArray();
+  QTest::newRow("first line") << qsizetype(0) << Marker;
+  QTest::newRow("across a scan piece") << kScanPiece - 10 << Marker;
+  QTest::newRow("anchor first in a piece") << kScanPiece - qsizetype(PageMarkerPrefix.find('P')) << Marker;
+  QTest::newRow("inside a line") << kScanPiece + 5000 << "x " + Marker;
+  QTest::newRow("prefix cut short") << kScanPiece << QByteArray(PageMarkerPrefix.data(), 20) + "Page";
+}
+
+void TestHugeFiles::markerLikeLinesNotedWhileIndexing() {
+  QFETCH(qsizetype, at);
+  QFETCH(QByteArray, text);
+  constexpr qsizetype kBytes = qsizetype(3) << 20;
+  QByteArray Document;
+  while (Document.size() < kBytes) Document += "line " + QByteArray::number(Document.size()) + '\n';
+  if (at >= 0) {
+    const qsizetype LineStart = Document.lastIndexOf('\n', at - 1) + 1;
+    Document.replace(LineStart, at + text.size() - LineStart + 1, QByteArray(at - LineStart, 'z') + text + '\n');
+  }
+  const std::string FileName = WriteFile("markerlike.txt", Document);
+  QByteArrayList Expected;
+  {
+    TChromapaneProbe Stored;
+    TStringList::MapFilesFrom = kReadAllInMemory;
+    Stored.LoadFromFile(FileName);
+    TStringList::MapFilesFrom = kMapEveryFile;
+    Stored.SetShowPages(true);
+    Stored.SetShowPages(false);
+    Expected = ByteLinesOf(*Stored.Lines());
+  }
+  TChromapaneProbe Mapped;
+  Mapped.LoadFromFile(FileName);
+  Mapped.SetShowPages(true);
+  Mapped.SetShowPages(false);
+  QCOMPARE(ByteLinesOf(*Mapped.Lines()), Expected);
+  QCOMPARE(Mapped.Lines()->LoadedTextLacks(PageMarkerPrefix), at < 0 || text.endsWith("Page"));
 }
 
 void TestHugeFiles::arithmeticMarkersEqualStoredOnes_data() {

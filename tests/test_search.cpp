@@ -5,6 +5,7 @@
 #include <climits>
 #include <memory>
 
+#include "rawsearch.h"
 #include "testsupport.h"
 
 namespace {
@@ -138,6 +139,7 @@ class TestSearch : public QObject {
   void testsLinesNextToStartLine();
   void matchesFoldedText_data();
   void matchesFoldedText();
+  void finderAgreesWithPlainComparison();
   void highlightsFirstMatchOnceAndMovesOn();
   void findsPageMarkersAsText();
   void missChangesNothingButRemovesHighlight();
@@ -318,6 +320,35 @@ void TestSearch::matchesFoldedText() {
   QCOMPARE(Output.Text, Bytes(Hit));
   const int X = View.Canvas()->TextWidth(Bytes(Drawn(line, 0, at)));
   QCOMPARE(Output.Args, (std::vector<long long>{X, View.FLineHeight, clWhite}));
+}
+
+// The finder compares many bytes at a time at both ends of a place; it must
+// give the first place a byte-by-byte comparison of folded bytes gives, for
+// haystacks short and long (the wide and narrow loops and the tail), from any
+// start. Random texts over bytes of one fold group and their neighbours.
+void TestSearch::finderAgreesWithPlainComparison() {
+  const unsigned char Alphabet[] = {'a', 'A', 0xC0, 0xE0, 'e', 0xC5, 'x', '\r', 0xB8, 0xA8};
+  auto Plain = [](std::string_view Haystack, std::string_view Folded, std::size_t From) {
+    for (std::size_t Pos = From; Pos + Folded.size() <= Haystack.size(); ++Pos)
+      if (FoldString(Haystack.substr(Pos, Folded.size())) == Folded) return Pos;
+    return std::string_view::npos;
+  };
+  QRandomGenerator Random(20261216);
+  auto RandomText = [&](int Length) {
+    std::string Text;
+    for (int Index = 0; Index < Length; ++Index) Text += char(Alphabet[Random.bounded(int(sizeof Alphabet))]);
+    return Text;
+  };
+  for (int Round = 0; Round < 3000; ++Round) {
+    const std::string Haystack = RandomText(Random.bounded(200));
+    const std::string Needle = FoldString(RandomText(1 + Random.bounded(4)));
+    const std::size_t From = std::size_t(Random.bounded(int(Haystack.size()) + 2));
+    const TFoldedFinder Finder(Needle);
+    if (Finder.Find(Haystack, From) != Plain(Haystack, Needle, From))
+      QFAIL(qPrintable(QString("haystack %1, needle %2, from %3")
+                           .arg(QByteArray::fromStdString(Haystack).toHex(), QByteArray::fromStdString(Needle).toHex())
+                           .arg(From)));
+  }
 }
 
 void TestSearch::highlightsFirstMatchOnceAndMovesOn() {
