@@ -79,19 +79,29 @@ void TestSearchJob::findsAndShowsWhatSearchTextDoes_data() {
   QTest::addColumn<bool>("down");
   QTest::addColumn<int>("start");
   QTest::addColumn<int>("scrolledTo");  // the first visible column at the search
+  QTest::addColumn<bool>("mapped");     // the lines are a file read through a mapping
 
   QTest::newRow("down from before the first line")
-      << 300 << QList<int>{120, 200} << true << -1 << 0;
-  QTest::newRow("down from a hit to the next") << 300 << QList<int>{120, 200} << true << 120 << 0;
-  QTest::newRow("up from past the end") << 300 << QList<int>{120, 200} << false << 300 << 0;
-  QTest::newRow("up, nothing before") << 300 << QList<int>{120, 200} << false << 120 << 0;
-  QTest::newRow("down, nothing after") << 300 << QList<int>{120} << true << 150 << 0;
-  QTest::newRow("keeps the column of its start") << 300 << QList<int>{250} << true << 0 << 3;
+      << 300 << QList<int>{120, 200} << true << -1 << 0 << false;
+  QTest::newRow("down from a hit to the next")
+      << 300 << QList<int>{120, 200} << true << 120 << 0 << false;
+  QTest::newRow("up from past the end")
+      << 300 << QList<int>{120, 200} << false << 300 << 0 << false;
+  QTest::newRow("up, nothing before") << 300 << QList<int>{120, 200} << false << 120 << 0 << false;
+  QTest::newRow("down, nothing after") << 300 << QList<int>{120} << true << 150 << 0 << false;
+  QTest::newRow("keeps the column of its start")
+      << 300 << QList<int>{250} << true << 0 << 3 << false;
   QTest::newRow("two threads, hit in the second half")
-      << kTwoThreadLines << QList<int>{90000, 95000} << true << 10 << 0;
+      << kTwoThreadLines << QList<int>{90000, 95000} << true << 10 << 0 << false;
   QTest::newRow("two threads, up to the first half")
-      << kTwoThreadLines << QList<int>{5, 40000} << false << 60000 << 0;
-  QTest::newRow("two threads, nothing") << kTwoThreadLines << QList<int>{} << false << 60000 << 0;
+      << kTwoThreadLines << QList<int>{5, 40000} << false << 60000 << 0 << false;
+  QTest::newRow("two threads, nothing")
+      << kTwoThreadLines << QList<int>{} << false << 60000 << 0 << false;
+  QTest::newRow("mapped file, two threads, down")
+      << kTwoThreadLines << QList<int>{70000, 90000} << true << 70000 << 0 << true;
+  QTest::newRow("mapped file, up") << 300 << QList<int>{10, 20} << false << 20 << 0 << true;
+  QTest::newRow("mapped file, nothing")
+      << kTwoThreadLines << QList<int>{} << true << 0 << 0 << true;
 }
 
 void TestSearchJob::findsAndShowsWhatSearchTextDoes() {
@@ -100,14 +110,28 @@ void TestSearchJob::findsAndShowsWhatSearchTextDoes() {
   QFETCH(bool, down);
   QFETCH(int, start);
   QFETCH(int, scrolledTo);
+  QFETCH(bool, mapped);
 
   TView Sync, Async;
   const auto Lines = Document(lines, hits);
+  const std::string Path = FFolder.filePath(QStringLiteral("searched.txt")).toStdString();
+  const std::size_t MapFrom = TStringList::MapFilesFrom;
+  if (mapped) {
+    QFile File(QString::fromStdString(Path));
+    QVERIFY(File.open(QIODevice::WriteOnly));
+    File.write(QByteArray::fromStdString(Lines->Text()));
+    TStringList::MapFilesFrom = 1;
+  }
   for (TView* View : {&Sync, &Async}) {
-    View->SetLines(Lines.get());
+    if (mapped)
+      View->LoadFromFile(Path);
+    else
+      View->SetLines(Lines.get());
     View->SetMaxLineLength(kColumns * 2);
     View->ScrollTo(scrolledTo, 0);
   }
+  TStringList::MapFilesFrom = MapFrom;
+  QVERIFY(!mapped || Async.Lines()->MappedLines());
   int Expected = -1;
   const bool Found = Sync.SearchText("TARGET", down, start, Expected);
 
