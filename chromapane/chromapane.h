@@ -461,6 +461,13 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   TTextHit FindText(const std::string& Text, bool Down, int StartLine, TSearchControl* Control) const;
   // Scrolls a found hit into view at Column and highlights it.
   void ShowTextHit(const TTextHit& Hit, int Column);
+  // FindText for a background search: what it raises is logged, and ends the
+  // search as one that found nothing.
+  TTextHit FindTextOnWorker(const std::string& Text, bool Down, int StartLine,
+                            TSearchControl& Control) const;
+  // Brings a background search's Hit to the window's thread (from any thread);
+  // dropped there when a newer search began or the search was cancelled.
+  void PostSearchEnd(std::uint64_t Generation, const TTextHit& Hit);
   // The end of a background search: shows Hit (none: nothing found) and signals.
   void FinishSearch(const TTextHit& Hit);
   // Emits SearchProgress when the search under way has gone on by a percent.

@@ -36,36 +36,47 @@ void TChromapane::BeginSearchText(const std::string& Text, bool Down, int StartL
   Job.ProgressTimer.setInterval(kSearchProgressIntervalMs);
   connect(&Job.ProgressTimer, &QTimer::timeout, this, &TChromapane::ReportSearchProgress);
   Job.ProgressTimer.start();
-  // The worker reads the line list, which every change of the document keeps
-  // unchanged until the worker has stopped (the destructor too). Its hit comes
-  // back through a queued call that a newer search or a cancel drops.
   const std::uint64_t Generation = ++FSearchGeneration;
-  auto Finish = [this, Generation](TTextHit Hit) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, Generation, Hit] {
-          if (FSearchGeneration == Generation) FinishSearch(Hit);
-        },
-        Qt::QueuedConnection);
-  };
   if (!Constructed()) {
-    Finish(TTextHit{});
+    PostSearchEnd(Generation, TTextHit{});
     return;
   }
-  Job.Worker = std::thread([this, Text, Down, StartLine, Finish, &Control = Job.Control] {
-    if (const auto Hook = testhooks::SearchWorkerStarts.load()) Hook(Control);
-    TTextHit Hit;
-    try {
-      Hit = FindText(Text, Down, StartLine, &Control);
-    } catch (...) {
-      // What FindText raises reaches no caller here: it is logged, and the
-      // search ends as one that found nothing.
-      qCWarning(ErrorCategory(TErrorArea::Loading))
-          << "search failed:" << CurrentExceptionText().c_str();
-      Hit = TTextHit{};
-    }
-    if (!Control.Stopped()) Finish(Hit);
-  });
+  // The worker reads the line list, which every change of the document keeps
+  // unchanged until the worker has stopped (the destructor too).
+  try {
+    Job.Worker = std::thread([this, Text, Down, StartLine, Generation, &Control = Job.Control] {
+      if (const auto Hook = testhooks::SearchWorkerStarts.load()) Hook(Control);
+      const TTextHit Hit = FindTextOnWorker(Text, Down, StartLine, Control);
+      if (!Control.Stopped()) PostSearchEnd(Generation, Hit);
+    });
+  } catch (...) {
+    qCWarning(ErrorCategory(TErrorArea::Loading))
+        << "search not started:" << CurrentExceptionText().c_str();
+    PostSearchEnd(Generation, TTextHit{});
+  }
+}
+
+TTextHit TChromapane::FindTextOnWorker(const std::string& Text, bool Down, int StartLine,
+                                       TSearchControl& Control) const {
+  try {
+    return FindText(Text, Down, StartLine, &Control);
+  } catch (...) {
+    // What FindText raises reaches no caller here: it is logged, and the
+    // search ends as one that found nothing.
+    qCWarning(ErrorCategory(TErrorArea::Loading))
+        << "search failed:" << CurrentExceptionText().c_str();
+    return TTextHit{};
+  }
+}
+
+void TChromapane::PostSearchEnd(std::uint64_t Generation, const TTextHit& Hit) {
+  // A queued call, which a newer search or a cancel drops.
+  QMetaObject::invokeMethod(
+      this,
+      [this, Generation, Hit] {
+        if (FSearchGeneration == Generation) FinishSearch(Hit);
+      },
+      Qt::QueuedConnection);
 }
 
 void TChromapane::CancelSearch() {
