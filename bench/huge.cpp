@@ -126,7 +126,7 @@ int RunHugeBench(const std::string& Directory, double Gigabytes) {
     View.SetShowPages(true);
     View.SetShowPages(false);
   });
-  std::printf("%-34s %10.2f ms | first time (scans the text once for marker-like lines) %.2f ms | target < 10\n",
+  std::printf("%-34s %10.2f ms | first time %.2f ms | target < 10\n",
               "page markers on+off, 10M lines", Toggle, First);
   std::filesystem::remove(Short);
   return 0;
