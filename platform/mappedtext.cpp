@@ -13,6 +13,7 @@
 #endif
 
 #include "bulkmemory.h"
+#include "cpufeatures.h"
 #include "faultguard.h"
 
 namespace chromapane {
@@ -145,7 +146,6 @@ std::size_t FindScanBytesNarrow(const char* Data, std::size_t Pos, std::size_t E
   return Pos;
 }
 
-const bool HaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 // Lists, in order, where Data[Begin, End) holds a line break or NUL byte
@@ -156,7 +156,7 @@ void FindScanBytes(const char* Data, std::size_t Begin, std::size_t End, char An
   Anchors.clear();
   std::size_t Pos = Begin;
 #if defined(__SSE2__)
-  Pos = HaveAvx2 ? FindScanBytesWide(Data, Pos, End, Anchor, Watch, Breaks, Anchors)
+  Pos = HaveAvx2() ? FindScanBytesWide(Data, Pos, End, Anchor, Watch, Breaks, Anchors)
                  : FindScanBytesNarrow(Data, Pos, End, Anchor, Watch, Breaks, Anchors);
 #endif
   for (; Pos < End; ++Pos) {
