@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "chromapane.h"
 #include "corpus.h"
+#include "mappedtext.h"
 #include "measure.h"
 
 using namespace chromapane;
@@ -55,6 +57,25 @@ class TProbePane : public TChromapane {
 };
 }  // namespace
 
+// Opens Path as the viewer opens a large file: indexing on worker threads and
+// the view following it. Returns the milliseconds until the first screen of
+// lines is painted; the indexing then runs to its end, not timed.
+double FirstFrameWhileIndexing(const std::string& Path) {
+  TProbePane View;
+  View.show();
+  View.resize(kViewColumns * View.FCharWidth, kViewRows * View.FLineHeight);
+  QApplication::processEvents();
+  const auto Start = std::chrono::steady_clock::now();
+  const std::shared_ptr<TMappedText> Mapped = View.BeginLoadFromFile(Path);
+  std::thread Indexer([Mapped] { Mapped->Index(2); });
+  while (View.Lines()->Count() < kViewRows && !Mapped->Complete()) View.FollowLoad();
+  View.Repaint();
+  const double FirstFrame = Seconds(Start) * 1000;
+
+  Indexer.join();
+  return FirstFrame;
+}
+
 int HugeProbe(const std::string& Path) {
   TProbePane View;
   View.show();
@@ -69,7 +90,12 @@ int HugeProbe(const std::string& Path) {
   const long Resident = StatusKilobytes("VmRSS");
   int Found = -1;
   const double Search = MedianMilliseconds(kRuns, [&] { View.SearchText(kAbsentWord, true, -1, Found); });
-  std::printf("%f %ld %ld %ld %d %f\n", Open, Before, Peak, Resident, View.Lines()->Count(), Search);
+  std::vector<double> FirstFrames;
+  for (int Run = 0; Run < kRuns; ++Run) FirstFrames.push_back(FirstFrameWhileIndexing(Path));
+  std::sort(FirstFrames.begin(), FirstFrames.end());
+  const double Viewer = FirstFrames[FirstFrames.size() / 2];
+  std::printf("%f %ld %ld %ld %d %f %f\n", Open, Before, Peak, Resident, View.Lines()->Count(), Search,
+              Viewer);
   return 0;
 }
 
@@ -91,16 +117,17 @@ int RunHugeBench(const std::string& Directory, double Gigabytes) {
   QProcess Child;
   Child.start(QCoreApplication::applicationFilePath(), {"--huge-probe", File});
   Child.waitForFinished(-1);
-  double Open = 0, Search = 0;
+  double Open = 0, Search = 0, Viewer = 0;
   long Before = 0, Peak = 0, Resident = 0;
   int Lines = 0;
-  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %ld %d %lf", &Open, &Before,
-              &Peak, &Resident, &Lines, &Search);
+  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %ld %d %lf %lf", &Open, &Before,
+              &Peak, &Resident, &Lines, &Search, &Viewer);
   const double IndexMb = double(Lines) * 8 / 1e6;
   const double PeakMb = double(Peak - Before) * 1024 / 1e6;
   std::printf("huge log: %.0f MB, %d lines\n", FileMb, Lines);
   std::printf("%-34s %10.0f ms | %-26s %10.0f ms | ratio %6.2f | target <= 1.2\n",
               "open to first frame", Open, "wc -l", Wc, Open / Wc);
+  std::printf("%-34s %10.0f ms | target <= 300\n", "viewer: first frame while indexing", Viewer);
   std::printf("%-34s %10.0f MB | %-26s %10.0f MB | ratio %6.2f | target <= 1\n",
               "peak memory growth (VmHWM)", PeakMb, "0.1 x file + 8 B a line", FileMb * 0.1 + IndexMb,
               PeakMb / (FileMb * 0.1 + IndexMb));
@@ -126,7 +153,7 @@ int RunHugeBench(const std::string& Directory, double Gigabytes) {
     View.SetShowPages(true);
     View.SetShowPages(false);
   });
-  std::printf("%-34s %10.2f ms | first time (scans the text once for marker-like lines) %.2f ms | target < 10\n",
+  std::printf("%-34s %10.2f ms | first time %.2f ms | target < 10\n",
               "page markers on+off, 10M lines", Toggle, First);
   std::filesystem::remove(Short);
   return 0;

@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #endif
 
+#include "cpufeatures.h"
 #include "fold.h"
 #include "mappedtext.h"
 
@@ -48,7 +49,6 @@ struct TGroup128 {
   }
 };
 
-const bool HaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 }  // namespace
 
@@ -70,7 +70,7 @@ std::size_t TFoldedFinder::Find(std::string_view Haystack, std::size_t From) con
   const auto* Bytes = reinterpret_cast<const unsigned char*>(Haystack.data());
   const std::size_t Last = Haystack.size() - FNeedle.size();  // the last place a hit can start
 #if defined(__SSE2__)
-  if (HaveAvx2 && Last - From + 1 >= 2 * kAvxWidth) return FindWide(Bytes, From, Last);
+  if (HaveAvx2() && Last - From + 1 >= 2 * kAvxWidth) return FindWide(Bytes, From, Last);
 #endif
   return FindPortable(Bytes, From, Last);
 }

@@ -1,9 +1,6 @@
 // Text search with case and look-alike folding, and the highlight of the hit.
 #include <array>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "chromapane.h"
 #include "escape.h"
@@ -35,62 +32,9 @@ std::u32string FoldUtf8ForSearch(std::string_view Text) {
   return Folded;
 }
 
-namespace {
-// The bytes that fold to each folded value (at most four: a, A and their
-// Cyrillic look-alikes), repeated to fill four slots.
-struct TFoldGroup {
-  unsigned char Bytes[4];
-};
-
-constexpr std::array<TFoldGroup, 256> MakeFoldGroups() {
-  std::array<TFoldGroup, 256> Groups{};
-  std::array<int, 256> Counts{};
-  for (int Byte = 0; Byte < 256; ++Byte) {
-    const unsigned char Folded = FoldTable[std::size_t(Byte)];
-    if (Counts[Folded] < 4) Groups[Folded].Bytes[Counts[Folded]++] = (unsigned char)Byte;
-  }
-  for (int Folded = 0; Folded < 256; ++Folded)
-    for (int Slot = Counts[std::size_t(Folded)]; Slot > 0 && Slot < 4; ++Slot)
-      Groups[std::size_t(Folded)].Bytes[Slot] = Groups[std::size_t(Folded)].Bytes[0];
-  return Groups;
-}
-
-constexpr std::array<TFoldGroup, 256> FoldGroups = MakeFoldGroups();
-
-bool MatchesAt(const unsigned char* Bytes, std::string_view Needle) {
-  const auto* Wanted = reinterpret_cast<const unsigned char*>(Needle.data());
-  std::size_t Matched = 0;
-  while (Matched < Needle.size() && FoldTable[Bytes[Matched]] == Wanted[Matched]) ++Matched;
-  return Matched == Needle.size();
-}
-}  // namespace
-
 std::size_t FindFolded(std::string_view Haystack, std::string_view Needle) {
-  if (Needle.empty() || Needle.size() > Haystack.size()) return std::string_view::npos;
-  const unsigned char First = static_cast<unsigned char>(Needle[0]);
-  const std::size_t Last = Haystack.size() - Needle.size();
-  const auto* Bytes = reinterpret_cast<const unsigned char*>(Haystack.data());
-  std::size_t Pos = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: where any byte that folds to the needle's first one stands.
-  constexpr std::size_t kBlock = 16;
-  const TFoldGroup& Group = FoldGroups[First];
-  __m128i Candidates[4];
-  for (int Slot = 0; Slot < 4; ++Slot) Candidates[Slot] = _mm_set1_epi8(char(Group.Bytes[Slot]));
-  for (; Pos + kBlock <= Last + 1; Pos += kBlock) {
-    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + Pos));
-    const __m128i Hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, Candidates[0]), _mm_cmpeq_epi8(Block, Candidates[1])),
-                     _mm_or_si128(_mm_cmpeq_epi8(Block, Candidates[2]), _mm_cmpeq_epi8(Block, Candidates[3])));
-    for (unsigned Mask = unsigned(_mm_movemask_epi8(Hits)); Mask; Mask &= Mask - 1) {
-      const std::size_t At = Pos + std::size_t(__builtin_ctz(Mask));
-      if (MatchesAt(Bytes + At, Needle)) return At;
-    }
-  }
-#endif
-  for (; Pos <= Last; ++Pos)
-    if (FoldTable[Bytes[Pos]] == First && MatchesAt(Bytes + Pos, Needle)) return Pos;
-  return std::string_view::npos;
+  if (Needle.empty()) return std::string_view::npos;
+  return TFoldedFinder(Needle).Find(Haystack);
 }
 
 TTextHit TChromapane::FindText(const std::string& Text, bool Down, int StartLine,

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <thread>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
+#include "bulkmemory.h"
+#include "cpufeatures.h"
 #include "faultguard.h"
 
 namespace chromapane {
@@ -52,6 +54,7 @@ std::shared_ptr<TMappedText> TMappedText::Map(int Fd, std::size_t Size, TLineBre
 }
 
 TMappedText::~TMappedText() {
+  for (const TStartBlock& Block : FStartBlocks) FreeBulk(Block.Data, Block.Capacity * sizeof(std::uint32_t));
   UnguardMapping(FSlot);
   ::munmap(const_cast<char*>(FData), FSize);
   ::close(FFd);
@@ -61,7 +64,7 @@ namespace {
 // The scan reads the file through a small buffer that stays in the cache:
 // the kernel copies from the page cache faster than this process could fault
 // the mapping's pages in, and the mapping stays untouched.
-constexpr std::size_t kScanPiece = std::size_t(1) << 20;
+constexpr std::size_t kScanPiece = std::size_t(256) << 10;
 
 // Reads Count bytes at Offset into Target; bytes the file no longer has read
 // as NUL. Returns the bytes the file had.
@@ -99,6 +102,70 @@ bool TMappedText::MayHold(std::string_view Phrase) const {
     if (FChunks[Index].MayHoldPhrase) return true;
   return false;
 }
+
+namespace {
+#if defined(__SSE2__)
+constexpr std::size_t kWideSimdWidth = 32;
+
+// The positions of every set bit of Mask, counted from Pos.
+inline void AddPositions(unsigned Mask, std::size_t Pos, std::vector<std::size_t>& Positions) {
+  for (; Mask; Mask &= Mask - 1) Positions.push_back(Pos + std::size_t(__builtin_ctz(Mask)));
+}
+
+__attribute__((target("avx2"))) std::size_t FindScanBytesWide(const char* Data, std::size_t Pos, std::size_t End,
+                                                              char Anchor, bool Watch,
+                                                              std::vector<std::size_t>& Breaks,
+                                                              std::vector<std::size_t>& Anchors) {
+  const __m256i Lf = _mm256_set1_epi8('\n');
+  const __m256i Cr = _mm256_set1_epi8('\r');
+  const __m256i Nul = _mm256_setzero_si256();
+  const __m256i Watched = _mm256_set1_epi8(Anchor);
+  for (; Pos + kWideSimdWidth <= End; Pos += kWideSimdWidth) {
+    const __m256i Bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + Pos));
+    const __m256i Hits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(Bytes, Lf), _mm256_cmpeq_epi8(Bytes, Cr)),
+                                         _mm256_cmpeq_epi8(Bytes, Nul));
+    AddPositions(unsigned(_mm256_movemask_epi8(Hits)), Pos, Breaks);
+    if (Watch) AddPositions(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Bytes, Watched))), Pos, Anchors);
+  }
+  return Pos;
+}
+
+std::size_t FindScanBytesNarrow(const char* Data, std::size_t Pos, std::size_t End, char Anchor, bool Watch,
+                                std::vector<std::size_t>& Breaks, std::vector<std::size_t>& Anchors) {
+  const __m128i Lf = _mm_set1_epi8('\n');
+  const __m128i Cr = _mm_set1_epi8('\r');
+  const __m128i Nul = _mm_setzero_si128();
+  const __m128i Watched = _mm_set1_epi8(Anchor);
+  for (; Pos + kSimdWidth <= End; Pos += kSimdWidth) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Pos));
+    const __m128i Hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, Lf), _mm_cmpeq_epi8(Bytes, Cr)), _mm_cmpeq_epi8(Bytes, Nul));
+    AddPositions(unsigned(_mm_movemask_epi8(Hits)), Pos, Breaks);
+    if (Watch) AddPositions(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Watched))), Pos, Anchors);
+  }
+  return Pos;
+}
+
+#endif
+
+// Lists, in order, where Data[Begin, End) holds a line break or NUL byte
+// (Breaks), and where it holds Anchor when Watch (Anchors).
+void FindScanBytes(const char* Data, std::size_t Begin, std::size_t End, char Anchor, bool Watch,
+                   std::vector<std::size_t>& Breaks, std::vector<std::size_t>& Anchors) {
+  Breaks.clear();
+  Anchors.clear();
+  std::size_t Pos = Begin;
+#if defined(__SSE2__)
+  Pos = HaveAvx2() ? FindScanBytesWide(Data, Pos, End, Anchor, Watch, Breaks, Anchors)
+                 : FindScanBytesNarrow(Data, Pos, End, Anchor, Watch, Breaks, Anchors);
+#endif
+  for (; Pos < End; ++Pos) {
+    const char Byte = Data[Pos];
+    if (Byte == '\n' || Byte == '\r' || Byte == '\0') Breaks.push_back(Pos);
+    if (Watch && Byte == Anchor) Anchors.push_back(Pos);
+  }
+}
+}  // namespace
 
 void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Starts) {
   Chunk& Part = FChunks[ChunkIndex];
@@ -140,6 +207,7 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
     }
     return true;
   };
+  thread_local std::vector<std::size_t> Breaks, Anchors;
   std::size_t From = 0;  // the first byte in Buffer
   // Called at each byte equal to the anchor: records the phrase's bytes up to it.
   auto Anchored = [&](std::size_t Pos) {
@@ -152,35 +220,33 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
     const std::size_t To = std::min(PieceEnd + 1, Size);
     ReadPiece(FFd, Buffer.data(), To - From, From);
     Data = Buffer.data() - From;
-    std::size_t Pos = Piece;
-#if defined(__SSE2__)
-    const __m128i Lf = _mm_set1_epi8('\n');
-    const __m128i Cr = _mm_set1_epi8('\r');
-    const __m128i Nul = _mm_setzero_si128();
-    const __m128i Anchor = _mm_set1_epi8(Watch ? FPhrase[FAnchor] : '\0');
-    for (; Pos + kSimdWidth <= PieceEnd; Pos += kSimdWidth) {
-      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Pos));
-      if (Watch && !Part.MayHoldPhrase)
-        for (unsigned Mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Anchor))); Mask; Mask &= Mask - 1)
-          Anchored(Pos + std::size_t(__builtin_ctz(Mask)));
-      const __m128i Hits = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(Bytes, Lf), _mm_cmpeq_epi8(Bytes, Cr)), _mm_cmpeq_epi8(Bytes, Nul));
-      unsigned Mask = unsigned(_mm_movemask_epi8(Hits));
-      while (Mask) {
-        if (!Found(Pos + std::size_t(__builtin_ctz(Mask)))) break;
-        Mask &= Mask - 1;
-      }
-      if (Part.HasEnd) break;
-    }
-#endif
-    for (; Pos < PieceEnd && !Part.HasEnd; ++Pos) {
-      const char Byte = Data[Pos];
-      if (Watch && Byte == FPhrase[FAnchor]) Anchored(Pos);
-      if (Byte == '\n' || Byte == '\r' || Byte == '\0') Found(Pos);
-    }
+    FindScanBytes(Data, Piece, PieceEnd, Watch ? FPhrase[FAnchor] : '\0', Watch && !Part.MayHoldPhrase,
+                  Breaks, Anchors);
+    for (const std::size_t Pos : Anchors) Anchored(Pos);
+    for (const std::size_t Pos : Breaks)
+      if (!Found(Pos)) break;
   }
   Part.Longest = Longest;
-  Part.Starts.assign(Starts.begin(), Starts.end());
+  Part.Starts = KeepStarts(Starts);
+}
+
+std::span<const std::uint32_t> TMappedText::KeepStarts(const std::vector<std::uint32_t>& Starts) {
+  // Blocks are mapped, not touched: only the pages filled become resident.
+  constexpr std::size_t kStartsPerBlock = (std::size_t(64) << 20) / sizeof(std::uint32_t);
+  std::uint32_t* Target = nullptr;
+  {
+    std::lock_guard<std::mutex> Lock(FStartBlockLock);
+    if (FStartBlocks.empty() || FStartBlocks.back().Capacity - FStartBlockUsed < Starts.size()) {
+      const std::size_t Capacity = std::max(kStartsPerBlock, Starts.size());
+      FStartBlocks.push_back(
+          {static_cast<std::uint32_t*>(AllocateBulk(Capacity * sizeof(std::uint32_t))), Capacity});
+      FStartBlockUsed = 0;
+    }
+    Target = FStartBlocks.back().Data + FStartBlockUsed;
+    FStartBlockUsed += Starts.size();
+  }
+  std::copy(Starts.begin(), Starts.end(), Target);
+  return {Target, Starts.size()};
 }
 
 void TMappedText::Publish(std::size_t ChunkIndex) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,7 +82,7 @@ class TMappedText {
  private:
   struct Chunk {
     std::size_t Base = 0;             // byte offset of the chunk in the mapping
-    std::vector<std::uint32_t> Starts;  // line starts, relative to Base
+    std::span<const std::uint32_t> Starts;  // line starts, relative to Base
     std::size_t End = 0;              // where the text ends if it ends in this chunk
     bool HasEnd = false;              // a NUL byte in this chunk ends the text
     bool Done = false;
@@ -92,6 +93,8 @@ class TMappedText {
   };
   TMappedText() = default;
   void ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Scratch);
+  // A lasting copy of a chunk's line starts.
+  std::span<const std::uint32_t> KeepStarts(const std::vector<std::uint32_t>& Starts);
   void Publish(std::size_t ChunkIndex);
   void Finish(std::size_t TextEnd);
   std::size_t StartOf(std::size_t Line) const;
@@ -122,6 +125,16 @@ class TMappedText {
   // that the phrase's bytes before it are compared seldom.
   std::string FPhrase;
   std::size_t FAnchor = 0;
+  // The chunks' line starts, packed one after another into large blocks of
+  // huge pages that never move: a few page faults for the whole index, where
+  // an allocation per chunk costs one fault every 4 KB.
+  struct TStartBlock {
+    std::uint32_t* Data;
+    std::size_t Capacity;  // in starts
+  };
+  std::mutex FStartBlockLock;
+  std::vector<TStartBlock> FStartBlocks;
+  std::size_t FStartBlockUsed = 0;  // starts used in the last block
 };
 
 }  // namespace chromapane
