@@ -18,7 +18,9 @@ void TChromapane::ScrollToDocumentLine(int Line) {
 
 void TChromapane::AppendLines(const std::vector<std::string>& Lines, bool ReplacesLast) {
   if (!Constructed() || (Lines.empty() && !ReplacesLast)) return;
-  CancelSearch();  // its worker reads the lines about to grow
+  // The workers read the lines about to grow; a count is made again over them.
+  CancelSearch();
+  const bool Recount = PauseMatchCount();
   const bool WasAtEnd = AtEnd();
   const bool FromFile = FLines->ContentVersion() == FFileContentVersion;
   const std::uint64_t OldVersion = FLines->ContentVersion();
@@ -44,6 +46,7 @@ void TChromapane::AppendLines(const std::vector<std::string>& Lines, bool Replac
   UpdateLayout();
   if (WasAtEnd) ScrollTo(FLeftCol, FMaxTopLine);
   Repaint();
+  RecountMatches(Recount);
 }
 
 void TChromapane::ReloadFile() {

@@ -474,6 +474,10 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void ReportSearchProgress();
   // Takes in the lines a background load indexed while a search read the list.
   void TakeDeferredLoad();
+  // Stops the match count's worker before the lines grow; returns whether
+  // the count is to be made again over the grown lines (RecountMatches).
+  bool PauseMatchCount();
+  void RecountMatches(bool Paused);
   // Highlights MatchLength stored bytes from MatchPos of Line, shown in view row Row.
   void HighlightMatch(int Line, int Row, std::size_t MatchPos, std::size_t MatchLength);
   // The highlight over cells: terminal rows, and classic rows of UTF-8 lines.
@@ -544,6 +548,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
 
   chromapane::TFindQuery FFindQuery;
   chromapane::TMatchCounter FCounter;
+  chromapane::TFindQuery FCountQuery;
+  bool FCountWanted = false;  // from StartMatchCount until cancelled or the document is replaced
   std::uint64_t FCountGeneration = 0;
   chromapane::TMatchTally FTally;
   bool FTallyValid = false;

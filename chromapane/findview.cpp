@@ -46,6 +46,8 @@ std::int64_t TChromapane::CurrentMatchNumber() const {
 
 void TChromapane::StartMatchCount(const TFindQuery& Query) {
   CancelMatchCount();
+  FCountQuery = Query;
+  FCountWanted = true;
   FTallyValid = false;
   if (!Constructed()) return;
   const std::uint64_t Generation = ++FCountGeneration;
@@ -79,8 +81,20 @@ void TChromapane::StartMatchCount(const TFindQuery& Query) {
 }
 
 void TChromapane::CancelMatchCount() {
+  FCountWanted = false;
   ++FCountGeneration;
   FCounter.Cancel();
+}
+
+bool TChromapane::PauseMatchCount() {
+  const bool Wanted = FCountWanted;
+  CancelMatchCount();
+  FTallyValid = false;
+  return Wanted;
+}
+
+void TChromapane::RecountMatches(bool Paused) {
+  if (Paused) StartMatchCount(FCountQuery);
 }
 
 }  // namespace chromapane

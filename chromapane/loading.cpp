@@ -58,7 +58,7 @@ std::shared_ptr<TMappedText> TChromapane::BeginLoadFromFile(const std::string& F
     LoadFromFile(FileName);
     return nullptr;
   }
-  CancelSearch();
+  DocumentChanging();
   FLines->Clear();
   FFileName.clear();
   std::shared_ptr<TMappedText> Mapped;
@@ -80,12 +80,15 @@ bool TChromapane::FollowLoad() {
     FLoadDeferred = true;
     return false;
   }
+  if (!FLines->IndexGrew()) return false;
   const bool FromFile = FLines->ContentVersion() == FFileContentVersion;
-  if (!FLines->FollowIndex()) return false;
+  const bool Recount = PauseMatchCount();  // its worker reads the count of lines
+  FLines->FollowIndex();
   if (FromFile) FFileContentVersion = FLines->ContentVersion();
   FMaxLineLength = MeasureLongestLine();
   UpdateLayout();
   Repaint();
+  RecountMatches(Recount);
   return true;
 }
 

@@ -323,11 +323,15 @@ void TStringList::AdoptMapped(std::shared_ptr<chromapane::TMappedText> Mapped) {
   FLoadedVersion = FContentVersion;
 }
 
-bool TStringList::FollowIndex() {
-  if (!FMapped) return false;
+int TStringList::IndexedCount() const {
   // The index keeps the count below INT_MAX with room for page markers.
   constexpr std::size_t kMostLines = INT_MAX / 2;
-  const int Lines = int(std::min(FMapped->Count(), kMostLines));
+  return FMapped ? int(std::min(FMapped->Count(), kMostLines)) : FMappedCount;
+}
+
+bool TStringList::FollowIndex() {
+  if (!FMapped) return false;
+  const int Lines = IndexedCount();
   if (Lines == FMappedCount) return false;
   std::uint64_t& Unmarked = FMarkerSpacing ? FUnmarkedVersion : FContentVersion;
   const bool WasLoaded = FLoadedVersion == Unmarked;

@@ -111,6 +111,8 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
                                                             const TTextConverter& Convert = {});
   // Takes in the lines indexed since the last call; true when Count changed.
   bool FollowIndex();
+  // True when FollowIndex has lines to take in.
+  bool IndexGrew() const { return FMapped && IndexedCount() != FMappedCount; }
   // True while the lines come from a mapping whose index is still growing.
   bool Indexing() const;
   // The longest line in bytes when the list knows it without reading the
@@ -137,6 +139,7 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   };
 
   void CheckIndex(int Index) const;
+  int IndexedCount() const;
   int BaseCount() const { return FMapped ? FMappedCount : int(FLines.size()); }
   int RowsWithMarkers(int Lines) const { return Lines + Lines / FMarkerSpacing + 1; }
   std::string_view BaseString(int Index) const;

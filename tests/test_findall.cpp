@@ -45,6 +45,7 @@ class TestFindAll : public QObject {
   void countOnWorker();
   void cancelStopsCount();
   void viewFindsAndCounts();
+  void countFollowsAppendedLines();
 };
 
 void TestFindAll::plainVisibleText_data() {
@@ -243,6 +244,33 @@ void TestFindAll::viewFindsAndCounts() {
   const int Y = View.FLineHeight + 1;  // the top of row 1 (line 4), above any glyph
   QCOMPARE(PixelColor(Surface, 3 * View.FCharWidth + 1, Y), TChromapane::FindHighlightColor);
   QVERIFY(PixelColor(Surface, 1, Y) != TChromapane::FindHighlightColor);
+}
+
+// Lines appended while a count runs (follow mode) must not be read by its
+// worker as they are stored; the count is made again and takes them in. One
+// finished before the append is made again too: it would be out of date.
+void TestFindAll::countFollowsAppendedLines() {
+  constexpr int kLines = 3'000'000;
+  TChromapaneProbe View;
+  View.ShowWithClientSize(40 * View.FCharWidth, 3 * View.FLineHeight);
+  {
+    TStringList Lines;
+    for (int Index = 0; Index < kLines; ++Index) Lines.Add(Index % 1000 == 0 ? "an error" : "fine");
+    View.SetLines(&Lines);
+  }
+  QSignalSpy Finished(&View, &TChromapane::MatchCountFinished);
+  View.StartMatchCount(Query("error"));
+  View.AppendLines({"error one", "and error two"}, false);  // while the count runs
+  QVERIFY(Finished.wait(20000));
+  QCOMPARE(Finished.last().first().toLongLong(), kLines / 1000 + 2);
+
+  View.AppendLines({"error three"}, false);  // after it finished
+  QVERIFY(Finished.wait(20000));
+  QCOMPARE(Finished.last().first().toLongLong(), kLines / 1000 + 3);
+
+  View.CancelMatchCount();
+  View.AppendLines({"error four"}, false);  // a cancelled count stays cancelled
+  QVERIFY(!Finished.wait(300));
 }
 
 QTEST_MAIN(TestFindAll)
