@@ -75,6 +75,7 @@ struct TCopyJob;
 struct TSearchControl;
 struct TSearchJob;
 struct TTextHit;
+class TFoldedFinder;
 
 /// TChromapane: a view of text lines coloured by ANSI escape sequences, drawn
 /// over a solid colour or a stretched or tiled background picture, with
@@ -459,6 +460,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // The line SearchText would find, and where in it; no painting, so that a
   // worker thread may call it while the lines stay unchanged.
   TTextHit FindText(const std::string& Text, bool Down, int StartLine, TSearchControl* Control) const;
+  // FindText's search of a mapped file shown with page markers, from row First.
+  int FindMappedRow(const TMappedText& Mapped, int First, bool Down, const TFoldedFinder& Finder,
+                    TSearchControl* Control) const;
   // Scrolls a found hit into view at Column and highlights it.
   void ShowTextHit(const TTextHit& Hit, int Column);
   // FindText for a background search: what it raises is logged, and ends the

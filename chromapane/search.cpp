@@ -66,10 +66,51 @@ TTextHit TChromapane::FindText(const std::string& Text, bool Down, int StartLine
   // A file shown as mapped is searched in its bytes, many lines at a time;
   // each line a hit falls in is then tested as the line search tests it.
   const TMappedText* Mapped = Utf8 ? nullptr : FLines->MappedLines();
-  Hit.Line = Mapped ? FindMappedLine(*Mapped, First, Last, Down, Finder, Holds, Control)
-                    : chromapane::FindFirstLine(First, Last, Down, Holds, Control);
+  if (!Mapped)
+    Hit.Line = chromapane::FindFirstLine(First, Last, Down, Holds, Control);
+  else if (FLines->PageMarkerSpacing() == 0)
+    Hit.Line = FindMappedLine(*Mapped, First, Last, Down, Finder, Holds, Control);
+  else
+    Hit.Line = FindMappedRow(*Mapped, First, Down, Finder, Control);
   if (Hit.Line >= 0) Hit.Pos = Find(Hit.Line, Hit.Length);
   return Hit;
+}
+
+int TChromapane::FindMappedRow(const TMappedText& Mapped, int First, bool Down, const TFoldedFinder& Finder,
+                               TSearchControl* Control) const {
+  // Rows alternate between a marker and Spacing document lines: the lines are
+  // searched in bulk, then the markers one by one up to the line found.
+  const int Rows = FLines->Count();
+  if (First < 0 || First >= Rows) return -1;
+  const int Spacing = FLines->PageMarkerSpacing(), Period = Spacing + 1;
+  const auto IsMarker = [&](int Row) { return Row % Period == 0; };
+  const auto LineOfRow = [&](int Row) { return Row - (Row / Period + 1); };
+  const auto RowOfLine = [&](int Line) { return Line + Line / Spacing + 1; };
+  const int Lines = Rows - ((Rows - 1) / Period + 1);
+  const auto RowHolds = [&](int Row) {
+    return Finder.Find(IsMarker(Row) ? std::string_view(FLines->FreshMarkerText(Row)) : FLines->Strings(Row)) !=
+           std::string_view::npos;
+  };
+  const auto LineHolds = [&](int Line) { return RowHolds(RowOfLine(Line)); };
+  int LineRow = -1;
+  if (Down) {
+    const int FromLine = LineOfRow(IsMarker(First) ? First + 1 : First);
+    const int Line = FromLine < Lines ? FindMappedLine(Mapped, FromLine, Lines - 1, true, Finder, LineHolds, Control) : -1;
+    LineRow = Line >= 0 ? RowOfLine(Line) : Rows;
+    for (int Row = (First + Spacing) / Period * Period; Row < LineRow; Row += Period) {
+      if (Control && Control->Stopped()) return -1;
+      if (RowHolds(Row)) return Row;
+    }
+    return LineRow < Rows ? LineRow : -1;
+  }
+  const int ToLine = IsMarker(First) ? (First == 0 ? -1 : LineOfRow(First - 1)) : LineOfRow(First);
+  const int Line = ToLine >= 0 ? FindMappedLine(Mapped, ToLine, 0, false, Finder, LineHolds, Control) : -1;
+  LineRow = Line >= 0 ? RowOfLine(Line) : -1;
+  for (int Row = First / Period * Period; Row > LineRow; Row -= Period) {
+    if (Control && Control->Stopped()) return -1;
+    if (RowHolds(Row)) return Row;
+  }
+  return LineRow;
 }
 
 bool TChromapane::SearchText(const std::string& Text, bool Down, int StartLine, int& FoundLine) {

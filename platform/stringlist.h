@@ -118,10 +118,10 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // The longest line in bytes when the list knows it without reading the
   // lines (a mapped file's index measured them); -1 otherwise.
   long long KnownLongestLine() const;
-  // The mapping whose lines the list shows one for one (no page markers, no
-  // change since loading), or null: lets a search read the file's bytes in
-  // bulk instead of line by line.
-  const chromapane::TMappedText* MappedLines() const { return FMarkerSpacing ? nullptr : FMapped.get(); }
+  // The mapping whose lines the list shows (between page markers when they
+  // are shown; no change since loading), or null: lets a search read the
+  // file's bytes in bulk instead of line by line.
+  const chromapane::TMappedText* MappedLines() const { return FMapped.get(); }
   // True the first time it is asked after a read found the mapped file cut short.
   bool TakeSourceDamageReport();
 
@@ -130,6 +130,9 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // storing them; 0 stops showing them.
   void ShowPageMarkers(int Spacing, std::string (*Marker)(int Page));
   int PageMarkerSpacing() const { return FMarkerSpacing; }
+  // The text of marker row Row, made afresh and not kept: a search through
+  // every marker of a huge document would otherwise keep them all.
+  std::string FreshMarkerText(int Row) const { return FMakeMarker(Row / (FMarkerSpacing + 1) + 1); }
 
  private:
   struct TextBlock;

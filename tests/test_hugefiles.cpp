@@ -278,17 +278,19 @@ void TestHugeFiles::bulkSearchFindsWhatTheLineSearchFinds() {
   };
   std::vector<TQuery> Queries;
   for (const std::string& Needle : {std::string("needle"), std::string("n\xc5\xc5" "dle"), std::string("cut\r\noff"),
-                                    std::string("t\r")})
+                                    std::string("t\r"), std::string("e 2273-"), std::string("PAGE 1")})
     for (const int Start : {-1, 0, 5, 2000, kStraddling, 49999, 50000, 99990, 99999, kLines})
       for (const bool Down : {true, false}) Queries.push_back({Needle, Down, Start});
 
-  auto Results = [&](std::size_t MapFrom) {
+  // With page markers shown the rows are markers and lines; the start lines are rows then.
+  auto Results = [&](std::size_t MapFrom, bool Pages) {
     TChromapaneProbe View;
     View.ShowWithClientSize(50 * kCharWidth, 20 * kLineHeight);
     View.SetGrid(kCharWidth, kLineHeight);
     TStringList::MapFilesFrom = MapFrom;
     View.LoadFromFile(FileName);
     TStringList::MapFilesFrom = kMapEveryFile;
+    View.SetShowPages(Pages);
     std::vector<int> Found;
     for (const TQuery& Query : Queries) {
       int Line = -7;
@@ -297,8 +299,11 @@ void TestHugeFiles::bulkSearchFindsWhatTheLineSearchFinds() {
     }
     return Found;
   };
-  const std::vector<int> LineByLine = Results(kReadAllInMemory);
-  QCOMPARE(Results(kMapEveryFile), LineByLine);
+  const std::vector<int> LineByLine = Results(kReadAllInMemory, false);
+  QCOMPARE(Results(kMapEveryFile, false), LineByLine);
+  const std::vector<int> WithPages = Results(kReadAllInMemory, true);
+  QCOMPARE(Results(kMapEveryFile, true), WithPages);
+  QVERIFY(std::count(WithPages.begin(), WithPages.end(), 2272 * 45) > 0);  // the last marker
   // The fixture does what it says: the straddling hit and the folded one are found.
   QCOMPARE(LineByLine[4], kStraddling);  // "needle" down from line 5
   QVERIFY(std::count(LineByLine.begin(), LineByLine.end(), 70000) == 0);
