@@ -78,34 +78,32 @@ TTextHit TChromapane::FindText(const std::string& Text, bool Down, int StartLine
 
 int TChromapane::FindMappedRow(const TMappedText& Mapped, int First, bool Down, const TFoldedFinder& Finder,
                                TSearchControl* Control) const {
-  // Rows alternate between a marker and Spacing document lines: the lines are
-  // searched in bulk, then the markers one by one up to the line found.
+  // Rows alternate between a marker and the document lines of a page: the
+  // lines are searched in bulk, then the markers one by one up to the line found.
   const int Rows = FLines->Count();
   if (First < 0 || First >= Rows) return -1;
-  const int Spacing = FLines->PageMarkerSpacing(), Period = Spacing + 1;
+  const int Period = FLines->PageMarkerSpacing() + 1;
   const auto IsMarker = [&](int Row) { return Row % Period == 0; };
-  const auto LineOfRow = [&](int Row) { return Row - (Row / Period + 1); };
-  const auto RowOfLine = [&](int Line) { return Line + Line / Spacing + 1; };
-  const int Lines = Rows - ((Rows - 1) / Period + 1);
+  const int Lines = DocumentLineCount();
   const auto RowHolds = [&](int Row) {
     return Finder.Find(IsMarker(Row) ? std::string_view(FLines->FreshMarkerText(Row)) : FLines->Strings(Row)) !=
            std::string_view::npos;
   };
-  const auto LineHolds = [&](int Line) { return RowHolds(RowOfLine(Line)); };
-  int LineRow = -1;
+  const auto LineHolds = [&](int Line) { return RowHolds(RowOfDocumentLine(Line)); };
   if (Down) {
-    const int FromLine = LineOfRow(IsMarker(First) ? First + 1 : First);
+    const int FromLine = DocumentLineOfRow(IsMarker(First) ? First + 1 : First);
     const int Line = FromLine < Lines ? FindMappedLine(Mapped, FromLine, Lines - 1, true, Finder, LineHolds, Control) : -1;
-    LineRow = Line >= 0 ? RowOfLine(Line) : Rows;
-    for (int Row = (First + Spacing) / Period * Period; Row < LineRow; Row += Period) {
+    const int LineRow = Line >= 0 ? RowOfDocumentLine(Line) : Rows;
+    for (int Row = (First + Period - 1) / Period * Period; Row < LineRow; Row += Period) {
       if (Control && Control->Stopped()) return -1;
       if (RowHolds(Row)) return Row;
     }
-    return LineRow < Rows ? LineRow : -1;
+    return Line >= 0 ? LineRow : -1;
   }
-  const int ToLine = IsMarker(First) ? (First == 0 ? -1 : LineOfRow(First - 1)) : LineOfRow(First);
+  // A marker row's document line is the one before it.
+  const int ToLine = DocumentLineOfRow(First);
   const int Line = ToLine >= 0 ? FindMappedLine(Mapped, ToLine, 0, false, Finder, LineHolds, Control) : -1;
-  LineRow = Line >= 0 ? RowOfLine(Line) : -1;
+  const int LineRow = Line >= 0 ? RowOfDocumentLine(Line) : -1;
   for (int Row = First / Period * Period; Row > LineRow; Row -= Period) {
     if (Control && Control->Stopped()) return -1;
     if (RowHolds(Row)) return Row;
