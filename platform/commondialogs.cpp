@@ -22,41 +22,12 @@ namespace {
 QWidget* OwnerWidget(QObject* Owner) {
   return qobject_cast<QWidget*>(Owner);
 }
-
-// "*.TXT" as a pattern that also matches "a.txt" and "A.Txt": file names on
-// this system are case-sensitive, masks of the stored layouts are not.
-QString AnyCaseMask(const QString& Mask) {
-  if (Mask == QLatin1String("*.*")) return QStringLiteral("*");
-  QString Result;
-  for (QChar Ch : Mask) {
-    if (Ch.isLetter() && Ch.toLower() != Ch.toUpper())
-      Result += QLatin1Char('[') + Ch.toUpper() + Ch.toLower() + QLatin1Char(']');
-    else
-      Result += Ch;
-  }
-  return Result;
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // TOpenDialog
 
 TOpenDialog::TOpenDialog(QObject* Owner) : QObject(Owner) {}
-
-QStringList TOpenDialog::NameFilters(const QString& Filter) {
-  const QStringList Parts = Filter.split(QLatin1Char('|'));
-  QStringList Result;
-  for (int Index = 0; Index + 1 < Parts.size(); Index += 2) {
-    QStringList Masks;
-    for (const QString& Mask : Parts[Index + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
-      Masks << AnyCaseMask(Mask.trimmed());
-    // Qt reads the patterns from the last parentheses and, with the details
-    // hidden, shows the description before them.
-    Result << Parts[Index].trimmed() + QStringLiteral(" (") + Masks.join(QLatin1Char(' ')) +
-                  QLatin1Char(')');
-  }
-  return Result;
-}
 
 void TOpenDialog::SetFileName(const QString& Value) {
   FFileName = Value;

@@ -54,11 +54,6 @@ class TOpenDialog : public QObject, public TObject {
   // lists folders by the bytes of their names, so every file can be chosen.
   bool Execute();
 
-  // Filter as Qt name filters, for code that filters with QDir: each mask
-  // matches names in any letter case, and "*.*" matches every name, with an
-  // extension or without. The dialog itself matches the same masks on bytes.
-  static QStringList NameFilters(const QString& Filter);
-
  private:
   QByteArray StartFolder() const;
 

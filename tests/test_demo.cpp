@@ -421,14 +421,11 @@ void TDemoTest::openDialogMasksMatchAnyCase() {
   QFETCH(int, Choice);
   QFETCH(QString, Name);
   QFETCH(bool, Matches);
-  const QStringList Filters = TOpenDialog::NameFilters(FForm->OpenDialog1->Filter());
-  QCOMPARE(Filters.size(), 2);
-  QVERIFY(Filters[0].startsWith(QStringLiteral("Text files (*.TXT) (")));
-  QVERIFY(Filters[1].startsWith(QStringLiteral("All Files (*.*) (")));
-  const QString Masks = Filters[Choice].section('(', -1).chopped(1);
-  QCOMPARE(QDir::match(Masks, Name), Matches);
-  // The open-file window matches the same masks on the names' bytes.
+  // The open-file window matches the layout's masks on the names' bytes.
   const QList<TFilterChoice> Choices = ParseFilter(FForm->OpenDialog1->Filter());
+  QCOMPARE(Choices.size(), 2);
+  QCOMPARE(Choices[0].Description, QStringLiteral("Text files (*.TXT)"));
+  QCOMPARE(Choices[1].Description, QStringLiteral("All Files (*.*)"));
   QCOMPARE(MatchesAnyMask(Name.toUtf8(), Choices.value(Choice).Masks), Matches);
 }
 
