@@ -52,6 +52,21 @@ int ScanLines(int From, long long Count, int Step, Predicate& Hit, const std::at
   return -1;
 }
 
+// Runs two searches at once: SearchFirst on this thread and SearchOther on a
+// second, which is told to stop (through the flag it is given) once the first
+// has a hit. The first's hit wins, so the answer is the one a single scan of
+// both halves in order gives.
+template <typename FirstHalf, typename OtherHalf>
+int FirstOfTwoHalves(FirstHalf&& SearchFirst, OtherHalf&& SearchOther) {
+  std::atomic<bool> FirstHalfHit{false};
+  int Other = -1;
+  std::thread Helper([&] { Other = SearchOther(&FirstHalfHit); });
+  const int First = SearchFirst();
+  if (First >= 0) FirstHalfHit.store(true, std::memory_order_relaxed);
+  Helper.join();
+  return First >= 0 ? First : Other;
+}
+
 // The first line from First towards Last (both included; downwards when Down)
 // for which Hit holds, or -1 (also when Control stops it). Hit must be safe to
 // call from two threads.
@@ -63,15 +78,10 @@ int FindFirstLine(int First, int Last, bool Down, Predicate&& Hit, TSearchContro
   if (Control) Control->Total.store(Count);
   if (Count < kLinesForTwoSearchThreads) return ScanLines(First, Count, Step, Hit, nullptr, Control);
   const long long Half = Count / 2;
-  std::atomic<bool> FirstHalfHit{false};
-  int SecondHalf = -1;
-  std::thread Helper([&] {
-    SecondHalf = ScanLines(int(First + Half * Step), Count - Half, Step, Hit, &FirstHalfHit, Control);
-  });
-  const int FirstHalf = ScanLines(First, Half, Step, Hit, nullptr, Control);
-  if (FirstHalf >= 0) FirstHalfHit.store(true, std::memory_order_relaxed);
-  Helper.join();
-  return FirstHalf >= 0 ? FirstHalf : SecondHalf;
+  return FirstOfTwoHalves([&] { return ScanLines(First, Half, Step, Hit, nullptr, Control); },
+                          [&](const std::atomic<bool>* Stop) {
+                            return ScanLines(int(First + Half * Step), Count - Half, Step, Hit, Stop, Control);
+                          });
 }
 
 }  // namespace chromapane

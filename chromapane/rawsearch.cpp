@@ -1,7 +1,6 @@
 #include "rawsearch.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -222,19 +221,14 @@ int FindMappedLine(const TMappedText& Text, int First, int Last, bool Down, cons
   const int Middle = int(Text.LineAt(Start + (End - Start) / 2));
   if (End - Start < kBytesForTwoThreads || Middle <= Low || Middle > High)
     return TPieceSearch(Text, Finder, Check, Control, nullptr).Run(Low, High, Down);
-  // The half searched first is the one nearer the start: its hit wins and
-  // stops the other half.
+  // The half searched first is the one nearer the start.
   const int FirstLow = Down ? Low : Middle, FirstHigh = Down ? Middle - 1 : High;
   const int OtherLow = Down ? Middle : Low, OtherHigh = Down ? High : Middle - 1;
-  std::atomic<bool> FirstHalfHit{false};
-  int OtherHalf = -1;
-  std::thread Helper([&] {
-    OtherHalf = TPieceSearch(Text, Finder, Check, Control, &FirstHalfHit).Run(OtherLow, OtherHigh, Down);
-  });
-  const int FirstHalf = TPieceSearch(Text, Finder, Check, Control, nullptr).Run(FirstLow, FirstHigh, Down);
-  if (FirstHalf >= 0) FirstHalfHit.store(true, std::memory_order_relaxed);
-  Helper.join();
-  return FirstHalf >= 0 ? FirstHalf : OtherHalf;
+  return FirstOfTwoHalves(
+      [&] { return TPieceSearch(Text, Finder, Check, Control, nullptr).Run(FirstLow, FirstHigh, Down); },
+      [&](const std::atomic<bool>* Stop) {
+        return TPieceSearch(Text, Finder, Check, Control, Stop).Run(OtherLow, OtherHigh, Down);
+      });
 }
 
 }  // namespace chromapane
