@@ -223,6 +223,12 @@ void TViewerTest::recentFilesNewestFirstOnce() {
   QCOMPARE(FForm->RecentFiles1->Count(), 2);
   FForm->RecentFiles1->Items(1)->Click();
   QVERIFY(View()->FileName().ends_with("b.txt"));
+  // Chosen as the menu chooses it: through the entry's action, whose handler
+  // reopens the file and so rebuilds the very list the action belongs to.
+  FForm->RecentFiles1->Items(1)->Action()->trigger();
+  QVERIFY(View()->FileName().ends_with("a.txt"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCOMPARE(FForm->RecentFiles1->Count(), 2);
   for (int Index = 0; Index < 12; ++Index)
     FForm->OpenDocument(WriteFile(QStringLiteral("f%1.txt").arg(Index), "x\n"));
   QCOMPARE(FForm->RecentFiles().size(), 8);
