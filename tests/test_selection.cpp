@@ -8,6 +8,7 @@
 
 #include "rowcells.h"
 #include "selection.h"
+#include "testhooks.h"
 #include "testsupport.h"
 
 using namespace chromapane;
@@ -229,12 +230,15 @@ void TestSelection::largeCopyIsReadInSlices() {
   Shown.View.SelectAll();
   const std::size_t Limit = TChromapane::HtmlCopyLimit;
   TChromapane::HtmlCopyLimit = Html ? Limit : 0;
+  // Slices short enough to be several on the fastest machine.
+  testhooks::CopySliceLines = kLines / 10;
   QSignalSpy Finished(&Shown.View, &TChromapane::CopyFinished);
   Shown.View.CopyToClipboard();
   // The first slice returns before the whole document is read.
   QVERIFY(Shown.View.Copying());
   const bool Done = Finished.wait(60000);
   TChromapane::HtmlCopyLimit = Limit;
+  testhooks::CopySliceLines = 0;
   QVERIFY(Done);
   const QByteArray Text = ClipboardFormat("text/plain");
   QCOMPARE(Text.count('\n'), kLines - 1);
