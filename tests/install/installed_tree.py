@@ -39,6 +39,13 @@ def check_layout(prefix):
         sys.exit("not installed: " + ", ".join(missing))
 
 
+def check_licence(prefix):
+    """The CMake package names its licence for the programs that use it."""
+    configs = glob.glob(os.path.join(prefix, "lib*/**/ChromapaneConfig.cmake"), recursive=True)
+    if not configs or 'set(Chromapane_LICENSE "MIT")' not in open(configs[0]).read():
+        sys.exit("ChromapaneConfig.cmake does not name the MIT licence")
+
+
 def headless_env(extra=None):
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     env.update(extra or {})
@@ -74,6 +81,7 @@ def main():
         prefix = os.path.join(work, "prefix")
         run(["cmake", "--install", args.build, "--prefix", prefix], stdout=subprocess.DEVNULL)
         check_layout(prefix)
+        check_licence(prefix)
         build_example(args.example, prefix, work)
         build_consumer(args.consumer, prefix, work)
     print("installed tree: layout, example and consumer all good")

@@ -12,7 +12,8 @@ install(FILES ${CHROMAPANE_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/c
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME chromapane)
-set(CPACK_PACKAGE_VENDOR "Chromapane developers")
+set(CPACK_PACKAGE_VENDOR "the Chromapane authors")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Qt 6 view control for text coloured by ANSI escape sequences")
 set(CPACK_PACKAGE_DESCRIPTION "TChromapane is a reusable Qt 6 widget that shows text documents and logs
