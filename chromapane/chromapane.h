@@ -412,8 +412,10 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void UpdateScrollBars();
   void ScrollCommand(int Bar, int Code, int ThumbPos);
   void DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_view Line);
-  // DrawColoredLine with every colour passed through Ink (for paper), or as is.
-  void DrawClassicLine(TCanvas* Canvas, int X, int Y, std::string_view Line, TColor (*Ink)(TColor));
+  // DrawColoredLine with every colour passed through Ink (for paper or minimum
+  // contrast), or as is when Ink is empty.
+  void DrawClassicLine(TCanvas* Canvas, int X, int Y, std::string_view Line,
+                       const std::function<TColor(TColor)>& Ink);
   // The cells the classic interpretation draws for Line from State.
   void ClassicCells(std::string_view Line, TColourState& State, TCellRow& Row) const;
   // Draws cells FirstCell to EndCell - 1 of Row, cell 0 at (X, Y), rows Height high.
