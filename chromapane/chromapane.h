@@ -167,7 +167,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// Selects the preset palette named Value; other names are ignored.
   void SetPaletteName(const QString& Value);
   /// Foregrounds closer than this contrast ratio to what is behind them are
-  /// lightened or darkened; 1 (the default) leaves every colour as it is.
+  /// lightened or darkened, in both modes; graphics (box drawing, blocks) keep
+  /// their colours; 1 (the default) leaves every colour as it is.
   double MinimumContrast() const { return FMinimumContrast; }
   /// Sets the minimum contrast ratio, 1 to 21.
   void SetMinimumContrast(double Value);
