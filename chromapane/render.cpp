@@ -93,6 +93,21 @@ void DrawDottedLine(TCanvas* Canvas, int Left, int Right, int Y) {
   for (int X = FirstDot; X < Right; X += kLinkDotPeriod)
     Canvas->FillRect(TRect{X, Y, std::min(X + kLinkDotLength, Right), Y + 1});
 }
+
+// The underline, strike-through and link dots of a run from Left to Right on
+// the row at Y, in the brush's colour. A link is dotted where an underline
+// would be; an underlined link keeps its own line.
+void DrawLines(TCanvas* Canvas, int Left, int Right, int Y, TCellFlags Flags, bool Link) {
+  const int Baseline = Y + Canvas->CellAscent();
+  if (Flags & cfUnderline)
+    Canvas->FillRect(TRect{Left, Baseline + kUnderlineDrop, Right, Baseline + kUnderlineDrop + 1});
+  else if (Link)
+    DrawDottedLine(Canvas, Left, Right, Baseline + kUnderlineDrop);
+  if (Flags & cfStrike) {
+    const int Strike = Baseline - int(Canvas->CellAscent() * kStrikeHeight);
+    Canvas->FillRect(TRect{Left, Strike, Right, Strike + 1});
+  }
+}
 }  // namespace
 
 void TChromapane::DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_view Line) {
@@ -203,17 +218,7 @@ void TChromapane::DrawCellRow(TCanvas* Canvas, int X, int Y, int Height, const T
         Canvas->TextOutCluster(X + int(Cell) * CellWidth, Y, Cluster, FaceStyle(Flags));
     }
     Canvas->Brush()->Color = Colours.Foreground;
-    const int Baseline = Y + Canvas->CellAscent();
-    if (Flags & cfUnderline)
-      Canvas->FillRect(
-          TRect{Left, Baseline + kUnderlineDrop, Right, Baseline + kUnderlineDrop + 1});
-    // A link is dotted where an underline would be; an underlined link keeps its line.
-    if (First.Link != 0 && !(Flags & cfUnderline) && !Ink.Paper)
-      DrawDottedLine(Canvas, Left, Right, Baseline + kUnderlineDrop);
-    if (Flags & cfStrike) {
-      const int Strike = Baseline - int(Canvas->CellAscent() * kStrikeHeight);
-      Canvas->FillRect(TRect{Left, Strike, Right, Strike + 1});
-    }
+    DrawLines(Canvas, Left, Right, Y, Flags, First.Link != 0 && !Ink.Paper);
     Start = End;
   }
 }
