@@ -445,6 +445,9 @@ void TChromapane::FinishCopy() {
       const std::string Page = Job->Html->Page("chromapane");
       Data->setData(QStringLiteral("text/html"), QByteArray(Page.data(), qsizetype(Page.size())));
     }
+    const std::string_view Ending = chromapane::AnsiCopyEnding(
+        std::string_view(Job->Raw.constData(), std::size_t(Job->Raw.size())));
+    Job->Raw.append(Ending.data(), qsizetype(Ending.size()));
     Data->setData(kAnsiMimeType, Job->Raw);
     Clipboard->setMimeData(Data, QClipboard::Clipboard);
   }
