@@ -25,7 +25,7 @@ void TestFindBar::findsAndCounts() {
     File.write(Index % 10 == 3 ? "an \x1b[31mError\x1b[0m here\r\n" : "fine\r\n");
   File.close();
 
-  TForm1 Form;
+  TForm1 Form(nullptr, TViewerFlavour::Everyday);
   Form.show();
   Form.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&Form));
