@@ -133,10 +133,14 @@ TForm1::TForm1(QWidget* Owner, TViewerFlavour Flavour) : TForm(Owner), FFlavour(
   am1->viewport()->installEventFilter(this);
   FAsyncLoad = new chromapane::TAsyncLoad(am1, this);
   FAsyncSearch = new chromapane::TAsyncSearch(am1, this, [this](bool Found, int FoundLine) {
-    if (Found)
+    if (Found) {
+      if (FBackgroundWrapped) NoteSearchWrapped(FBackgroundDown);
       SearchFound(FoundLine);
-    else
+    } else if (Everyday() && !FBackgroundWrapped) {
+      WrapBackgroundSearch();
+    } else {
       SearchMissed(FSearchTyped);
+    }
   });
   DoCreate();
   UpdateViewMenu();
@@ -247,6 +251,9 @@ void TForm1::SearchFor(const QString& Typed, bool Down) {
     SearchMissed(Typed);
   } else if (am1->Lines()->Count() >= BackgroundSearchLines) {
     FSearchTyped = Typed;
+    FBackgroundNeedle = Needle;
+    FBackgroundDown = Down;
+    FBackgroundWrapped = false;
     FAsyncSearch->Start(Needle, Down, FSearchLine);
   } else if (!am1->SearchText(Needle, Down, FSearchLine, FSearchLine) &&
              !(Everyday() && SearchWrapped(Needle, Down))) {

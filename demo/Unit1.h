@@ -271,6 +271,13 @@ class TForm1 : public TForm {
   // A search from the other end of the document, as the everyday viewer
   // continues one that reached the end; true when it found Needle.
   bool SearchWrapped(const std::string& Needle, bool Down);
+  // The same for a search in the background that missed: it starts again
+  // from the other end, once.
+  void WrapBackgroundSearch();
+  // The start line of a search from the other end of the document.
+  int WrappedStartLine(bool Down) const;
+  // "Search wrapped to the top" (or bottom) in the status bar.
+  void NoteSearchWrapped(bool Down);
   // The find bar's highlight goes when another search takes over.
   void ClearFindBarHighlight();
   // Scrolls to the end after a resize when following at the end.
@@ -298,7 +305,10 @@ class TForm1 : public TForm {
   int FSearchLine = 0;     // the line the next search starts from: the last hit
   chromapane::TAsyncLoad* FAsyncLoad = nullptr;      // loads large files in the background
   chromapane::TAsyncSearch* FAsyncSearch = nullptr;  // searches large documents in the background
-  QString FSearchTyped;  // what the background search looks for, as typed
+  QString FSearchTyped;             // what the background search looks for, as typed
+  std::string FBackgroundNeedle;    // and as the document's bytes
+  bool FBackgroundDown = true;      // its direction
+  bool FBackgroundWrapped = false;  // whether it has gone on from the other end
   int FZoomSteps = 0;
   chromapane::TFileFollower* FFollower = nullptr;
   QByteArray FFileName;  // the open document's file, as the system's bytes

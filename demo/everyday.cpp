@@ -9,6 +9,7 @@
 #include <QStatusBar>
 
 #include "Unit1.h"
+#include "asyncsearch.h"
 #include "cp1251.h"
 #include "findall.h"
 #include "viewerkeys.h"
@@ -113,15 +114,33 @@ void TForm1::RememberOpenFolder() {
 // ---------------------------------------------------------------------------
 // Searches
 
-bool TForm1::SearchWrapped(const std::string& Needle, bool Down) {
-  // The search starts on the line after (down) or before (up) its start.
-  const int From = Down ? -1 : am1->Lines()->Count();
-  int Found = FSearchLine;
-  if (!am1->SearchText(Needle, Down, From, Found)) return false;
-  FSearchLine = Found;
+int TForm1::WrappedStartLine(bool Down) const {
+  // A search starts on the line after (down) or before (up) its start line.
+  return Down ? -1 : am1->Lines()->Count();
+}
+
+void TForm1::NoteSearchWrapped(bool Down) {
   statusBar()->showMessage(Down ? QStringLiteral("Search wrapped to the top")
                                 : QStringLiteral("Search wrapped to the bottom"));
+}
+
+bool TForm1::SearchWrapped(const std::string& Needle, bool Down) {
+  int Found = FSearchLine;
+  if (!am1->SearchText(Needle, Down, WrappedStartLine(Down), Found)) return false;
+  FSearchLine = Found;
+  NoteSearchWrapped(Down);
   return true;
+}
+
+void TForm1::WrapBackgroundSearch() {
+  FBackgroundWrapped = true;
+  // Started once the view has finished telling of the search that missed.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FAsyncSearch->Start(FBackgroundNeedle, FBackgroundDown, WrappedStartLine(FBackgroundDown));
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::ClearFindBarHighlight() {

@@ -94,6 +94,7 @@ class TViewerTest : public QObject {
   void captionNamesTheFile();
   void pagerKeys_data();
   void pagerKeys();
+  void searchWrapsAroundWithNote_data();
   void searchWrapsAroundWithNote();
   void searchDialogClearsFindBarHighlight();
   void htmlExtensionAdded_data();
@@ -458,7 +459,15 @@ void TViewerTest::pagerKeys() {
   QCOMPARE(int(ViewerKeyCommand(Key, Qt::KeyboardModifiers(Modifiers), Typed)), Command);
 }
 
+void TViewerTest::searchWrapsAroundWithNote_data() {
+  QTest::addColumn<bool>("Background");
+  QTest::newRow("at once") << false;
+  QTest::newRow("in the background") << true;
+}
+
 void TViewerTest::searchWrapsAroundWithNote() {
+  QFETCH(bool, Background);
+  if (Background) FForm->BackgroundSearchLines = 1;
   QByteArray Text = Numbered(400, "row ");
   for (const int Hit : {100, 300})
     Text.replace("row " + QByteArray::number(Hit) + "\n", "needle\n");
@@ -468,17 +477,20 @@ void TViewerTest::searchWrapsAroundWithNote() {
   FForm->FindDialog1->TextBox()->setText("needle");
   for (const int Expected : {100, 300, 100}) {
     FForm->FindDialog1->FindNextButton()->click();
+    QTRY_COMPARE(View()->GetTopLine(), Expected);
     QCOMPARE(View()->Lines()->Strings(View()->GetTopLine()), std::string_view("needle"));
-    QCOMPARE(View()->GetTopLine(), Expected);
   }
   QCOMPARE(FForm->StatusMessage(), QStringLiteral("Search wrapped to the top"));
   FForm->FindDialog1->UpButton()->setChecked(true);
   FForm->FindDialog1->FindNextButton()->click();
-  QCOMPARE(FForm->StatusMessage(), QStringLiteral("Search wrapped to the bottom"));
+  QTRY_COMPARE(FForm->StatusMessage(), QStringLiteral("Search wrapped to the bottom"));
+  QCOMPARE(View()->GetTopLine(), 300);
   QVERIFY(FBoxes->Boxes.empty());
-  // A text that is nowhere is still reported as missing.
+  // A text that is nowhere is still reported as missing, once.
   FForm->FindDialog1->TextBox()->setText("absent");
   FForm->FindDialog1->FindNextButton()->click();
+  QTRY_COMPARE(FBoxes->Boxes.size(), std::size_t(1));
+  QTest::qWait(50);
   QCOMPARE(FBoxes->Boxes.size(), std::size_t(1));
 }
 
