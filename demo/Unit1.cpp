@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QActionGroup>
 #include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QFile>
@@ -316,6 +317,13 @@ void TForm1::CreateViewMenu() {
                 [this, Encoding = Choice.Encoding](TObject*) { ChooseEncoding(Encoding); });
   LineNumbers1 = AddMenuItem(View1, QStringLiteral("LineNumbers1"), QStringLiteral("Line numbers"),
                              [this](TObject* Sender) { LineNumbers1Click(Sender); });
+  // Palette, contrast and encoding are each one choice of several: their
+  // marks show as radio marks, and one mark at a time.
+  for (TMenuItem* Choices : {Palette1, MinimumContrast1, Encoding1}) {
+    auto* Group = new QActionGroup(this);
+    for (int Index = 0; Index < Choices->Count(); ++Index)
+      Group->addAction(Choices->Items(Index)->Action());
+  }
   MainMenu1->Add(View1);
 }
 

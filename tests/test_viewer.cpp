@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QActionGroup>
 #include <QDialog>
 #include <QDropEvent>
 #include <QFile>
@@ -396,6 +397,18 @@ void TViewerTest::everydayDefaults() {
   QVERIFY(FForm->StatusBar1->Checked());
   QVERIFY(FForm->TerminalColours1->Checked());
   QVERIFY(!FForm->BackgroundPicture1->Checked());
+  // Each choice of several is one exclusive group, its mark where the view stands.
+  for (TMenuItem* Choices : {FForm->Palette1, FForm->MinimumContrast1, FForm->Encoding1}) {
+    const QActionGroup* Group = Choices->Items(0)->Action()->actionGroup();
+    QVERIFY(Group && Group->isExclusive());
+    QCOMPARE(Group->actions().size(), Choices->Count());
+    QStringList Checked;
+    for (const QAction* Action : Group->actions())
+      if (Action->isChecked()) Checked << Action->text();
+    QCOMPARE(Checked.size(), 1);
+  }
+  QVERIFY(FForm->Palette1->Items(1)->Action()->isChecked());
+  QCOMPARE(FForm->Palette1->Items(1)->Caption(), QStringLiteral("xterm"));
   // The picture stays a choice, and a saved one wins over the default.
   FForm->BackgroundPicture1->Action()->trigger();
   QCOMPARE(View()->BackgroundStyle(), bsTiled);
