@@ -133,6 +133,10 @@ TForm1::TForm1(QWidget* Owner, TViewerFlavour Flavour) : TForm(Owner), FFlavour(
   OnDropFileNames = [this](const QList<QByteArray>& Files) { OpenFileName(Files.first()); };
   am1->viewport()->installEventFilter(this);
   FAsyncLoad = new chromapane::TAsyncLoad(am1, this);
+  // A file followed from its opening shows its end once the whole file is in.
+  connect(FAsyncLoad, &TAsyncLoad::Finished, this, [this] {
+    if (Following()) SetFollowing(true);
+  });
   FAsyncSearch = new chromapane::TAsyncSearch(am1, this, [this](bool Found, int FoundLine) {
     if (Found) {
       if (FBackgroundWrapped) NoteSearchWrapped(FBackgroundDown);

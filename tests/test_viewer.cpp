@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "Unit1.h"
+#include "asyncload.h"
 #include "follower.h"
 #include "printer.h"
 #include "testsupport.h"
@@ -102,6 +103,7 @@ class TViewerTest : public QObject {
   void htmlExtensionAdded();
   void missingFileSaysPathAndReason();
   void followStartsAtTheEnd();
+  void followStartsAtTheEndOfALargeFile();
   void recentFilesAreNumbered();
 
  private:
@@ -565,6 +567,19 @@ void TViewerTest::followStartsAtTheEnd() {
   }
   QTRY_COMPARE_WITH_TIMEOUT(View()->DocumentLineCount(), 501, 2000);
   QVERIFY(View()->AtEnd());
+}
+
+void TViewerTest::followStartsAtTheEndOfALargeFile() {
+  // Large enough to be indexed in the background, as the command line opens it.
+  const int Lines = int(TAsyncLoad::kBackgroundFrom / 8);
+  QByteArray Text = Numbered(Lines);
+  QVERIFY(Text.size() >= TAsyncLoad::kBackgroundFrom);
+  const QString Path = WriteFile("large.log", Text);
+  Text.clear();
+  FForm->SetFollowing(true);
+  FForm->OpenDocumentInBackground(Path);
+  QTRY_COMPARE_WITH_TIMEOUT(View()->DocumentLineCount(), Lines, 20000);
+  QTRY_VERIFY(View()->AtEnd());
 }
 
 void TViewerTest::recentFilesAreNumbered() {
