@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -106,7 +107,8 @@ const QStringList kEverydayTests = {"everydayMenuTree",
                                     "encodingOptionLeavesSavedChoice",
                                     "everydayShowPagesKeepsTopLine",
                                     "everydayCtrlHomeAndEndGoToDocumentEnds",
-                                    "everydayAboutShowsVersionAndLicence"};
+                                    "everydayAboutShowsVersionAndLicence",
+                                    "everydayOpenDialogListsAllAndKeepsFolder"};
 
 // Moves the view's first line as a user dragging the vertical scroll box would.
 void ScrollViewTo(TChromapane* View, int Line) {
@@ -146,6 +148,7 @@ class TDemoTest : public QObject {
   void viewHasFocusAndKeysScrollAtOnce();
   void cancellingOpenDialogChangesNothing();
   void confirmingOpenDialogLoadsChosenFile();
+  void everydayOpenDialogListsAllAndKeepsFolder();
   void openDialogMasksMatchAnyCase_data();
   void openDialogMasksMatchAnyCase();
   void openingFileWhoseNameIsNotUtf8LoadsIt();
@@ -489,6 +492,36 @@ void TDemoTest::confirmingOpenDialogLoadsChosenFile() {
   QCOMPARE(FForm->OpenDialog1->FileName(), QFileInfo(Path).absoluteFilePath());
   QCOMPARE(View()->Lines()->Count(), 7);
   QCOMPARE(View()->Lines()->Strings(6), std::string("line 6"));
+}
+
+void TDemoTest::everydayOpenDialogListsAllAndKeepsFolder() {
+  QDir(FFolder.path()).mkdir(QStringLiteral("logs"));
+  const QString Folder = FFolder.filePath(QStringLiteral("logs"));
+  const QString Path = WriteBytes(FFolder, QStringLiteral("logs/build.log"), "x\n");
+  bool Listed = false;
+  WhenOpenFileWindowShows([&](TOpenFileWindow* Dialog) {
+    GoToFolder(Dialog, Folder);
+    // All files first: a log without .txt shows at once.
+    auto* Filters = Dialog->findChild<QComboBox*>(QStringLiteral("filterCombo"));
+    QCOMPARE(Filters->currentIndex(), 0);
+    QVERIFY(Filters->currentText().startsWith(QStringLiteral("All files")));
+    Listed = EntryNamed(Dialog, "build.log").isValid();
+    Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Path);
+    OpenButton(Dialog)->click();
+  });
+  FForm->Open1Click(FForm->Open1);
+  QVERIFY(Listed);
+  QCOMPARE(View()->Lines()->Count(), 1);
+
+  // The next run's dialog starts in that folder.
+  TForm1 Next(nullptr, TViewerFlavour::Everyday);
+  QByteArray StartFolder;
+  WhenOpenFileWindowShows([&](TOpenFileWindow* Dialog) {
+    StartFolder = Dialog->Folder();
+    Dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+  });
+  Next.Open1Click(Next.Open1);
+  QCOMPARE(QFile::decodeName(StartFolder), QFileInfo(Folder).absoluteFilePath());
 }
 
 void TDemoTest::openDialogMasksMatchAnyCase_data() {
