@@ -171,7 +171,9 @@ QString TForm1::CaretText() const {
 
 void TForm1::UpdateStatusBar() {
   if (!FileStatus || !statusBar()->isVisible()) return;
-  FileStatus->setText(FFileName.isEmpty() ? QString() : QFile::decodeName(FFileName));
+  // The full path, however the file was named on the command line.
+  FileStatus->setText(
+      FFileName.isEmpty() ? QString() : QFileInfo(QFile::decodeName(FFileName)).absoluteFilePath());
   PositionStatus->setText(PositionText(am1->TopDocumentLine(), am1->GetLeftCol()));
   CaretStatus->setText(am1->HasSelection() ? QStringLiteral("Caret ") + CaretText() : QString());
   LinesStatus->setText(LineCountText(am1->DocumentLineCount()));

@@ -7,6 +7,7 @@
 
 #include <QActionGroup>
 #include <QDialog>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -432,6 +433,12 @@ void TViewerTest::captionNamesTheFile() {
   FForm->OpenDocument(Path);
   QCOMPARE(FForm->Caption(), QStringLiteral("notes.log \u2014 chromapane"));
   FForm->StatusBar1->Click();
+  QCOMPARE(FForm->FileStatus->text(), Path);
+  // A name relative to the working folder shows as the full path.
+  const QString Before = QDir::currentPath();
+  QDir::setCurrent(FFolder.path());
+  FForm->OpenDocument(QStringLiteral("notes.log"));
+  QDir::setCurrent(Before);
   QCOMPARE(FForm->FileStatus->text(), Path);
 }
 
