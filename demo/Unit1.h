@@ -200,13 +200,15 @@ class TForm1 : public TForm {
   void Open1Click(TObject* Sender);
   // File > Exit: closes the window, which ends the program.
   void Exit1Click(TObject* Sender);
-  // About: has no effect.
+  // About: has no effect in the demonstration; the everyday viewer's About box.
   void About1Click(TObject* Sender);
-  // File > Show Pages: turns the page markers on or off, with the check mark.
+  // File > Show Pages: turns the page markers on or off, with the check mark
+  // (the everyday viewer keeps the top line where it was).
   void ShowPages1Click(TObject* Sender);
   // Search: opens the find dialog; searches start at the first visible line.
   void Search1Click(TObject* Sender);
-  // The find dialog's Find Next: searches from the last hit on.
+  // The find dialog's Find Next: searches from the last hit on (the everyday
+  // viewer wraps around at the end and drops the find bar's highlight).
   void FindDialog1Find(TObject* Sender);
   // File > Print: prints the whole document on the default printer.
   void mnPrntClick(TObject* Sender);
@@ -262,8 +264,8 @@ class TForm1 : public TForm {
   // The document shown has changed: the find bar counts anew.
   void DocumentShown();
 
-  // Everyday commands outside the View menu: Export as HTML, About, Ctrl+O,
-  // the less-style keys, the open dialog's folder, failures reported in full.
+  // Everyday commands beside the View menu's choice tables: Ctrl+O, the open
+  // dialog's filter, View > Background picture, failures reported in full.
   void CreateEverydayCommands();
   // What the everyday viewer does with a failure the view reports: a box
   // with what failed and why, and the same in the status bar.
