@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, run and test on Debian 12, as root. Idempotent.
-#   tools/dev.sh run [FILE]   install what is missing, build, start the viewer
+#   tools/dev.sh run [FILE]   install what is missing, build, start the viewer chromapane
+#                             (CHROMAPANE_PROGRAM=chromapane-demo starts the demonstration)
 #   tools/dev.sh test         install what is missing, build, run every test
 #   tools/dev.sh build        build only
 #   tools/dev.sh bench        build in release mode and run the benchmarks
@@ -44,7 +45,7 @@ cmd_run() {
   install_packages "${BUILD_PACKAGES[@]}"
   configure_and_build
   local file="${1:-$ROOT/demo/sample/sample.txt}"
-  exec "$BUILD/demo/chromapane-demo" "$file"
+  exec "$BUILD/demo/${CHROMAPANE_PROGRAM:-chromapane}" "$file"
 }
 
 # The whole suite again, built by clang with AddressSanitizer and

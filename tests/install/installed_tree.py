@@ -21,9 +21,12 @@ EXPECTED = [
     "lib*/**/cmake/Chromapane/ChromapaneConfigVersion.cmake",
     "lib*/**/pkgconfig/chromapane.pc",
     "lib*/**/qt6/plugins/designer/libchromapane_designer.so",
+    "bin/chromapane",
     "bin/chromapane-demo",
     "bin/chromapane-render",
+    "share/applications/chromapane.desktop",
     "share/applications/chromapane-demo.desktop",
+    "share/icons/hicolor/scalable/apps/chromapane.svg",
     "share/icons/hicolor/scalable/apps/chromapane-demo.svg",
 ]
 
