@@ -101,7 +101,8 @@ int TChromapane::MeasureLongestLine() {
   if (FEscapeMode == emTerminal) {
     // A mapped file's line states are indexed on a worker, so that the first
     // frame waits only for the lines it shows; until the widest line in cells
-    // is known the range is set by the longest line in bytes. Page markers
+    // is known the range is set by the longest line in bytes (no line has more
+    // cells than kMaxLineCells). Page markers
     // about to be shown renumber the lines: those are indexed at once.
     // The worker's report is taken in on the window's thread.
     const auto Measured = [this] {
@@ -116,7 +117,7 @@ int TChromapane::MeasureLongestLine() {
       QMetaObject::invokeMethod(this, Measured, Qt::QueuedConnection);
     };
     if (!FShowPages && FLineStates.BeginIndexAll(*FLines, TerminalOptions(), Finished))
-      return int(std::min<long long>(std::max(0LL, FLines->KnownLongestLine()), INT32_MAX));
+      return int(std::clamp<long long>(FLines->KnownLongestLine(), 0, kMaxLineCells));
     return FLineStates.IndexAll(*FLines, TerminalOptions());
   }
   // A mapped file's index measured its lines: reading them all would load every page.
