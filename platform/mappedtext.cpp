@@ -367,6 +367,9 @@ void TMappedText::ReadBytes(std::size_t Offset, std::size_t Count, char* Target)
 }
 
 namespace {
+// Longer lines are not copied into a buffer of their size.
+constexpr std::size_t kLongestCopiedLine = std::size_t(64) << 20;
+
 // Where the text of a line that starts at Start ends before its break at
 // Break (CR LF is one break), as EndOf finds it; Bytes[Pos] is file byte Pos.
 std::size_t TextEndBefore(std::size_t Start, std::size_t Break, const char* Bytes) {
@@ -394,26 +397,33 @@ void TMappedText::ReadLines(std::size_t First, std::size_t End,
   const auto StopOf = [&](std::size_t Line) { return Line + 1 < Starts ? StartAt(Line + 1) : EndOf(Line); };
   std::vector<char> Buffer;
   std::vector<std::size_t> Stops;
-  std::size_t Line = First;
-  std::size_t From = StartAt(Line);
-  std::size_t Stop = StopOf(Line);
-  while (Line < End) {
+  std::size_t Current = First;
+  std::size_t From = StartAt(Current);
+  std::size_t Stop = StopOf(Current);
+  while (Current < End) {
     // As many whole lines as fit in one piece; a longer line is read whole.
     Stops.clear();
-    std::size_t Next = Line;
+    std::size_t Next = Current;
     do {
       Stops.push_back(Stop);
       if (++Next < End) Stop = StopOf(Next);
     } while (Next < End && Stop - From <= kScanPiece);
+    if (Stops.size() == 1 && Stops.back() - From > kLongestCopiedLine) {
+      // A line too long to copy is read from the mapping, as a paint reads it.
+      if (!OnLine(Line(Current))) return;
+      From = Stops.back();
+      ++Current;
+      continue;
+    }
     Buffer.resize(Stops.back() - From);
     ReadBytes(From, Buffer.size(), Buffer.data());
     const char* Bytes = Buffer.data() - From;
     for (const std::size_t LineStop : Stops) {
-      const bool HasBreak = Line + 1 < Starts;
+      const bool HasBreak = Current + 1 < Starts;
       const std::size_t TextEnd = HasBreak ? TextEndBefore(From, LineStop - 1, Bytes) : LineStop;
       if (!OnLine({Bytes + From, TextEnd - From})) return;
       From = LineStop;
-      ++Line;
+      ++Current;
     }
   }
 }

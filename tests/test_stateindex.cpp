@@ -157,6 +157,7 @@ void TestStateIndex::readLinesGivesTheMappedLines_data() {
   QTest::newRow("NUL after a CR") << QByteArray("one\r\0", 5);
   QTest::newRow("lines longer than a piece") << LongerThanAPiece();
   QTest::newRow("past an index chunk") << PastAnIndexChunk();
+  QTest::newRow("a line too long to copy") << QByteArray(65 << 20, 'x') + "\r\nend\n";
 }
 
 void TestStateIndex::readLinesGivesTheMappedLines() {
