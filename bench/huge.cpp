@@ -99,6 +99,63 @@ int HugeProbe(const std::string& Path) {
   return 0;
 }
 
+// Opens Path in terminal mode and reports: the open to the first painted
+// frame, the peak memory growth to then, the time until the line-start state
+// index (built on a worker) is complete, and the peak and resident memory
+// after it.
+int HugeTerminalProbe(const std::string& Path) {
+  TProbePane View;
+  View.SetEscapeMode(emTerminal);
+  View.show();
+  View.resize(kViewColumns * View.FCharWidth, kViewRows * View.FLineHeight);
+  QApplication::processEvents();
+  ResetPeakMemory();
+  const long Before = StatusKilobytes("VmHWM");
+  const auto Start = std::chrono::steady_clock::now();
+  View.LoadFromFile(Path);  // ends with a synchronous paint of the first screen
+  const double Open = Seconds(Start) * 1000;
+  const long Peak = StatusKilobytes("VmHWM");
+  // The last line's state waits for the whole index.
+  TCellRow Row;
+  View.LineCells(View.Lines()->Count() - 1, Row);
+  const double Indexed = Seconds(Start) * 1000;
+  QApplication::processEvents();
+  const long PeakIndexed = StatusKilobytes("VmHWM");
+  const long Resident = StatusKilobytes("VmRSS");
+  std::printf("%f %ld %ld %f %ld %ld\n", Open, Before, Peak, Indexed, PeakIndexed, Resident);
+  return 0;
+}
+
+namespace {
+// The terminal-mode open of Path in a child process, against the default
+// mode's open and wc -l measured before.
+void ReportTerminalOpen(const QString& File, double FileMb, int Lines, double DefaultOpen, double Wc) {
+  QProcess Child;
+  Child.start(QCoreApplication::applicationFilePath(), {"--huge-terminal-probe", File});
+  Child.waitForFinished(-1);
+  double Open = 0, Indexed = 0;
+  long Before = 0, Peak = 0, PeakIndexed = 0, Resident = 0;
+  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %lf %ld %ld", &Open, &Before, &Peak,
+              &Indexed, &PeakIndexed, &Resident);
+  const double Allowed = FileMb * 0.1 + double(Lines) * 8 / 1e6;
+  const double PeakMb = double(Peak - Before) * 1024 / 1e6;
+  const double PeakIndexedMb = double(PeakIndexed - Before) * 1024 / 1e6;
+  std::printf("%-34s %10.0f ms | %-26s %10.0f ms | ratio %6.2f | target <= 1.2\n",
+              "terminal mode: open to first frame", Open, "wc -l", Wc, Open / Wc);
+  std::printf("%-34s %10.0f ms | %-26s %10.0f ms | ratio %6.2f | target <= 1.2\n", "", Open,
+              "default mode's open", DefaultOpen, Open / DefaultOpen);
+  std::printf("%-34s %10.0f ms | from the open's start, on a worker\n", "terminal: state index complete",
+              Indexed);
+  std::printf("%-34s %10.0f MB | %-26s %10.0f MB | ratio %6.2f | target <= 1\n",
+              "terminal: peak growth, first frame", PeakMb, "0.1 x file + 8 B a line", Allowed, PeakMb / Allowed);
+  std::printf("%-34s %10.0f MB | %-26s %10.0f MB | ratio %6.2f | target <= 1\n",
+              "terminal: peak growth, indexed", PeakIndexedMb, "0.1 x file + 8 B a line", Allowed,
+              PeakIndexedMb / Allowed);
+  std::printf("%-34s %10.0f MB | resident after the index\n", "", double(Resident) * 1024 / 1e6);
+  std::fflush(stdout);
+}
+}  // namespace
+
 int RunHugeBench(const std::string& Directory, double Gigabytes) {
   std::filesystem::create_directories(Directory);
   const TCorpus Sample = MakeCorpus(Directory, 0.02);
@@ -136,6 +193,7 @@ int RunHugeBench(const std::string& Directory, double Gigabytes) {
               "search, no match (2 threads)", FileMb / Search * 1000, "LC_ALL=C grep -c -i",
               FileMb / Grep * 1000, Grep / Search);
   std::fflush(stdout);
+  ReportTerminalOpen(File, FileMb, Lines, Open, Wc);
   std::filesystem::remove(Log);
 
   {

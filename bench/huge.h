@@ -8,3 +8,5 @@
 int RunHugeBench(const std::string& Directory, double Gigabytes);
 // The child process that opens Path and reports time, memory and search speed.
 int HugeProbe(const std::string& Path);
+// The child process that opens Path in terminal mode and reports time and memory.
+int HugeTerminalProbe(const std::string& Path);

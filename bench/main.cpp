@@ -280,6 +280,19 @@ void BenchStateIndex(const TOptions& Options, const std::string& Path) {
   const double Lines = std::max(1, View->Lines()->Count());
   Report("line-start state index, (a) log", Index, "ms", "load (a), classic", Load,
          "target ratio <= 0.3");
+  // What the index adds to an open in terminal mode, where a mapped file is
+  // indexed on a worker: each load waits for the last one's index first.
+  View->SetEscapeMode(emTerminal);
+  TCellRow Row;
+  const double Terminal = MedianMilliseconds(
+      Options.Runs, [&] { View->LoadFromFile(Path); },
+      [&] {
+        View->LineCells(View->Lines()->Count() - 1, Row);
+        View->Lines()->Clear();
+      });
+  View->SetEscapeMode(emClassic);
+  Report("terminal load (a), index on worker", Terminal, "ms", "load (a), classic", Load,
+         "target ratio <= 1.3");
   Report("state index bytes a line", double(View->FLineStates.MemoryBytes()) / Lines, "B",
          "(target <= 1 byte a line)", 1.0, "");
   if (Widest == 0) std::printf("(no line has a cell)\n");
@@ -405,6 +418,8 @@ int main(int argc, char** argv) {
     return MemoryProbe(Arguments[2].toStdString());
   if (Arguments.size() == 3 && Arguments[1] == "--huge-probe")
     return HugeProbe(Arguments[2].toStdString());
+  if (Arguments.size() == 3 && Arguments[1] == "--huge-terminal-probe")
+    return HugeTerminalProbe(Arguments[2].toStdString());
   SetMessageBoxHook([](const std::string& Text, const std::string&, unsigned) {
     std::fprintf(stderr, "box: %s\n", Text.c_str());
     return IDOK;
@@ -417,6 +432,13 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const TCorpus Corpus = MakeCorpus(Options.Directory, Options.Scale);
 
+  // chromapane-bench terminal [--dir D]: the terminal-mode figures alone.
+  if (Arguments.size() > 1 && Arguments[1] == "terminal") {
+    BenchTerminalPaint(Options);
+    BenchStateIndex(Options, Corpus.Log);
+    BenchTerminalDepth(Options);
+    return 0;
+  }
   if (!Options.FindAndCopyOnly) RunViewBenchmarks(Options, Corpus);
   BenchCountMatches(Options.Runs, Corpus.Log);
   BenchCopyAll(Corpus.Log);

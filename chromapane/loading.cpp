@@ -98,7 +98,28 @@ void TChromapane::ReportSourceDamage() {
 }
 
 int TChromapane::MeasureLongestLine() {
-  if (FEscapeMode == emTerminal) return FLineStates.IndexAll(*FLines, TerminalOptions());
+  if (FEscapeMode == emTerminal) {
+    // A mapped file's line states are indexed on a worker, so that the first
+    // frame waits only for the lines it shows; until the widest line in cells
+    // is known the range is set by the longest line in bytes (no line has more
+    // cells than kMaxLineCells). Page markers
+    // about to be shown renumber the lines: those are indexed at once.
+    // The worker's report is taken in on the window's thread.
+    const auto Measured = [this] {
+      int Widest = 0;
+      if (FEscapeMode != emTerminal ||
+          !FLineStates.FinishedWidth(*FLines, TerminalOptions(), Widest))
+        return;
+      FMaxLineLength = Widest;
+      UpdateLayout();
+    };
+    const auto Finished = [this, Measured] {
+      QMetaObject::invokeMethod(this, Measured, Qt::QueuedConnection);
+    };
+    if (!FShowPages && FLineStates.BeginIndexAll(*FLines, TerminalOptions(), Finished))
+      return int(std::clamp<long long>(FLines->KnownLongestLine(), 0, kMaxLineCells));
+    return FLineStates.IndexAll(*FLines, TerminalOptions());
+  }
   // A mapped file's index measured its lines: reading them all would load every page.
   if (const long long Known = FLines->KnownLongestLine(); Known >= 0)
     return int(std::min<long long>(Known, INT32_MAX));

@@ -366,6 +366,68 @@ void TMappedText::ReadBytes(std::size_t Offset, std::size_t Count, char* Target)
   if (Got < Count) NoteMappingShortened(FSlot, Offset + Got);
 }
 
+namespace {
+// Longer lines are not copied into a buffer of their size.
+constexpr std::size_t kLongestCopiedLine = std::size_t(64) << 20;
+
+// Where the text of a line that starts at Start ends before its break at
+// Break (CR LF is one break), as EndOf finds it; Bytes[Pos] is file byte Pos.
+std::size_t TextEndBefore(std::size_t Start, std::size_t Break, const char* Bytes) {
+  return Bytes[Break] == '\n' && Break > Start && Bytes[Break - 1] == '\r' ? Break - 1 : Break;
+}
+}  // namespace
+
+void TMappedText::ReadLines(std::size_t First, std::size_t End,
+                            const std::function<bool(std::string_view)>& OnLine) const {
+  End = std::min(End, Count());
+  if (First >= End) return;
+  const std::size_t Starts = FLines.load(std::memory_order_acquire);
+  const std::size_t Published = FPublished.load(std::memory_order_acquire);
+  const auto FirstLine = FFirstLine.begin();
+  std::size_t ChunkIndex =
+      std::size_t(std::upper_bound(FirstLine, FirstLine + std::ptrdiff_t(Published), First) - FirstLine) - 1;
+  // Lines are asked for in order: the chunk holding the next one is found by
+  // stepping on, not by a search per line.
+  const auto StartAt = [&](std::size_t Line) {
+    while (Line >= FFirstLine[ChunkIndex + 1]) ++ChunkIndex;
+    const Chunk& Part = FChunks[ChunkIndex];
+    return Part.Base + Part.Starts[Line - FFirstLine[ChunkIndex]];
+  };
+  // Where a line's bytes, its break included, end.
+  const auto StopOf = [&](std::size_t Line) { return Line + 1 < Starts ? StartAt(Line + 1) : EndOf(Line); };
+  std::vector<char> Buffer;
+  std::vector<std::size_t> Stops;
+  std::size_t Current = First;
+  std::size_t From = StartAt(Current);
+  std::size_t Stop = StopOf(Current);
+  while (Current < End) {
+    // As many whole lines as fit in one piece; a longer line is read whole.
+    Stops.clear();
+    std::size_t Next = Current;
+    do {
+      Stops.push_back(Stop);
+      if (++Next < End) Stop = StopOf(Next);
+    } while (Next < End && Stop - From <= kScanPiece);
+    if (Stops.size() == 1 && Stops.back() - From > kLongestCopiedLine) {
+      // A line too long to copy is read from the mapping, as a paint reads it.
+      if (!OnLine(Line(Current))) return;
+      From = Stops.back();
+      ++Current;
+      continue;
+    }
+    Buffer.resize(Stops.back() - From);
+    ReadBytes(From, Buffer.size(), Buffer.data());
+    const char* Bytes = Buffer.data() - From;
+    for (const std::size_t LineStop : Stops) {
+      const bool HasBreak = Current + 1 < Starts;
+      const std::size_t TextEnd = HasBreak ? TextEndBefore(From, LineStop - 1, Bytes) : LineStop;
+      if (!OnLine({Bytes + From, TextEnd - From})) return;
+      From = LineStop;
+      ++Current;
+    }
+  }
+}
+
 std::string_view TMappedText::Line(std::size_t Index) const {
   if (BeforeLineRead) BeforeLineRead();
   const std::size_t Start = StartOf(Index);

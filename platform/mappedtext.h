@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -17,7 +18,7 @@
 
 namespace chromapane {
 
-class TMappedText {
+class TMappedText : public std::enable_shared_from_this<TMappedText> {
  public:
   // The index is built in chunks of this many bytes; each chunk keeps its
   // line starts as 32-bit offsets from its own 64-bit base.
@@ -66,6 +67,12 @@ class TMappedText {
   // Copies Count bytes from Offset through the file, leaving the mapping
   // untouched; bytes the file no longer has read as NUL.
   void ReadBytes(std::size_t Offset, std::size_t Count, char* Target) const;
+  // Calls OnLine with published lines First to End - 1 (each as Line would
+  // give it) until it returns false. The lines are read through the file in
+  // pieces, leaving the mapping untouched, so their pages do not stay
+  // resident; bytes the file no longer has read as NUL.
+  void ReadLines(std::size_t First, std::size_t End,
+                 const std::function<bool(std::string_view)>& OnLine) const;
   // The text the lines were split from (once complete; empty before).
   std::string_view Text() const;
   // The longest line indexed so far, in bytes (the longest of all once complete).
