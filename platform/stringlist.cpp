@@ -102,10 +102,6 @@ TNulCut NulCutOf(std::string_view Text, std::size_t Skip) {
 // such as /dev/zero stops there).
 constexpr std::size_t kMostBytesCountedAfterNul = std::size_t(64) << 20;
 
-// The most bytes kept from a source that is not a regular file when NUL bytes
-// stay in the text: beyond it the load fails instead of filling the memory.
-constexpr std::size_t kMostStreamBytesKept = std::size_t(256) << 20;
-
 // Reads Fd to its end (or kMostBytesCountedAfterNul) without keeping the bytes;
 // returns how many there were and sets More when it stopped before the end.
 std::size_t CountRemainingBytes(int Fd, bool& More) {
@@ -125,6 +121,7 @@ std::size_t CountRemainingBytes(int Fd, bool& More) {
 }  // namespace
 
 std::size_t TStringList::MapFilesFrom = std::size_t(1) << 20;
+std::size_t TStringList::MostStreamBytesKept = std::size_t(1) << 30;
 
 TStringList::TStringList() {
   BlocksChanged();
@@ -546,9 +543,9 @@ std::shared_ptr<chromapane::TMappedText> TStringList::OpenAndRead(const std::str
     const char* Fresh = Block->Data.get() + Size;
     Size += std::size_t(Got);
     // Kept NUL bytes no longer end endless sources: a stream stops at a bound.
-    if (Nul == nbKeep && !S_ISREG(Info.st_mode) && Size > kMostStreamBytesKept)
+    if (Nul == nbKeep && !S_ISREG(Info.st_mode) && Size > MostStreamBytesKept)
       throw EReadError("Cannot read file \"" + FileName + "\": the stream is longer than " +
-                       std::to_string(kMostStreamBytesKept >> 20) + " MB");
+                       std::to_string(MostStreamBytesKept) + " bytes");
     // When a NUL byte ends the text, nothing after it is kept: the rest is
     // only counted, which also ends endless sources such as /dev/zero. (A
     // regular file ends by itself; the split finds its NUL.)

@@ -125,6 +125,10 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
 
   // Regular files of at least this many bytes are read through a mapping.
   static std::size_t MapFilesFrom;
+  // The most bytes read from a source that is not a regular file (a pipe, a
+  // device) when NUL bytes are kept: beyond it the load fails instead of
+  // filling the memory, as an endless source such as /dev/zero would.
+  static std::size_t MostStreamBytesKept;
   // LoadFromFile that leaves the indexing of a mapped file to the caller
   // (Index on any thread, then FollowIndex here); returns that mapping, or
   // null when the file was read completely in memory.
