@@ -548,8 +548,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // once the lines come from elsewhere.
   std::string FFileName;
   std::uint64_t FFileContentVersion = 0;
-  TNulCut FHiddenAfterNul;              // of the last load
-  bool FHiddenAfterNulPending = false;  // a background index has yet to find it
+  TNulCut FHiddenAfterNul;               // of the last load
+  bool FHiddenAfterNulPending = false;   // a background index has yet to find it
   std::uint64_t FMarkerFreeVersion = 0;  // lines known to hold no marker-like line
   TColor FBackdropColour = 0;
   std::int64_t FBackdropKey = -1;

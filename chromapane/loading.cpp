@@ -178,12 +178,11 @@ void TChromapane::ReloadDocument(TLineBreaks OldBreaks, TNulBytes OldNul) {
   // The old top line's first byte, found in the file, names the new top line.
   const std::string_view Text = Fresh.LoadedText();
   const TLineBreaks NewBreaks = LineBreaksOf(FEscapeMode);
-  const int NewTop =
-      OldBreaks == NewBreaks && OldNul == NewNul
-          ? TopLine
-          : TStringList::LineAtOffset(
-                Text, TStringList::LineStartOffset(Text, TopLine, OldBreaks, OldNul), NewBreaks,
-                NewNul);
+  const int NewTop = OldBreaks == NewBreaks && OldNul == NewNul
+                         ? TopLine
+                         : TStringList::LineAtOffset(
+                               Text, TStringList::LineStartOffset(Text, TopLine, OldBreaks, OldNul),
+                               NewBreaks, NewNul);
   const int KeepColumn = FLeftCol;
   FLines->Swap(Fresh);
   FMaxLineLength = MeasureLongestLine();

@@ -133,9 +133,9 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // (Index on any thread, then FollowIndex here); returns that mapping, or
   // null when the file was read completely in memory.
   std::shared_ptr<chromapane::TMappedText> BeginLoadFromFile(const std::string& FileName,
-                                                            TLineBreaks Breaks = lbCrOrLf,
-                                                            const TTextConverter& Convert = {},
-                                                            TNulBytes Nul = nbEndText);
+                                                             TLineBreaks Breaks = lbCrOrLf,
+                                                             const TTextConverter& Convert = {},
+                                                             TNulBytes Nul = nbEndText);
   // Takes in the lines indexed since the last call; true when Count changed.
   bool FollowIndex();
   // True when FollowIndex has lines to take in.
@@ -182,7 +182,8 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // Opens FileName and reads it in memory, or maps it and returns the mapping.
   std::shared_ptr<chromapane::TMappedText> OpenAndRead(const std::string& FileName,
                                                        TLineBreaks Breaks,
-                                                       const TTextConverter& Convert, TNulBytes Nul);
+                                                       const TTextConverter& Convert,
+                                                       TNulBytes Nul);
   LineRef Store(std::string_view S);
   void ShareBlocksOf(const TStringList& Source);
   void AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, TLineBreaks Breaks,
@@ -225,7 +226,8 @@ std::size_t SplitTextLines(std::string_view Text, Sink&& OnLine) {
   const char* Begin = Text.data();
   const char* End = Begin + Text.size();
   if constexpr (NulBytes == nbEndText) {
-    if (const void* Nul = std::memchr(Begin, '\0', Text.size())) End = static_cast<const char*>(Nul);
+    if (const void* Nul = std::memchr(Begin, '\0', Text.size()))
+      End = static_cast<const char*>(Nul);
   }
 
   std::size_t Count = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "follow.h"
 #include "mappedtext.h"
 #include "testfiles.h"
 #include "testsupport.h"
@@ -28,9 +29,12 @@ struct TReading {
   TTextEncoding Encoding;
 };
 constexpr TReading kReadings[] = {
-    {"default", emClassic, teCp1251},       {"classic UTF-8", emClassic, teUtf8},
-    {"classic automatic", emClassic, teAutomatic}, {"terminal", emTerminal, teCp1251},
-    {"terminal UTF-8", emTerminal, teUtf8}, {"terminal automatic", emTerminal, teAutomatic},
+    {"default", emClassic, teCp1251},
+    {"classic UTF-8", emClassic, teUtf8},
+    {"classic automatic", emClassic, teAutomatic},
+    {"terminal", emTerminal, teCp1251},
+    {"terminal UTF-8", emTerminal, teUtf8},
+    {"terminal automatic", emTerminal, teAutomatic},
 };
 
 QByteArray Bytes(const char* Text, qsizetype Size) {
@@ -63,6 +67,7 @@ class TestNulBytes : public QObject {
   void switchingReadingRereadsTheNulBytes();
   void nulShowsNothing_data();
   void nulShowsNothing();
+  void followedLinesKeepNulBytes();
 
  private:
   QString WriteDocument(const QByteArray& Text);
@@ -102,9 +107,9 @@ void TestNulBytes::loadsNulBytes_data() {
 
   QTest::newRow("NUL first") << Bytes("\0one\ntwo\n", 9) << QByteArrayList{Bytes("\0one", 4), "two"}
                              << QByteArrayList{} << 0 << 8;
-  QTest::newRow("NUL in the middle") << Bytes("one\ntw\0o\nthree", 14)
-                                     << QByteArrayList{"one", Bytes("tw\0o", 4), "three"}
-                                     << QByteArrayList{"one", "tw"} << 6 << 7;
+  QTest::newRow("NUL in the middle")
+      << Bytes("one\ntw\0o\nthree", 14) << QByteArrayList{"one", Bytes("tw\0o", 4), "three"}
+      << QByteArrayList{"one", "tw"} << 6 << 7;
   QTest::newRow("NUL at the end") << Bytes("one\ntwo\n\0", 9)
                                   << QByteArrayList{"one", "two", Bytes("\0", 1)}
                                   << QByteArrayList{"one", "two"} << 8 << 0;
@@ -185,8 +190,9 @@ void TestNulBytes::warningShowsNoBox() {
   QSignalSpy Failures(FView.get(), &TChromapane::ErrorReported);
   QSignalSpy Warnings(FView.get(), &TChromapane::WarningReported);
   TMessageBoxRecorder Boxes;
-  QTest::ignoreMessage(QtWarningMsg, "3 bytes after a NUL at byte offset 2 are not shown; "
-                                     "terminal mode shows them");
+  QTest::ignoreMessage(QtWarningMsg,
+                       "3 bytes after a NUL at byte offset 2 are not shown; "
+                       "terminal mode shows them");
   FView->LoadFromFile(WriteDocument(Bytes("ab\0cd\n", 6)).toStdString());
   QVERIFY(Boxes.Boxes.empty());
   QCOMPARE(Errors, 0);
@@ -208,8 +214,9 @@ void TestNulBytes::backgroundLoadWarnsOnceIndexed() {
   QCOMPARE(Warnings.count(), 0);
   QVERIFY(!FView->HiddenAfterNul().HidesBytes());
   Mapped->Index(1);
-  QTest::ignoreMessage(QtWarningMsg, "6 bytes after a NUL at byte offset 7 are not shown; "
-                                     "terminal mode shows them");
+  QTest::ignoreMessage(QtWarningMsg,
+                       "6 bytes after a NUL at byte offset 7 are not shown; "
+                       "terminal mode shows them");
   FView->FollowLoad();
   FView->FollowLoad();
   QCOMPARE(Warnings.count(), 1);
@@ -237,8 +244,9 @@ void TestNulBytes::streamsCountWhatTheNulHides() {
       if (Fd >= 0) ::close(Fd);
     });
     if (Mode == emClassic)
-      QTest::ignoreMessage(QtWarningMsg, "200001 bytes after a NUL at byte offset 7 are not "
-                                         "shown; terminal mode shows them");
+      QTest::ignoreMessage(QtWarningMsg,
+                           "200001 bytes after a NUL at byte offset 7 are not "
+                           "shown; terminal mode shows them");
     FView->LoadFromFile(Path.toStdString());
     Writer.join();
     const QByteArrayList Lines = ByteLinesOf(*FView->Lines());
@@ -326,6 +334,23 @@ void TestNulBytes::nulShowsNothing() {
   FView->LineCells(0, Row);
   QCOMPARE(CellText(Row), shown);
   FView->Repaint();
+}
+
+// Bytes appended to a followed file are split by the same rule as its load.
+void TestNulBytes::followedLinesKeepNulBytes() {
+  const QByteArray Appended = Bytes("\0b\nc\0d\ne", 8);
+  const std::string_view Piece(Appended.constData(), std::size_t(Appended.size()));
+  for (const TLineBreaks Breaks : {lbCrOrLf, lbLfOnly}) {
+    TAppendSplitter Kept, Cut;
+    Kept.Reset(std::string_view("x\0y\nopen", 8), Breaks, nbKeep);
+    Cut.Reset("one\nopen", Breaks);
+    const TAppendedLines FromKept = Kept.Split(Piece);
+    const TAppendedLines FromCut = Cut.Split(Piece);
+    QVERIFY(FromKept.ReplacesLast);
+    QCOMPARE(FromKept.Lines,
+             (std::vector<std::string>{std::string("open\0b", 6), std::string("c\0d", 3), "e"}));
+    QVERIFY(FromCut.Lines.empty());  // the NUL ends the text before anything came
+  }
 }
 
 QTEST_MAIN(TestNulBytes)

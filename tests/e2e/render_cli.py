@@ -197,15 +197,17 @@ def check_top(renderer, folder):
     output = os.path.join(folder, "top.png")
     short = [f"\x1b[1;3{1 + index % 6}mline {index:02d} ####" for index in range(60)]
     long_count = 2_000_000
+    # The view cannot scroll past its last page: the far line is taken from the middle.
     cases = [("short", short, 5),
-             ("long", [f"line {index:07d}" for index in range(long_count)], long_count - 12)]
+             ("long", [f"line {index:07d}" for index in range(long_count)], long_count // 2)]
+    shown_lines = 100  # more than a view's page
     for name, lines, top in cases:
         whole = os.path.join(folder, f"{name}-whole.txt")
         tail = os.path.join(folder, f"{name}-tail.txt")
         with open(whole, "wb") as file:
             file.write("\n".join(lines).encode("cp1251"))
         with open(tail, "wb") as file:
-            file.write("\n".join(lines[top:]).encode("cp1251"))
+            file.write("\n".join(lines[top:top + shown_lines]).encode("cp1251"))
         scrolled = render_picture(renderer, whole, output, "--top", str(top))
         from_start = render_picture(renderer, tail, output)
         check(same_pixels(scrolled, from_start),
