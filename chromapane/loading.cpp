@@ -50,6 +50,7 @@ void TChromapane::LoadFromFile(const std::string& FileName) {
   DocumentChanging();
   FLines->Clear();
   FFileName.clear();
+  FHiddenAfterNul = {};  // until the new text is read: the layout's signals must not tell the old
   try {
     FLines->LoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter(),
                          NulBytesOf(FEscapeMode, FEncoding));
@@ -78,6 +79,7 @@ std::shared_ptr<TMappedText> TChromapane::BeginLoadFromFile(const std::string& F
   DocumentChanging();
   FLines->Clear();
   FFileName.clear();
+  FHiddenAfterNul = {};
   std::shared_ptr<TMappedText> Mapped;
   try {
     Mapped = FLines->BeginLoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter(),
@@ -89,7 +91,6 @@ std::shared_ptr<TMappedText> TChromapane::BeginLoadFromFile(const std::string& F
   }
   FinishLoad();
   // A mapped file's NUL is found by its index: FollowLoad tells once it is complete.
-  FHiddenAfterNul = {};
   FHiddenAfterNulPending = Mapped != nullptr;
   if (!Mapped) ReportHiddenBytes();
   return Mapped;
@@ -184,6 +185,7 @@ void TChromapane::ReloadDocument(TLineBreaks OldBreaks, TNulBytes OldNul) {
                                Text, TStringList::LineStartOffset(Text, TopLine, OldBreaks, OldNul),
                                NewBreaks, NewNul);
   const int KeepColumn = FLeftCol;
+  FHiddenAfterNul = {};
   FLines->Swap(Fresh);
   FMaxLineLength = MeasureLongestLine();
   ReapplyPageMarkers();
