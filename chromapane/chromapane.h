@@ -172,7 +172,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// Selects the preset palette named Value; other names are ignored.
   void SetPaletteName(const QString& Value);
   /// Foregrounds closer than this contrast ratio to what is behind them are
-  /// lightened or darkened; 1 (the default) leaves every colour as it is.
+  /// lightened or darkened, in both modes; graphics (box drawing, blocks) keep
+  /// their colours; 1 (the default) leaves every colour as it is.
   double MinimumContrast() const { return FMinimumContrast; }
   /// Sets the minimum contrast ratio, 1 to 21.
   void SetMinimumContrast(double Value);
@@ -425,8 +426,10 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void UpdateScrollBars();
   void ScrollCommand(int Bar, int Code, int ThumbPos);
   void DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_view Line);
-  // DrawColoredLine with every colour passed through Ink (for paper), or as is.
-  void DrawClassicLine(TCanvas* Canvas, int X, int Y, std::string_view Line, TColor (*Ink)(TColor));
+  // DrawColoredLine with every colour passed through Ink (for paper or minimum
+  // contrast), or as is when Ink is empty.
+  void DrawClassicLine(TCanvas* Canvas, int X, int Y, std::string_view Line,
+                       const std::function<TColor(TColor)>& Ink);
   // The cells the classic interpretation draws for Line from State.
   void ClassicCells(std::string_view Line, TColourState& State, TCellRow& Row) const;
   // Draws cells FirstCell to EndCell - 1 of Row, cell 0 at (X, Y), rows Height high.

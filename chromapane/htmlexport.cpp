@@ -26,6 +26,31 @@ std::string RuleOf(TColor Foreground, TColor Background, bool Filled, TCellFlags
   if (Flags & cfInvisible) Rule += "visibility:hidden;";
   return Rule;
 }
+
+// Links keep the colour of their text and are dotted underneath, as on screen.
+constexpr std::string_view kLinkRule = "a{color:inherit;text-decoration:underline dotted;}\n";
+
+// Schemes a page links to: those that open a page, a file or a mail, never
+// ones that run something (javascript:, data:).
+constexpr std::string_view kLinkSchemes[] = {"http", "https", "ftp", "file", "mailto"};
+
+bool IsLinkableTarget(std::string_view Target) {
+  const std::size_t Colon = Target.find(':');
+  if (Colon == std::string_view::npos) return false;
+  const std::string_view Scheme = Target.substr(0, Colon);
+  auto SameIgnoringCase = [Scheme](std::string_view Known) {
+    return std::equal(Scheme.begin(), Scheme.end(), Known.begin(), Known.end(),
+                      [](char A, char B) { return (A | 0x20) == B; });
+  };
+  return std::any_of(std::begin(kLinkSchemes), std::end(kLinkSchemes), SameIgnoringCase);
+}
+
+// The target cells of Row that Cell belongs to link to on the page, or empty.
+std::string_view PageLinkOf(const TCellRow& Row, const TCell& Cell) {
+  if (Cell.Link == 0 || Cell.Link > Row.Links.size()) return {};
+  const std::string_view Target = Row.Links[Cell.Link - 1u].Target;
+  return IsLinkableTarget(Target) ? Target : std::string_view();
+}
 }  // namespace
 
 void AppendHtmlEscaped(std::string_view Text, std::string& Out) {
@@ -66,23 +91,37 @@ void THtmlWriter::AddRow(const TCellRow& Row, int First, int Last) {
   if (!FFirstRow) FBody += '\n';
   FFirstRow = false;
   Last = std::min(Last, int(Row.Cells.size()));
-  const TLook Plain{FInk.DefaultForeground, 0, false, 0};
-  std::string Text;
   for (int Start = std::max(0, First); Start < Last;) {
-    const TLook Look = LookOf(Row.Cells[std::size_t(Start)]);
+    const TCell& Cell = Row.Cells[std::size_t(Start)];
+    const TLook Look = LookOf(Cell);
     int End = Start + 1;
-    while (End < Last && LookOf(Row.Cells[std::size_t(End)]) == Look) ++End;
-    Text.clear();
-    AppendCellText(Row, Start, End, Text);
-    if (Look == Plain) {
-      AppendHtmlEscaped(Text, FBody);
-    } else {
-      FBody += "<span class=\"" + ClassOf(Look) + "\">";
-      AppendHtmlEscaped(Text, FBody);
-      FBody += "</span>";
-    }
+    while (End < Last && Row.Cells[std::size_t(End)].Link == Cell.Link &&
+           LookOf(Row.Cells[std::size_t(End)]) == Look)
+      ++End;
+    AddRun(Row, Start, End, Look);
     Start = End;
   }
+}
+
+void THtmlWriter::AddRun(const TCellRow& Row, int First, int Last, const TLook& Look) {
+  FText.clear();
+  AppendCellText(Row, First, Last, FText);
+  const std::string_view Link = PageLinkOf(Row, Row.Cells[std::size_t(First)]);
+  if (!Link.empty()) {
+    FHasLinks = true;
+    FBody += "<a href=\"";
+    AppendHtmlEscaped(Link, FBody);
+    FBody += "\">";
+  }
+  const TLook Plain{FInk.DefaultForeground, 0, false, 0};
+  if (Look == Plain) {
+    AppendHtmlEscaped(FText, FBody);
+  } else {
+    FBody += "<span class=\"" + ClassOf(Look) + "\">";
+    AppendHtmlEscaped(FText, FBody);
+    FBody += "</span>";
+  }
+  if (!Link.empty()) FBody += "</a>";
 }
 
 std::string THtmlWriter::StyleSheet() const {
@@ -93,6 +132,7 @@ std::string THtmlWriter::StyleSheet() const {
     const auto& [Foreground, Background, Filled, Flags] = Look;
     Sheet += "." + Name + "{" + RuleOf(Foreground, Background, Filled, Flags) + "}\n";
   }
+  if (FHasLinks) Sheet += kLinkRule;
   return Sheet;
 }
 

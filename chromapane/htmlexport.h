@@ -1,7 +1,8 @@
 // The HTML writer: rows of cells as a standalone web page that a browser shows
 // as the view does: one stylesheet with a class for each look the rows use,
-// runs of cells as <span>s, the view's background and text colour and a
-// monospace font. Pure code; rows can be added a slice at a time.
+// runs of cells as <span>s, hyperlinks of web and file schemes as links, the
+// view's background and text colour and a monospace font. Pure code; rows can
+// be added a slice at a time.
 #pragma once
 
 #include <map>
@@ -38,11 +39,15 @@ class THtmlWriter {
   // The class name of Look, made when first used.
   const std::string& ClassOf(const TLook& Look);
   TLook LookOf(const TCell& Cell) const;
+  // Appends cells [First, Last) of Row, which share one look, as one run.
+  void AddRun(const TCellRow& Row, int First, int Last, const TLook& Look);
 
   TCellInk FInk;
   std::map<TLook, std::string> FClasses;
   std::string FBody;
   bool FFirstRow = true;
+  bool FHasLinks = false;  // a link was written: the sheet styles links
+  std::string FText;       // the text of the run being added
 };
 
 }  // namespace chromapane

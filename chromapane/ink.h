@@ -2,6 +2,8 @@
 // from its colour specs and attributes. Pure code.
 #pragma once
 
+#include <cstdint>
+
 #include "cells.h"
 #include "palette.h"
 
@@ -23,7 +25,18 @@ struct TCellColours {
   bool operator==(const TCellColours&) const = default;
 };
 
-// The colours Cell is drawn in with Ink.
+// How minimum contrast treats a glyph: text is adjusted; graphics (blocks,
+// box drawing and the like, whose colour is the picture they draw) keep their
+// colours; a blank draws nothing and goes with either.
+enum class TContrastClass : std::uint8_t { Text, Graphic, Blank };
+
+// The contrast class of the glyph Ch.
+TContrastClass ContrastClassOf(char32_t Ch);
+
+// The colours Cell is drawn in with Ink; minimum contrast leaves graphics alone.
 TCellColours ResolveCellColours(const TCell& Cell, const TCellInk& Ink);
+// The colours Cell is drawn in with Ink when it stands in a run of class Class:
+// minimum contrast adjusts only text.
+TCellColours ResolveCellColours(const TCell& Cell, const TCellInk& Ink, TContrastClass Class);
 
 }  // namespace chromapane

@@ -5,6 +5,24 @@
 
 namespace chromapane {
 
+namespace {
+// Colours made readable against Behind at MinRatio. Classic runs have no
+// background of their own, so what is behind the rows is what they stand on.
+// A line has few runs and the runs of a page few colours: the last answer is kept.
+std::function<TColor(TColor)> ContrastInk(TColor Behind, double MinRatio) {
+  return [Behind, MinRatio, Asked = TColor(0), Answer = TColor(0),
+          Known = false](TColor Colour) mutable {
+    const TColor Rgb = ColorToRGB(Colour);
+    if (!Known || Rgb != Asked) {
+      Asked = Rgb;
+      Answer = EnsureContrast(Rgb, Behind, MinRatio);
+      Known = true;
+    }
+    return Answer;
+  };
+}
+}  // namespace
+
 void TChromapane::Paint() {
   PaintContent();
   // A mapped file found cut short is reported once, after the frame is drawn.
@@ -48,10 +66,16 @@ void TChromapane::PaintRows(TCanvas* Canvas, int Border) {
     PaintClassicCellRows(Canvas, StartX, Border);
     return;
   }
+  // With minimum contrast off the lines draw exactly as DrawColoredLine draws them.
+  const std::function<TColor(TColor)> Ink =
+      FMinimumContrast > 1 ? ContrastInk(BackdropColour(), FMinimumContrast) : nullptr;
   for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row) {
     try {
       const std::string_view Line = FLines->Strings(FTopLine + Row);
-      DrawColoredLine(Canvas, StartX, Row * FLineHeight + Border, Line);
+      if (Ink)
+        DrawClassicLine(Canvas, StartX, Row * FLineHeight + Border, Line, Ink);
+      else
+        DrawColoredLine(Canvas, StartX, Row * FLineHeight + Border, Line);
       Canvas->Font()->Assign(*FFont);
     } catch (const ERangeError& Error) {
       const std::string Text =

@@ -1,4 +1,5 @@
 // Drawing one line: as coloured runs of text (classic), or as a row of cells.
+#include <algorithm>
 #include <map>
 
 #include "chromapane.h"
@@ -60,6 +61,53 @@ TFontStyles FaceStyle(TCellFlags Flags) {
 // The attributes that change how a cell is drawn beyond its colours; cells with
 // the same colour specs and attributes form one run.
 constexpr TCellFlags kDrawnFlags = cfBold | cfItalic | cfUnderline | cfStrike | cfInvisible;
+
+// A link is underlined with dots this long, one every kLinkDotPeriod pixels,
+// counted from x = 0 so that the dots of neighbouring runs keep one rhythm.
+constexpr int kLinkDotLength = 1;
+constexpr int kLinkDotPeriod = 2;
+
+// Whether a glyph of class Glyph joins a run of class Run: text and graphics
+// take minimum contrast differently, so they never share a run; blanks join
+// either. A run of blanks so far takes the class of the first glyph after them.
+bool JoinsContrastRun(TContrastClass& Run, TContrastClass Glyph) {
+  if (Glyph == TContrastClass::Blank || Glyph == Run) return true;
+  if (Run != TContrastClass::Blank) return false;
+  Run = Glyph;
+  return true;
+}
+
+// Whether Cell draws in one run with First. Class is the run's contrast class
+// so far, kept up to date when SplitByContrast, else left as it is.
+bool ContinuesRun(const TCell& First, const TCell& Cell, bool SplitByContrast,
+                  TContrastClass& Class) {
+  if (Cell.Fg != First.Fg || Cell.Bg != First.Bg || Cell.Flags != First.Flags) return false;
+  if ((Cell.Link != 0) != (First.Link != 0)) return false;
+  return !SplitByContrast || JoinsContrastRun(Class, ContrastClassOf(Cell.Ch));
+}
+
+// A dotted line one pixel high at Y from Left to Right, in the brush's colour.
+void DrawDottedLine(TCanvas* Canvas, int Left, int Right, int Y) {
+  const int Phase = ((Left % kLinkDotPeriod) + kLinkDotPeriod) % kLinkDotPeriod;
+  const int FirstDot = Phase == 0 ? Left : Left + kLinkDotPeriod - Phase;
+  for (int X = FirstDot; X < Right; X += kLinkDotPeriod)
+    Canvas->FillRect(TRect{X, Y, std::min(X + kLinkDotLength, Right), Y + 1});
+}
+
+// The underline, strike-through and link dots of a run from Left to Right on
+// the row at Y, in the brush's colour. A link is dotted where an underline
+// would be; an underlined link keeps its own line.
+void DrawLines(TCanvas* Canvas, int Left, int Right, int Y, TCellFlags Flags, bool Link) {
+  const int Baseline = Y + Canvas->CellAscent();
+  if (Flags & cfUnderline)
+    Canvas->FillRect(TRect{Left, Baseline + kUnderlineDrop, Right, Baseline + kUnderlineDrop + 1});
+  else if (Link)
+    DrawDottedLine(Canvas, Left, Right, Baseline + kUnderlineDrop);
+  if (Flags & cfStrike) {
+    const int Strike = Baseline - int(Canvas->CellAscent() * kStrikeHeight);
+    Canvas->FillRect(TRect{Left, Strike, Right, Strike + 1});
+  }
+}
 }  // namespace
 
 void TChromapane::DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_view Line) {
@@ -67,7 +115,7 @@ void TChromapane::DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_vie
 }
 
 void TChromapane::DrawClassicLine(TCanvas* Canvas, int X, int Y, std::string_view Line,
-                                  TColor (*Ink)(TColor)) {
+                                  const std::function<TColor(TColor)>& Ink) {
   TColourState State{FDrawColor, FDrawBkColor, FBright};
   const TColourDefaults Defaults{FFont->Color(), FColor};
   // Runs outside the clip box are measured but not drawn, and once the runs
@@ -134,18 +182,22 @@ void TChromapane::DrawCellRow(TCanvas* Canvas, int X, int Y, int Height, const T
   const int Last = std::min<int>(EndCell, int(Row.Cells.size()));
   std::u32string Text;
   std::map<std::uint32_t, std::u32string> Clusters;
+  // Minimum contrast adjusts text but not graphics: with it on, they draw as
+  // runs of their own. Without it no glyph is looked at.
+  const bool SplitByContrast = Ink.MinimumContrast > 1 && !Ink.Paper;
   for (int Start = std::max(0, FirstCell); Start < Last;) {
     const TCell& First = Row.Cells[std::size_t(Start)];
-    const TCellColours Colours = ResolveCellColours(First, Ink);
     const TCellFlags Flags = First.Flags & kDrawnFlags;
+    TContrastClass Class = SplitByContrast ? TContrastClass::Blank : TContrastClass::Text;
     Text.clear();
     int End = Start;
     while (End < Last) {
       const TCell& Cell = Row.Cells[std::size_t(End)];
-      if (Cell.Fg != First.Fg || Cell.Bg != First.Bg || Cell.Flags != First.Flags) break;
+      if (!ContinuesRun(First, Cell, SplitByContrast, Class)) break;
       Text.push_back(Cell.Width == 0 ? U' ' : Cell.Ch);
       ++End;
     }
+    const TCellColours Colours = ResolveCellColours(First, Ink, Class);
     // A character with marks is drawn with them as one cluster, not alone.
     Clusters.clear();
     for (const TCellMark& Mark : Row.Marks) {
@@ -166,14 +218,7 @@ void TChromapane::DrawCellRow(TCanvas* Canvas, int X, int Y, int Height, const T
         Canvas->TextOutCluster(X + int(Cell) * CellWidth, Y, Cluster, FaceStyle(Flags));
     }
     Canvas->Brush()->Color = Colours.Foreground;
-    const int Baseline = Y + Canvas->CellAscent();
-    if (Flags & cfUnderline)
-      Canvas->FillRect(
-          TRect{Left, Baseline + kUnderlineDrop, Right, Baseline + kUnderlineDrop + 1});
-    if (Flags & cfStrike) {
-      const int Strike = Baseline - int(Canvas->CellAscent() * kStrikeHeight);
-      Canvas->FillRect(TRect{Left, Strike, Right, Strike + 1});
-    }
+    DrawLines(Canvas, Left, Right, Y, Flags, First.Link != 0 && !Ink.Paper);
     Start = End;
   }
 }

@@ -8,6 +8,9 @@
 namespace chromapane {
 
 namespace {
+constexpr std::string_view kSgrReset = "\x1b[0m";
+constexpr std::string_view kShortSgrReset = "\x1b[m";
+
 bool IsWordChar(char32_t Ch) {
   if (Ch == U'_') return true;
   if (Ch < 0x80) return (Ch >= U'0' && Ch <= U'9') || ((Ch | 0x20) >= U'a' && (Ch | 0x20) <= U'z');
@@ -69,6 +72,12 @@ void AppendCellText(const TCellRow& Row, int First, int Last, std::string& Out) 
     for (Mark = Row.Marks.begin(); Mark != Row.Marks.end(); ++Mark)
       if (int(Mark->Cell) == Column) AppendUtf8(Out, Mark->Ch);
   }
+}
+
+std::string_view AnsiCopyEnding(std::string_view Raw) {
+  if (Raw.find('\x1b') == std::string_view::npos) return {};
+  if (Raw.ends_with(kSgrReset) || Raw.ends_with(kShortSgrReset)) return {};
+  return kSgrReset;
 }
 
 }  // namespace chromapane

@@ -50,4 +50,9 @@ int CharacterStart(const TCellRow& Row, int Column);
 // character once (a wide one for its two cells), with its combining marks.
 void AppendCellText(const TCellRow& Row, int First, int Last, std::string& Out);
 
+// The reset that ends a copy with its escape sequences kept, so that pasting
+// it leaves no colour or attribute on: "ESC[0m" when Raw holds an escape
+// sequence and does not already end with a reset, else nothing.
+std::string_view AnsiCopyEnding(std::string_view Raw);
+
 }  // namespace chromapane

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
+#include <limits>
 #include <optional>
 
 #include "chromapane.h"
@@ -15,6 +16,7 @@
 #include "plaintext.h"
 #include "rowcells.h"
 #include "terminal.h"
+#include "testhooks.h"
 
 namespace chromapane {
 
@@ -44,6 +46,10 @@ std::string_view StoredSpan(std::string_view Stored, const TCellRow& Row, int Fi
 }  // namespace
 
 std::size_t TChromapane::HtmlCopyLimit = 16u << 20;
+
+namespace testhooks {
+int CopySliceLines = 0;
+}  // namespace testhooks
 
 // ---------------------------------------------------------------------------
 // Positions and the selection
@@ -355,8 +361,10 @@ void TChromapane::ContinueCopy() {
   TCellRow Row;
   std::string Scratch;
   std::string_view Plain;
+  const int SliceEnd = testhooks::CopySliceLines > 0 ? Job.NextLine + testhooks::CopySliceLines
+                                                      : std::numeric_limits<int>::max();
   for (; Job.NextLine <= End.Line && Job.NextLine < FLines->Count(); ++Job.NextLine) {
-    if (Clock.elapsed() >= kCopySliceMs) {
+    if (Clock.elapsed() >= kCopySliceMs || Job.NextLine >= SliceEnd) {
       Job.Timer.start();
       return;
     }
@@ -437,6 +445,9 @@ void TChromapane::FinishCopy() {
       const std::string Page = Job->Html->Page("chromapane");
       Data->setData(QStringLiteral("text/html"), QByteArray(Page.data(), qsizetype(Page.size())));
     }
+    const std::string_view Ending = chromapane::AnsiCopyEnding(
+        std::string_view(Job->Raw.constData(), std::size_t(Job->Raw.size())));
+    Job->Raw.append(Ending.data(), qsizetype(Ending.size()));
     Data->setData(kAnsiMimeType, Job->Raw);
     Clipboard->setMimeData(Data, QClipboard::Clipboard);
   }

@@ -19,4 +19,8 @@ extern std::unique_ptr<TStringList> (*CreateLineList)();
 // by default. A test holds the worker here to change the document under it.
 extern std::atomic<void (*)(const TSearchControl& Control)> SearchWorkerStarts;
 
+// At most this many lines in one slice of a copy (0: no limit but the
+// slice's time), so a test sees a copy span several slices on any machine.
+extern int CopySliceLines;
+
 }  // namespace chromapane::testhooks

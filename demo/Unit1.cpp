@@ -1,17 +1,19 @@
 #include "Unit1.h"
 
+#include <QActionGroup>
 #include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QShortcut>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QSaveFile>
 #include <QSettings>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QUrl>
@@ -19,7 +21,9 @@
 #include "asyncload.h"
 #include "asyncsearch.h"
 #include "cp1251.h"
+#include "follower.h"
 #include "formreader.h"
+#include "viewertext.h"
 
 using namespace chromapane;
 
@@ -78,11 +82,6 @@ const QString kLineNumbersKey = QStringLiteral("view/lineNumbers");
 // A link target longer than this is cut short in its tool tip.
 constexpr qsizetype kMaxLinkTipLength = 500;
 
-void SaveViewSetting(const QString& Key, const QVariant& Value) {
-  QSettings(QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication))
-      .setValue(Key, Value);
-}
-
 // Text as the bytes of a document's lines: UTF-8 when Utf8, else code page
 // 1251. False when that encoding cannot hold every character of Text, as code
 // page 1251 cannot hold CJK: its stand-in '?' would find any question mark.
@@ -110,27 +109,63 @@ QString TForm1::LayoutResource() {
   return QStringLiteral(":/demo/Unit1.layout");
 }
 
-TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
+TForm1::TForm1(QWidget* Owner, TViewerFlavour Flavour) : TForm(Owner), FFlavour(Flavour) {
   MakeLayoutReader().Read(this, LayoutResource());
-  CreateViewMenu();
-  CreateViewerCommands();
-  FindBar1 = new TFindBar(am1, this);
-  addToolBar(Qt::BottomToolBarArea, FindBar1);
-  FindBar1->hide();
-  auto* FindShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-  connect(FindShortcut, &QShortcut::activated, FindBar1, &TFindBar::Open);
+  FFollower = new TFileFollower(am1, this);
+  am1->installEventFilter(this);
+  if (Everyday()) {
+    CreateViewMenu();
+    CreateViewerCommands();
+    CreateEverydayCommands();
+    FindBar1 = new TFindBar(am1, this);
+    addToolBar(Qt::BottomToolBarArea, FindBar1);
+    FindBar1->hide();
+    auto* FindShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(FindShortcut, &QShortcut::activated, FindBar1, &TFindBar::Open);
+  }
+  OnConfirmOpenFile = [this](const QString& Target) {
+    return QMessageBox::question(this, QStringLiteral("Open file"),
+                                 QStringLiteral("Open this file with the desktop's program for "
+                                                "it?\n\n%1")
+                                     .arg(Target)) == QMessageBox::Yes;
+  };
   OnDropFiles = [this](const QStringList& Files) { OpenDocument(Files.first()); };
   OnDropFileNames = [this](const QList<QByteArray>& Files) { OpenFileName(Files.first()); };
   am1->viewport()->installEventFilter(this);
   FAsyncLoad = new chromapane::TAsyncLoad(am1, this);
+  // A file followed from its opening shows its end once the whole file is in.
+  connect(FAsyncLoad, &TAsyncLoad::Finished, this, [this] {
+    if (Following()) SetFollowing(true);
+  });
   FAsyncSearch = new chromapane::TAsyncSearch(am1, this, [this](bool Found, int FoundLine) {
-    if (Found)
+    if (Found) {
+      if (FBackgroundWrapped) NoteSearchWrapped(FBackgroundDown);
       SearchFound(FoundLine);
-    else
+    } else if (Everyday() && !FBackgroundWrapped) {
+      WrapBackgroundSearch();
+    } else {
       SearchMissed(FSearchTyped);
+    }
   });
   DoCreate();
   UpdateViewMenu();
+  UpdateCaption();
+}
+
+QString TForm1::ProgramName() const {
+  return Everyday() ? QStringLiteral("chromapane") : QStringLiteral("chromapane-demo");
+}
+
+QString TForm1::SettingsApplication() const {
+  return QLatin1String(Everyday() ? kEverydaySettingsApplication : kSettingsApplication);
+}
+
+QSettings TForm1::Settings() const {
+  return QSettings(QLatin1String(kSettingsOrganisation), SettingsApplication());
+}
+
+void TForm1::SaveViewSetting(const QString& Key, const QVariant& Value) {
+  Settings().setValue(Key, Value);
 }
 
 void TForm1::OpenDocument(const QString& Path) {
@@ -146,11 +181,11 @@ void TForm1::DocumentShown() {
 }
 
 void TForm1::ExportHtml1Click(TObject*) {
-  const QString Path = QFileDialog::getSaveFileName(this, QStringLiteral("Export as HTML"),
-                                                    QString(), QStringLiteral("Web pages (*.html)"));
+  const QString Path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Export as HTML"), QString(), QStringLiteral("Web pages (*.html)"));
   if (Path.isEmpty()) return;
   QString Error;
-  if (!ExportHtmlTo(Path, Error)) ShowMessage(EncodeCp1251(Error));
+  if (!ExportHtmlTo(WithHtmlExtension(Path), Error)) ShowMessage(EncodeCp1251(Error));
 }
 
 bool TForm1::ExportHtmlTo(const QString& Path, QString& Error) {
@@ -176,17 +211,26 @@ void TForm1::FormCreate(TObject*) {
 }
 
 void TForm1::Open1Click(TObject*) {
-  if (OpenDialog1->Execute()) OpenFileName(OpenDialog1->FileNameBytes(), true);
+  PrepareOpenDialog();
+  if (!OpenDialog1->Execute()) return;
+  RememberOpenFolder();
+  OpenFileName(OpenDialog1->FileNameBytes(), true);
 }
 
 void TForm1::Exit1Click(TObject*) {
   Close();
 }
 
-void TForm1::About1Click(TObject*) {}
+// The demonstration's About does nothing; the everyday viewer's tells what it is.
+void TForm1::About1Click(TObject*) {
+  if (Everyday()) ShowAbout();
+}
 
 void TForm1::ShowPages1Click(TObject*) {
-  am1->SetShowPages(!ShowPages1->Checked());
+  if (Everyday())
+    SetShowPagesKeepingLine(!ShowPages1->Checked());
+  else
+    am1->SetShowPages(!ShowPages1->Checked());
   ShowPages1->SetChecked(!ShowPages1->Checked());
   DocumentShown();
 }
@@ -197,6 +241,7 @@ void TForm1::Search1Click(TObject*) {
 }
 
 void TForm1::FindDialog1Find(TObject*) {
+  ClearFindBarHighlight();
   // The text box holds what was typed: FindText is code page 1251 only.
   SearchFor(FindDialog1->TextBox()->text(), (FindDialog1->Options() & frDown) != 0);
 }
@@ -211,8 +256,12 @@ void TForm1::SearchFor(const QString& Typed, bool Down) {
     SearchMissed(Typed);
   } else if (am1->Lines()->Count() >= BackgroundSearchLines) {
     FSearchTyped = Typed;
+    FBackgroundNeedle = Needle;
+    FBackgroundDown = Down;
+    FBackgroundWrapped = false;
     FAsyncSearch->Start(Needle, Down, FSearchLine);
-  } else if (!am1->SearchText(Needle, Down, FSearchLine, FSearchLine)) {
+  } else if (!am1->SearchText(Needle, Down, FSearchLine, FSearchLine) &&
+             !(Everyday() && SearchWrapped(Needle, Down))) {
     SearchMissed(Typed);
   } else {
     SearchFound(FSearchLine);
@@ -272,10 +321,18 @@ void TForm1::CreateViewMenu() {
                 [this, Encoding = Choice.Encoding](TObject*) { ChooseEncoding(Encoding); });
   LineNumbers1 = AddMenuItem(View1, QStringLiteral("LineNumbers1"), QStringLiteral("Line numbers"),
                              [this](TObject* Sender) { LineNumbers1Click(Sender); });
+  // Palette, contrast and encoding are each one choice of several: their
+  // marks show as radio marks, and one mark at a time.
+  for (TMenuItem* Choices : {Palette1, MinimumContrast1, Encoding1}) {
+    auto* Group = new QActionGroup(this);
+    for (int Index = 0; Index < Choices->Count(); ++Index)
+      Group->addAction(Choices->Items(Index)->Action());
+  }
   MainMenu1->Add(View1);
 }
 
 void TForm1::UpdateViewMenu() {
+  if (!View1) return;  // the demonstration has no View menu
   TerminalColours1->SetChecked(am1->EscapeMode() == emTerminal);
   for (int Index = 0; Index < Palette1->Count(); ++Index)
     Palette1->Items(Index)->SetChecked(PalettePresets()[std::size_t(Index)].Name ==
@@ -331,8 +388,7 @@ void TForm1::ChooseEncoding(TTextEncoding Encoding) {
 }
 
 void TForm1::RestoreViewSettings() {
-  const QSettings Settings{QLatin1String(kSettingsOrganisation),
-                           QLatin1String(kSettingsApplication)};
+  const QSettings Settings = this->Settings();
   if (Settings.contains(kTerminalKey))
     am1->SetEscapeMode(Settings.value(kTerminalKey).toBool() ? emTerminal : emClassic);
   // An unknown palette name is ignored by the view.
@@ -349,6 +405,7 @@ void TForm1::RestoreViewSettings() {
     am1->SetEncoding(Encoding);
   if (Settings.contains(kLineNumbersKey))
     am1->SetShowLineNumbers(Settings.value(kLineNumbersKey).toBool());
+  RestoreBackgroundPicture();
   UpdateViewMenu();
 }
 
@@ -374,10 +431,12 @@ bool TForm1::IsOpenableLink(const QUrl& Url) {
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+  if (am1 && Watched == am1 && Event->type() == QEvent::Resize) KeepEndOnResize();
   // F3 finds again, where the view would go to the top.
-  if (am1 && Watched == am1 && Event->type() == QEvent::KeyPress) {
+  if (Everyday() && Watched == am1 && Event->type() == QEvent::KeyPress) {
     const auto* Key = static_cast<QKeyEvent*>(Event);
     const Qt::KeyboardModifiers Mods = Key->modifiers() & ~Qt::KeypadModifier;
+    if (HandleViewerKey(Key)) return true;
     if (Key->key() == Qt::Key_F3 && (Mods == Qt::NoModifier || Mods == Qt::ShiftModifier)) {
       FindAgain(Mods == Qt::NoModifier);
       return true;
@@ -412,7 +471,10 @@ bool TForm1::OpenLinkOnCtrlClick(QMouseEvent* Event) {
   const std::string Target = am1->LinkAt(Where.x(), Where.y());
   if (Target.empty()) return false;
   const QUrl Url(QString::fromStdString(Target), QUrl::StrictMode);
-  if (IsOpenableLink(Url)) QDesktopServices::openUrl(Url);
+  // A file link may name a program or a launcher: the user sees it first.
+  const bool Confirmed = !Url.isLocalFile() || !OnConfirmOpenFile ||
+                         OnConfirmOpenFile(Url.toString(QUrl::PreferLocalFile));
+  if (IsOpenableLink(Url) && Confirmed) QDesktopServices::openUrl(Url);
   // The click was on a link, opened or not: the view does not see it.
   return true;
 }
@@ -420,11 +482,12 @@ bool TForm1::OpenLinkOnCtrlClick(QMouseEvent* Event) {
 // ---------------------------------------------------------------------------
 // The command line
 
-QString ViewerVersionText() {
-  return QStringLiteral("chromapane-demo %1\n").arg(QLatin1String(CHROMAPANE_VERSION));
+QString ViewerVersionText(const QString& Program) {
+  return QStringLiteral("%1 %2\n").arg(Program, QLatin1String(CHROMAPANE_VERSION));
 }
 
-bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result) {
+bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result,
+                          const QString& Program) {
   Result = TViewerArguments();
   QCommandLineParser Parser;
   Parser.setApplicationDescription(
@@ -438,12 +501,12 @@ bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result
   Parser.addOptions({Help, Version, Terminal, Encoding, Follow});
   Parser.addPositionalArgument("FILE", "Document to open.", "[FILE]");
   // The parser takes the program's name first.
-  if (!Parser.parse(QStringList{QStringLiteral("chromapane-demo")} + Arguments)) {
+  if (!Parser.parse(QStringList{Program} + Arguments)) {
     Result.Error = Parser.errorText();
     return false;
   }
   if (Parser.isSet(Help) || Parser.isSet(Version)) {
-    Result.Output = Parser.isSet(Help) ? Parser.helpText() : ViewerVersionText();
+    Result.Output = Parser.isSet(Help) ? Parser.helpText() : ViewerVersionText(Program);
     return true;
   }
   Result.Terminal = Parser.isSet(Terminal);
@@ -467,12 +530,13 @@ bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result
   return true;
 }
 
-bool ParseViewerArguments(const QList<QByteArray>& Arguments, TViewerArguments& Result) {
+bool ParseViewerArguments(const QList<QByteArray>& Arguments, TViewerArguments& Result,
+                          const QString& Program) {
   // Latin-1 maps every byte to one character and back, so the file name's
   // bytes come through the parser unchanged whatever they are.
   QStringList Lossless;
   for (const QByteArray& Argument : Arguments) Lossless << QString::fromLatin1(Argument);
-  if (!ParseViewerArguments(Lossless, Result)) return false;
+  if (!ParseViewerArguments(Lossless, Result, Program)) return false;
   if (!Result.File.isEmpty()) {
     Result.FileName = Result.File.toLatin1();
     Result.File = QFile::decodeName(Result.FileName);

@@ -1,17 +1,21 @@
 // The viewer's main window: a menu, the document view filling the client area,
 // an open dialog and a find dialog, all built from the stored layout
-// Unit1.layout; then a View menu made in code, whose choices are kept between
-// runs, and hyperlinks in the view shown as tool tips and opened by Ctrl+click.
+// Unit1.layout; hyperlinks in the view shown as tool tips and opened by
+// Ctrl+click. The everyday viewer adds in code a View menu whose choices are
+// kept between runs, more File items, a status bar, a find bar and keys.
 #pragma once
 
+#include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "chromapane.h"
 #include "findbar.h"
 #include "forms.h"
 
 class QHelpEvent;
+class QKeyEvent;
 class QLabel;
 class QMouseEvent;
 class QUrl;
@@ -19,7 +23,7 @@ namespace chromapane {
 class TAsyncLoad;
 class TAsyncSearch;
 class TFileFollower;
-}
+}  // namespace chromapane
 
 using namespace chromapane;
 
@@ -28,13 +32,16 @@ using namespace chromapane;
 // it stays responsive and Escape stops it.
 inline constexpr int kBackgroundSearchLines = 1'000'000;
 
+// Which program a window serves: the demonstration exactly as its stored
+// layout describes it, or the everyday viewer with its additions.
+enum class TViewerFlavour { Demo, Everyday };
+
 class TForm1 : public TForm {
   Q_OBJECT
   // The components, filled by name from the stored layout.
   Q_PROPERTY(TMainMenu* MainMenu1 MEMBER MainMenu1)
   Q_PROPERTY(TMenuItem* File1 MEMBER File1)
   Q_PROPERTY(TMenuItem* Open1 MEMBER Open1)
-  Q_PROPERTY(TMenuItem* ExportHtml1 MEMBER ExportHtml1)
   Q_PROPERTY(TMenuItem* N1 MEMBER N1)
   Q_PROPERTY(TMenuItem* Exit1 MEMBER Exit1)
   Q_PROPERTY(TMenuItem* About1 MEMBER About1)
@@ -46,13 +53,22 @@ class TForm1 : public TForm {
   Q_PROPERTY(TChromapane* am1 MEMBER am1)
 
  public:
-  // Builds the window from its stored layout, then runs FormCreate.
-  explicit TForm1(QWidget* Owner = nullptr);
+  // Builds the window from its stored layout, adds the everyday viewer's
+  // commands when Flavour asks for them, then runs FormCreate.
+  explicit TForm1(QWidget* Owner = nullptr, TViewerFlavour Flavour = TViewerFlavour::Demo);
+
+  /// Which program the window serves.
+  TViewerFlavour Flavour() const { return FFlavour; }
+  /// Whether the window is the everyday viewer's.
+  bool Everyday() const { return FFlavour == TViewerFlavour::Everyday; }
+  /// The program's name: chromapane-demo or chromapane.
+  QString ProgramName() const;
+  /// The QSettings application name under which the window keeps its choices.
+  QString SettingsApplication() const;
 
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem* File1 = nullptr;
   TMenuItem* Open1 = nullptr;
-  TMenuItem* ExportHtml1 = nullptr;
   TMenuItem* N1 = nullptr;
   TMenuItem* Exit1 = nullptr;
   TMenuItem* About1 = nullptr;
@@ -83,7 +99,9 @@ class TForm1 : public TForm {
   TMenuItem* GoToLine1 = nullptr;
   TMenuItem* FindNext1 = nullptr;
   TMenuItem* FindPrevious1 = nullptr;
-  // In the File menu after Show Pages: Reload and the recently opened files.
+  // In the File menu after Show Pages: Export as HTML, the printing dialogs,
+  // Reload and the recently opened files.
+  TMenuItem* ExportHtml1 = nullptr;
   TMenuItem* PrintPreview1 = nullptr;
   TMenuItem* PrintSetup1 = nullptr;
   TMenuItem* Reload1 = nullptr;
@@ -99,6 +117,8 @@ class TForm1 : public TForm {
   QLabel* EncodingStatus = nullptr;
   QLabel* FollowStatus = nullptr;
   TMenuItem* LineNumbers1 = nullptr;
+  // View > Background picture: the layout's tiled picture, or the plain colour.
+  TMenuItem* BackgroundPicture1 = nullptr;
 
   // The find bar at the bottom of the window (hidden until Ctrl+F).
   TFindBar* FindBar1 = nullptr;
@@ -155,6 +175,22 @@ class TForm1 : public TForm {
 
   // Whether Ctrl+click opens a hyperlink to Url: only file, http and https.
   static bool IsOpenableLink(const QUrl& Url);
+  // Asked before a file: link goes to the desktop's opener, with the target
+  // shown; true to open it. A question box unless replaced (tests do).
+  std::function<bool(const QString& Target)> OnConfirmOpenFile;
+
+  // The everyday viewer's defaults, read before its saved choices: terminal
+  // colours, automatic encoding, the xterm palette, minimum contrast 4.5:1 on
+  // the plain background colour, and the status bar. The demonstration keeps
+  // its layout's settings.
+  void ApplyEverydayDefaults();
+  // The everyday About box's text: version, Qt version and the licence.
+  static QString AboutText();
+  // Shows the view's file in the caption ("NAME — chromapane") in the everyday viewer.
+  void UpdateCaption();
+  // The status bar's message line, where the everyday viewer notes wrapped
+  // searches and failures.
+  QString StatusMessage() const;
 
   // Event handlers, bound by name from the stored layout.
  public slots:
@@ -164,13 +200,15 @@ class TForm1 : public TForm {
   void Open1Click(TObject* Sender);
   // File > Exit: closes the window, which ends the program.
   void Exit1Click(TObject* Sender);
-  // About: has no effect.
+  // About: has no effect in the demonstration; the everyday viewer's About box.
   void About1Click(TObject* Sender);
-  // File > Show Pages: turns the page markers on or off, with the check mark.
+  // File > Show Pages: turns the page markers on or off, with the check mark
+  // (the everyday viewer keeps the top line where it was).
   void ShowPages1Click(TObject* Sender);
   // Search: opens the find dialog; searches start at the first visible line.
   void Search1Click(TObject* Sender);
-  // The find dialog's Find Next: searches from the last hit on.
+  // The find dialog's Find Next: searches from the last hit on (the everyday
+  // viewer wraps around at the end and drops the find bar's highlight).
   void FindDialog1Find(TObject* Sender);
   // File > Print: prints the whole document on the default printer.
   void mnPrntClick(TObject* Sender);
@@ -226,10 +264,53 @@ class TForm1 : public TForm {
   // The document shown has changed: the find bar counts anew.
   void DocumentShown();
 
-  int FSearchLine = 0;  // the line the next search starts from: the last hit
-  chromapane::TAsyncLoad* FAsyncLoad = nullptr;  // loads large files in the background
+  // Everyday commands beside the View menu's choice tables: Ctrl+O, the open
+  // dialog's filter, View > Background picture, failures reported in full.
+  void CreateEverydayCommands();
+  // What the everyday viewer does with a failure the view reports: a box
+  // with what failed and why, and the same in the status bar.
+  void ReportFailure(const QString& Message, const QString& Cause);
+  // A search from the other end of the document, as the everyday viewer
+  // continues one that reached the end; true when it found Needle.
+  bool SearchWrapped(const std::string& Needle, bool Down);
+  // The same for a search in the background that missed: it starts again
+  // from the other end, once.
+  void WrapBackgroundSearch();
+  // The start line of a search from the other end of the document.
+  int WrappedStartLine(bool Down) const;
+  // "Search wrapped to the top" (or bottom) in the status bar.
+  void NoteSearchWrapped(bool Down);
+  // The find bar's highlight goes when another search takes over.
+  void ClearFindBarHighlight();
+  // Scrolls to the end after a resize when following at the end.
+  void KeepEndOnResize();
+  // Turns page markers on or off, the same document line staying at the top.
+  void SetShowPagesKeepingLine(bool Show);
+  void ShowAbout();
+  // Shows the layout's background picture, or the plain background colour.
+  void SetBackgroundPicture(bool Shown);
+  void RestoreBackgroundPicture();
+  // The open dialog starts in the folder of the last file opened through it.
+  void PrepareOpenDialog();
+  void RememberOpenFolder();
+  // The pager keys (viewerkeys.h); true when Key was one of them.
+  bool HandleViewerKey(const QKeyEvent* Key);
+  // Hands Key to the view's own key table.
+  void SendViewKey(int Key, Qt::KeyboardModifiers Modifiers);
+  QSettings Settings() const;
+  void SaveViewSetting(const QString& Key, const QVariant& Value);
+
+  TViewerFlavour FFlavour = TViewerFlavour::Demo;
+  bool FFollowing = false;
+  bool FPassKeys = false;  // a key sent to the view's own table, not looked up again  // following
+                           // the document's file as it grows
+  int FSearchLine = 0;     // the line the next search starts from: the last hit
+  chromapane::TAsyncLoad* FAsyncLoad = nullptr;      // loads large files in the background
   chromapane::TAsyncSearch* FAsyncSearch = nullptr;  // searches large documents in the background
-  QString FSearchTyped;  // what the background search looks for, as typed
+  QString FSearchTyped;             // what the background search looks for, as typed
+  std::string FBackgroundNeedle;    // and as the document's bytes
+  bool FBackgroundDown = true;      // its direction
+  bool FBackgroundWrapped = false;  // whether it has gone on from the other end
   int FZoomSteps = 0;
   chromapane::TFileFollower* FFollower = nullptr;
   QByteArray FFileName;  // the open document's file, as the system's bytes
@@ -238,9 +319,11 @@ class TForm1 : public TForm {
 // The view's font size as the window starts, and as Reset Zoom leaves it.
 inline constexpr int kViewFontSize = 11;
 
-// Where the viewer keeps its View menu choices (QSettings names).
+// Where the viewer keeps its View menu choices (QSettings names): the
+// demonstration and the everyday viewer each under their own application name.
 inline constexpr char kSettingsOrganisation[] = "chromapane";
 inline constexpr char kSettingsApplication[] = "chromapane-demo";
+inline constexpr char kEverydaySettingsApplication[] = "chromapane";
 
 // What the viewer's command line asks for:
 // "[--terminal] [--encoding auto|utf-8|windows-1251] [FILE]".
@@ -255,13 +338,20 @@ struct TViewerArguments {
   QString Error;        // why the arguments were refused; empty when they were not
 };
 // Reads the arguments after the program's name; false when they are not of
-// that form.
-bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result);
+// that form. Needs no application object, so --help and --version work
+// without a display.
+bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result,
+                          const QString& Program = QStringLiteral("chromapane-demo"));
 // The same for the arguments as the system passed them (argv after the
 // program's name): a file name keeps its bytes even when they are not UTF-8.
-bool ParseViewerArguments(const QList<QByteArray>& Arguments, TViewerArguments& Result);
-// The viewer's --version text.
-QString ViewerVersionText();
+bool ParseViewerArguments(const QList<QByteArray>& Arguments, TViewerArguments& Result,
+                          const QString& Program = QStringLiteral("chromapane-demo"));
+// The viewer's --version text for Program.
+QString ViewerVersionText(const QString& Program = QStringLiteral("chromapane-demo"));
+// The main block of both viewer programs: parses the command line (answering
+// --help and --version before any window system is touched), makes the
+// application and the window of Flavour, and runs until the window closes.
+int RunViewer(int argc, char* argv[], TViewerFlavour Flavour);
 
 // The encoding an --encoding value names (auto, utf-8 or windows-1251, in any
 // letter case); false for any other value.

@@ -68,7 +68,9 @@ void TAsyncLoad::Follow() {
   FProgress->setValue(int(Done * kProgressSteps));
   const bool Complete = FMapped->Complete();
   FView->FollowLoad();
-  if (Complete) Stop();
+  if (!Complete) return;
+  Stop();
+  emit Finished();
 }
 
 void TAsyncLoad::Cancel() {

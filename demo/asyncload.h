@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -14,8 +17,6 @@
 #include "chromapane.h"
 
 class QMainWindow;
-class QProgressBar;
-class QShortcut;
 
 namespace chromapane {
 
@@ -42,6 +43,10 @@ class TAsyncLoad : public QObject {
   // The progress bar in the status bar, made with the first background load.
   QProgressBar* Progress() const { return FProgress; }
 
+ signals:
+  // A background load has indexed the whole file.
+  void Finished();
+
  private:
   static constexpr int kFollowIntervalMs = 50;
   static constexpr int kProgressSteps = 1000;
@@ -52,8 +57,9 @@ class TAsyncLoad : public QObject {
 
   TChromapane* FView;
   QMainWindow* FWindow;
-  QProgressBar* FProgress = nullptr;
-  QShortcut* FEscape = nullptr;
+  // Children of the window, which may delete them before this object.
+  QPointer<QProgressBar> FProgress;
+  QPointer<QShortcut> FEscape;
   QTimer FTimer;
   std::shared_ptr<TMappedText> FMapped;
   std::atomic<bool> FCancel{false};

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QProgressBar>
 #include <functional>
 #include <string>
 
 #include "chromapane.h"
 
 class QMainWindow;
-class QProgressBar;
 
 namespace chromapane {
 
@@ -42,7 +43,7 @@ class TAsyncSearch : public QObject {
   TChromapane* FView;
   QMainWindow* FWindow;
   TFinished FOnFinished;
-  QProgressBar* FProgress = nullptr;
+  QPointer<QProgressBar> FProgress;  // a child of the window, which may delete it first
 };
 
 }  // namespace chromapane

@@ -33,10 +33,6 @@ constexpr int kLargestFontSize = 72;
 // A find dialog moved off a hit keeps this far from the hit's row.
 constexpr int kFindDialogGap = 8;
 
-QSettings ViewerSettings() {
-  return QSettings(QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication));
-}
-
 QString LiteralText(const QString& Text) {
   QString Caption = Text;
   return Caption.replace(QLatin1Char('&'), QLatin1String("&&"));
@@ -53,6 +49,9 @@ void TForm1::CreateViewerCommands() {
     return Item;
   };
   int Position = File1->Count() - 3;  // each goes after it: before the separator and Exit
+  ExportHtml1 =
+      FileItem(++Position, QStringLiteral("ExportHtml1"), QStringLiteral("Export as HTML..."),
+               [this](TObject* Sender) { ExportHtml1Click(Sender); });
   PrintPreview1 =
       FileItem(++Position, QStringLiteral("PrintPreview1"), QStringLiteral("Print Pre&view..."),
                [this](TObject*) { PrintPreview(); });
@@ -97,8 +96,6 @@ void TForm1::CreateViewerCommands() {
       ViewItem(QStringLiteral("FindPrevious1"), QStringLiteral("Find Pre&vious\tShift+F3"), {},
                [this](TObject*) { FindAgain(false); });
 
-  FFollower = new TFileFollower(am1, this);
-  am1->installEventFilter(this);
   CreateStatusBar();
   connect(am1, &TChromapane::ViewChanged, this, &TForm1::UpdateStatusBar);
   connect(am1, &TChromapane::SelectionChanged, this, &TForm1::UpdateStatusBar);
@@ -114,7 +111,8 @@ void TForm1::OpenFileName(const QByteArray& FileName, bool InBackground) {
   else
     am1->LoadFromFile(FileName.toStdString());
   FFileName = am1->FileName().empty() ? QByteArray() : FileName;
-  if (!FFileName.isEmpty()) RememberRecentFile(FFileName);
+  if (!FFileName.isEmpty() && RecentFiles1) RememberRecentFile(FFileName);
+  UpdateCaption();
   DocumentShown();
   if (Following()) {
     FFollower->Start();
@@ -155,7 +153,7 @@ void TForm1::CreateStatusBar() {
 void TForm1::SetStatusBarShown(bool Shown) {
   statusBar()->setVisible(Shown);
   StatusBar1->SetChecked(Shown);
-  ViewerSettings().setValue(kStatusBarKey, Shown);
+  Settings().setValue(kStatusBarKey, Shown);
   UpdateStatusBar();
 }
 
@@ -174,7 +172,9 @@ QString TForm1::CaretText() const {
 
 void TForm1::UpdateStatusBar() {
   if (!FileStatus || !statusBar()->isVisible()) return;
-  FileStatus->setText(FFileName.isEmpty() ? QString() : QFile::decodeName(FFileName));
+  // The full path, however the file was named on the command line.
+  FileStatus->setText(
+      FFileName.isEmpty() ? QString() : QFileInfo(QFile::decodeName(FFileName)).absoluteFilePath());
   // What a NUL byte hid from the default reading follows the file's name.
   if (const TNulCut Hidden = am1->HiddenAfterNul(); Hidden.HidesBytes())
     FileStatus->setText(FileStatus->text() + QStringLiteral(" - ") +
@@ -232,7 +232,8 @@ void TForm1::KeepFindDialogOffRow(int Row) {
 // Follow, zoom
 
 void TForm1::SetFollowing(bool Follow) {
-  Follow1->SetChecked(Follow);
+  FFollowing = Follow;
+  if (Follow1) Follow1->SetChecked(Follow);
   if (Follow && FFollower->Start())
     am1->ScrollToDocumentLine(am1->DocumentLineCount());
   else if (!Follow)
@@ -241,7 +242,16 @@ void TForm1::SetFollowing(bool Follow) {
 }
 
 bool TForm1::Following() const {
-  return Follow1 && Follow1->Checked();
+  return FFollowing;
+}
+
+void TForm1::KeepEndOnResize() {
+  // The view's own resize handling runs after this filter and keeps the top
+  // line; a view that shows the end before it should show the end after it,
+  // as a window's first layout (menu, status bar) shortens it.
+  if (!Following() || !am1->AtEnd()) return;
+  QMetaObject::invokeMethod(
+      this, [this] { am1->ScrollToDocumentLine(am1->DocumentLineCount()); }, Qt::QueuedConnection);
 }
 
 void TForm1::Zoom(int Steps) {
@@ -250,7 +260,7 @@ void TForm1::Zoom(int Steps) {
                                        kLargestFontSize) -
                                 kViewFontSize;
   am1->Font()->SetSize(kViewFontSize + FZoomSteps);
-  ViewerSettings().setValue(kZoomKey, FZoomSteps);
+  Settings().setValue(kZoomKey, FZoomSteps);
 }
 
 // ---------------------------------------------------------------------------
@@ -258,7 +268,7 @@ void TForm1::Zoom(int Steps) {
 
 QList<QByteArray> TForm1::RecentFiles() const {
   QList<QByteArray> Files;
-  for (const QVariant& Entry : ViewerSettings().value(kRecentKey).toList())
+  for (const QVariant& Entry : Settings().value(kRecentKey).toList())
     if (!Entry.toByteArray().isEmpty()) Files << Entry.toByteArray();
   return Files;
 }
@@ -270,7 +280,7 @@ void TForm1::RememberRecentFile(const QByteArray& FileName) {
           : QFile::encodeName(QDir::currentPath()) + '/' + FileName;
   QVariantList Stored;
   for (const QByteArray& File : WithRecentFile(RecentFiles(), Absolute)) Stored << File;
-  ViewerSettings().setValue(kRecentKey, Stored);
+  Settings().setValue(kRecentKey, Stored);
   UpdateRecentFilesMenu();
 }
 
@@ -287,18 +297,19 @@ void TForm1::UpdateRecentFilesMenu() {
 }
 
 void TForm1::RestoreGeometry() {
-  const QRect Frame = ViewerSettings().value(kGeometryKey).toRect();
+  const QRect Frame = Settings().value(kGeometryKey).toRect();
   if (Frame.isValid()) SetBounds(Frame.x(), Frame.y(), Frame.width(), Frame.height());
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
-  ViewerSettings().setValue(kGeometryKey, frameGeometry());
+  // The demonstration saves nothing: it opens where its layout says.
+  if (Everyday()) Settings().setValue(kGeometryKey, frameGeometry());
   TForm::closeEvent(Event);
 }
 
 void TForm1::RestoreViewerSettings() {
-  const QSettings Settings = ViewerSettings();
-  if (Settings.value(kStatusBarKey).toBool()) SetStatusBarShown(true);
+  const QSettings Settings = this->Settings();
+  if (Settings.contains(kStatusBarKey)) SetStatusBarShown(Settings.value(kStatusBarKey).toBool());
   FZoomSteps = 0;
   if (const int Steps = Settings.value(kZoomKey).toInt(); Steps != 0) Zoom(Steps);
 }

@@ -1,5 +1,7 @@
 #include "viewertext.h"
 
+#include <QFileInfo>
+
 namespace chromapane {
 
 namespace {
@@ -51,6 +53,19 @@ QList<QByteArray> WithRecentFile(QList<QByteArray> Files, const QByteArray& File
   Files.prepend(FileName);
   while (Files.size() > Max) Files.removeLast();
   return Files;
+}
+
+QString WithHtmlExtension(const QString& Path) {
+  return QFileInfo(Path).suffix().isEmpty() ? Path + QStringLiteral(".html") : Path;
+}
+
+QString ViewerCaption(const QString& FilePath, const QString& Program) {
+  if (FilePath.isEmpty()) return Program;
+  return QStringLiteral("%1 \u2014 %2").arg(QFileInfo(FilePath).fileName(), Program);
+}
+
+QString FailureText(const QString& Message, const QString& Cause) {
+  return Cause.isEmpty() ? Message : Message + QLatin1Char('\n') + Cause;
 }
 
 }  // namespace chromapane

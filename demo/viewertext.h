@@ -1,5 +1,5 @@
-// The viewer's texts and lists that need no window: the status bar's fields
-// and the list of recently opened files.
+// The viewer's texts and lists that need no window: the status bar's fields,
+// the list of recently opened files, the caption and the names it writes.
 #pragma once
 
 #include <QByteArray>
@@ -25,5 +25,12 @@ inline constexpr int kMaxRecentFiles = 8;
 // Files with FileName first, once, and at most Max of them.
 QList<QByteArray> WithRecentFile(QList<QByteArray> Files, const QByteArray& FileName,
                                  int Max = kMaxRecentFiles);
+
+// Path as Export as HTML writes it: ".html" added to a name without an extension.
+QString WithHtmlExtension(const QString& Path);
+// The everyday window's caption: "NAME — Program", or Program with no file.
+QString ViewerCaption(const QString& FilePath, const QString& Program);
+// What a failure report shows: the message, then the cause on a line of its own.
+QString FailureText(const QString& Message, const QString& Cause);
 
 }  // namespace chromapane

@@ -60,7 +60,10 @@ void TMenuItem::Insert(int Index, TMenuItem* Item) {
 void TMenuItem::Clear() {
   for (TMenuItem* Item : FItems) {
     if (FMenu) FMenu->removeAction(Item->Action());
-    delete Item;
+    // Freed once control returns to the event loop: a sub-item's own OnClick
+    // may be what clears the menu (a list of recent files rebuilt when one of
+    // them opens), and its action is still inside its triggered signal then.
+    Item->deleteLater();
   }
   FItems.clear();
 }

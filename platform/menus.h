@@ -37,7 +37,8 @@ class TMenuItem : public QObject, public TObject {
   void Add(TMenuItem* Item);
   // Inserts Item as a sub-item before position Index (Count: appends).
   void Insert(int Index, TMenuItem* Item);
-  // Removes and frees every sub-item.
+  // Removes every sub-item at once and frees them when control returns to the
+  // event loop, so that a sub-item's own OnClick may clear its menu.
   void Clear();
   int Count() const { return int(FItems.size()); }
   TMenuItem* Items(int Index) const { return FItems.at(std::size_t(Index)); }

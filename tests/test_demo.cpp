@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,7 +14,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
@@ -86,9 +89,26 @@ QByteArray LinkLine(const QByteArray& Target) {
   return "\x1b]8;;" + Target + "\x1b\\link\x1b]8;;\x1b\\ plain text";
 }
 
+// The everyday viewer's saved choices.
 QSettings ViewerSettings() {
-  return QSettings(QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication));
+  return QSettings(QLatin1String(kSettingsOrganisation),
+                   QLatin1String(kEverydaySettingsApplication));
 }
+
+// The tests of the viewer's additions run on the everyday window, where the
+// additions live; the others pin the demonstration.
+const QStringList kEverydayTests = {"everydayMenuTree",
+                                    "viewMenuCheckItemsToggle",
+                                    "viewMenuRadioItemsChooseOne",
+                                    "encodingChoiceRereadsDocument",
+                                    "viewChoicesAreRestoredInAnotherWindow",
+                                    "badSavedChoicesAreIgnored",
+                                    "terminalOptionLeavesSavedChoice",
+                                    "encodingOptionLeavesSavedChoice",
+                                    "everydayShowPagesKeepsTopLine",
+                                    "everydayCtrlHomeAndEndGoToDocumentEnds",
+                                    "everydayAboutShowsVersionAndLicence",
+                                    "everydayOpenDialogListsAllAndKeepsFolder"};
 
 // Moves the view's first line as a user dragging the vertical scroll box would.
 void ScrollViewTo(TChromapane* View, int Line) {
@@ -119,18 +139,26 @@ class TDemoTest : public QObject {
   void windowStartsWithStoredLayout();
   void menuTreeAsStored_data();
   void menuTreeAsStored();
+  void everydayMenuTree_data();
+  void everydayMenuTree();
+  void demoHasNoAdditions();
   void topLevelCommandRunsOnClick();
   void viewStartsAsFormCreateLeavesIt();
   void viewFillsClientAreaAndFollowsResize();
   void viewHasFocusAndKeysScrollAtOnce();
   void cancellingOpenDialogChangesNothing();
   void confirmingOpenDialogLoadsChosenFile();
+  void everydayOpenDialogListsAllAndKeepsFolder();
   void openDialogMasksMatchAnyCase_data();
   void openDialogMasksMatchAnyCase();
   void openingFileWhoseNameIsNotUtf8LoadsIt();
   void droppedFileIsOpened();
   void aboutAndExit();
   void showPagesTogglesMarkAndMarkers();
+  void showPagesMovesDemoToTopButKeepsEverydayLine();
+  void everydayShowPagesKeepsTopLine();
+  void everydayCtrlHomeAndEndGoToDocumentEnds();
+  void everydayAboutShowsVersionAndLicence();
   void findDialogStartsDownWithoutCaseAndWordBoxes();
   void findDialogKeepsTextAndDirection();
   void findNextStepsFromHitToHit();
@@ -148,6 +176,7 @@ class TDemoTest : public QObject {
   void linkShowsInToolTip();
   void ctrlClickOpensLinksOfSomeSchemes_data();
   void ctrlClickOpensLinksOfSomeSchemes();
+  void fileLinkRefusedOpensNothing();
   void exceptionInMenuHandlerIsReported();
   void exceptionInControlEventIsReported();
   void layoutReaderBindsAndAssigns();
@@ -169,8 +198,11 @@ class TDemoTest : public QObject {
 
 void TDemoTest::init() {
   ViewerSettings().clear();
+  QSettings(QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication)).clear();
   FBoxes = std::make_unique<TMessageBoxRecorder>();
-  FForm = std::make_unique<TForm1>();
+  const bool Everyday = kEverydayTests.contains(QLatin1String(QTest::currentTestFunction()));
+  FForm =
+      std::make_unique<TForm1>(nullptr, Everyday ? TViewerFlavour::Everyday : TViewerFlavour::Demo);
   FForm->show();
   QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
   QApplication::processEvents();
@@ -193,7 +225,7 @@ TMenuItem* TDemoTest::MenuItem(const QString& Field) const {
 }
 
 void TDemoTest::LoadTerminalLink(const QByteArray& Target) {
-  FForm->TerminalColours1->Action()->trigger();
+  FForm->UseTerminalColours();
   QCOMPARE(View()->EscapeMode(), emTerminal);
   FForm->OpenDocument(WriteBytes(FFolder, QStringLiteral("link.txt"), LinkLine(Target) + "\n"));
   QCOMPARE(View()->Lines()->Count(), 1);
@@ -242,16 +274,31 @@ void TDemoTest::menuTreeAsStored_data() {
                           << "File1" << 1 << "Print" << None << true;
   QTest::newRow("ShowPages1") << "ShowPages1"
                               << "File1" << 2 << "Show &Pages" << QKeySequence("Alt+P") << true;
+  QTest::newRow("N1") << "N1"
+                      << "File1" << 3 << "-" << None << false;
+  QTest::newRow("Exit1") << "Exit1"
+                         << "File1" << 4 << "E&xit" << QKeySequence("Alt+X") << true;
+  QTest::newRow("Search1") << "Search1"
+                           << "" << 1 << "&Search" << QKeySequence("Alt+S") << true;
+  QTest::newRow("About1") << "About1"
+                          << "" << 2 << "&About" << QKeySequence("Alt+A") << true;
+}
+
+void TDemoTest::everydayMenuTree_data() {
+  QTest::addColumn<QString>("Field");
+  QTest::addColumn<QString>("Parent");
+  QTest::addColumn<int>("Position");
+  QTest::addColumn<QString>("Caption");
+  QTest::addColumn<QKeySequence>("AccessKey");
+  QTest::addColumn<bool>("HasHandler");
+
+  const QKeySequence None;
   QTest::newRow("ExportHtml1") << "ExportHtml1"
                                << "File1" << 3 << "Export as HTML..." << None << true;
   QTest::newRow("N1") << "N1"
                       << "File1" << 8 << "-" << None << false;
   QTest::newRow("Exit1") << "Exit1"
                          << "File1" << 9 << "E&xit" << QKeySequence("Alt+X") << true;
-  QTest::newRow("Search1") << "Search1"
-                           << "" << 1 << "&Search" << QKeySequence("Alt+S") << true;
-  QTest::newRow("About1") << "About1"
-                          << "" << 2 << "&About" << QKeySequence("Alt+A") << true;
   QTest::newRow("View1") << "View1"
                          << "" << 3 << "&View" << QKeySequence("Alt+V") << false;
   QTest::newRow("TerminalColours1")
@@ -269,6 +316,49 @@ void TDemoTest::menuTreeAsStored_data() {
                              << "View1" << 4 << "&Encoding" << QKeySequence("Alt+E") << false;
   QTest::newRow("LineNumbers1") << "LineNumbers1"
                                 << "View1" << 5 << "Line numbers" << None << true;
+}
+
+void TDemoTest::everydayMenuTree() {
+  QFETCH(QString, Field);
+  QFETCH(QString, Parent);
+  QFETCH(int, Position);
+  QFETCH(QString, Caption);
+  QFETCH(QKeySequence, AccessKey);
+  QFETCH(bool, HasHandler);
+
+  TMenuItem* Item = MenuItem(Field);
+  QVERIFY(Item);
+  QCOMPARE(Item->Caption(), Caption);
+  QCOMPARE(QKeySequence::mnemonic(Item->Action()->text()), AccessKey);
+  QCOMPARE(bool(Item->OnClick), HasHandler);
+  const QList<QAction*> Siblings = Parent.isEmpty() ? FForm->menuBar()->actions()
+                                                    : MenuItem(Parent)->Action()->menu()->actions();
+  QCOMPARE(Siblings.indexOf(Item->Action()), Position);
+  QCOMPARE(FForm->menuBar()->actions().size(), 4);
+  QCOMPARE(FForm->Open1->Action()->shortcut(), QKeySequence(QKeySequence::Open));
+}
+
+void TDemoTest::demoHasNoAdditions() {
+  // Only the stored menu: File with its four items and separator, Search, About.
+  QCOMPARE(FForm->menuBar()->actions().size(), 3);
+  QCOMPARE(FForm->File1->Count(), 5);
+  QVERIFY(!FForm->View1 && !FForm->ExportHtml1 && !FForm->RecentFiles1 && !FForm->FindBar1);
+  // No shortcut anywhere in the window, and no status bar.
+  for (const QAction* Action : FForm->findChildren<QAction*>())
+    QVERIFY2(Action->shortcuts().isEmpty(), qPrintable(Action->text()));
+  QVERIFY(FForm->findChildren<QShortcut*>().isEmpty());
+  QVERIFY(!FForm->findChild<QStatusBar*>() || !FForm->findChild<QStatusBar*>()->isVisible());
+  QCOMPARE(FForm->OpenDialog1->Filter(),
+           QStringLiteral("Text files (*.TXT)|*.TXT|All Files (*.*)|*.*"));
+
+  // A document keeps the stored caption, and closing saves nothing.
+  LoadDocument(NumberedLines(50));
+  QCOMPARE(FForm->Caption(), QStringLiteral("Example of using TChromapane"));
+  FForm->Close();
+  QVERIFY(QSettings(QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication))
+              .allKeys()
+              .isEmpty());
+  QVERIFY(ViewerSettings().allKeys().isEmpty());
 }
 
 void TDemoTest::menuTreeAsStored() {
@@ -292,10 +382,9 @@ void TDemoTest::menuTreeAsStored() {
   const QList<QAction*> Siblings = Parent.isEmpty() ? FForm->menuBar()->actions()
                                                     : MenuItem(Parent)->Action()->menu()->actions();
   QCOMPARE(Siblings.indexOf(Item->Action()), Position);
-  QCOMPARE(FForm->menuBar()->actions().size(), 4);
+  QCOMPARE(FForm->menuBar()->actions().size(), 3);
   // Search and About are commands of the bar itself.
-  const QStringList Submenus = {"File1", "View1", "Palette1", "MinimumContrast1", "Encoding1"};
-  QCOMPARE(Item->Action()->menu() != nullptr, Submenus.contains(Field));
+  QCOMPARE(Item->Action()->menu() != nullptr, Field == QLatin1String("File1"));
 }
 
 void TDemoTest::topLevelCommandRunsOnClick() {
@@ -405,6 +494,36 @@ void TDemoTest::confirmingOpenDialogLoadsChosenFile() {
   QCOMPARE(View()->Lines()->Strings(6), std::string("line 6"));
 }
 
+void TDemoTest::everydayOpenDialogListsAllAndKeepsFolder() {
+  QDir(FFolder.path()).mkdir(QStringLiteral("logs"));
+  const QString Folder = FFolder.filePath(QStringLiteral("logs"));
+  const QString Path = WriteBytes(FFolder, QStringLiteral("logs/build.log"), "x\n");
+  bool Listed = false;
+  WhenOpenFileWindowShows([&](TOpenFileWindow* Dialog) {
+    GoToFolder(Dialog, Folder);
+    // All files first: a log without .txt shows at once.
+    auto* Filters = Dialog->findChild<QComboBox*>(QStringLiteral("filterCombo"));
+    QCOMPARE(Filters->currentIndex(), 0);
+    QVERIFY(Filters->currentText().startsWith(QStringLiteral("All files")));
+    Listed = EntryNamed(Dialog, "build.log").isValid();
+    Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Path);
+    OpenButton(Dialog)->click();
+  });
+  FForm->Open1Click(FForm->Open1);
+  QVERIFY(Listed);
+  QCOMPARE(View()->Lines()->Count(), 1);
+
+  // The next run's dialog starts in that folder.
+  TForm1 Next(nullptr, TViewerFlavour::Everyday);
+  QByteArray StartFolder;
+  WhenOpenFileWindowShows([&](TOpenFileWindow* Dialog) {
+    StartFolder = Dialog->Folder();
+    Dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+  });
+  Next.Open1Click(Next.Open1);
+  QCOMPARE(QFile::decodeName(StartFolder), QFileInfo(Folder).absoluteFilePath());
+}
+
 void TDemoTest::openDialogMasksMatchAnyCase_data() {
   QTest::addColumn<int>("Choice");
   QTest::addColumn<QString>("Name");
@@ -509,6 +628,66 @@ void TDemoTest::showPagesTogglesMarkAndMarkers() {
   QCOMPARE(View()->Lines()->Count(), 46);
   QCOMPARE(View()->Lines()->Strings(0).substr(0, PageMarkerPrefix.size()), PageMarkerPrefix);
   QVERIFY(FForm->ShowPages1->Checked());
+}
+
+void TDemoTest::showPagesMovesDemoToTopButKeepsEverydayLine() {
+  // The demonstration goes to line 0 as its markers come and go.
+  LoadDocument(NumberedLines(200));
+  ScrollViewTo(View(), 100);
+  FForm->ShowPages1->Action()->trigger();
+  QCOMPARE(View()->GetTopLine(), 0);
+}
+
+void TDemoTest::everydayShowPagesKeepsTopLine() {
+  LoadDocument(NumberedLines(200));
+  ScrollViewTo(View(), 100);
+  for (bool On : {true, false, true}) {
+    FForm->ShowPages1->Action()->trigger();
+    QCOMPARE(View()->ShowPages(), On);
+    QCOMPARE(View()->TopDocumentLine(), 100);
+    QCOMPARE(View()->Lines()->Strings(View()->GetTopLine()), std::string("line 100"));
+  }
+}
+
+void TDemoTest::everydayCtrlHomeAndEndGoToDocumentEnds() {
+  LoadDocument(QStringList(200, QString(300, QLatin1Char('x'))));
+  ScrollViewTo(View(), 100);
+  View()->horizontalScrollBar()->setSliderPosition(20);
+  QTest::keyClick(View(), Qt::Key_End, Qt::ControlModifier);
+  QVERIFY(View()->AtEnd());
+  QCOMPARE(View()->GetLeftCol(), 0);
+  QTest::keyClick(View(), Qt::Key_Home, Qt::ControlModifier);
+  QCOMPARE(View()->GetTopLine(), 0);
+  QCOMPARE(View()->GetLeftCol(), 0);
+  // The pager's keys: G to the end, g to the start, b a page back.
+  // Typed as characters, as any keyboard layout types them.
+  QTest::keyClick(View(), 'G');
+  QVERIFY(View()->AtEnd());
+  const int End = View()->GetTopLine();
+  QTest::keyClick(View(), 'b');
+  QVERIFY(View()->GetTopLine() < End);
+  QTest::keyClick(View(), 'g');
+  QCOMPARE(View()->GetTopLine(), 0);
+
+  // In the demonstration Ctrl+End goes to the last column, on the same line.
+  TForm1 Demo;
+  Demo.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&Demo));
+  Demo.OpenDocument(FFolder.filePath(QStringLiteral("doc.txt")));
+  Demo.am1->verticalScrollBar()->setSliderPosition(100);
+  QTest::keyClick(Demo.am1, Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(Demo.am1->GetTopLine(), 100);
+  QVERIFY(Demo.am1->GetLeftCol() > 0);
+}
+
+void TDemoTest::everydayAboutShowsVersionAndLicence() {
+  FForm->About1->Action()->trigger();
+  QCOMPARE(FBoxes->Boxes.size(), std::size_t(1));
+  const QString Text = QString::fromStdString(FBoxes->Boxes[0].Text);
+  QVERIFY2(Text.contains(QLatin1String("chromapane " CHROMAPANE_VERSION)), qPrintable(Text));
+  QVERIFY(Text.contains(QLatin1String(qVersion())));
+  QVERIFY(Text.contains(QLatin1String("MIT License")));
+  QVERIFY(Text.contains(QLatin1String("THE SOFTWARE IS PROVIDED \"AS IS\"")));
 }
 
 void TDemoTest::findDialogStartsDownWithoutCaseAndWordBoxes() {
@@ -687,7 +866,7 @@ void TDemoTest::viewChoicesAreRestoredInAnotherWindow() {
   FForm->ShowControlChars1->Action()->trigger();
   FForm->Encoding1->Items(1)->Action()->trigger();
 
-  TForm1 Second;
+  TForm1 Second(nullptr, TViewerFlavour::Everyday);
   // A window starts as the layout has it; the saved choices come on request.
   QCOMPARE(Second.am1->EscapeMode(), emClassic);
   Second.RestoreViewSettings();
@@ -791,7 +970,7 @@ void TDemoTest::terminalOptionLeavesSavedChoice() {
   QCOMPARE(View()->EscapeMode(), emTerminal);
   QVERIFY(FForm->TerminalColours1->Checked());
 
-  TForm1 Next;
+  TForm1 Next(nullptr, TViewerFlavour::Everyday);
   Next.RestoreViewSettings();
   QCOMPARE(Next.am1->EscapeMode(), emClassic);
 }
@@ -804,7 +983,7 @@ void TDemoTest::encodingOptionLeavesSavedChoice() {
   QVERIFY(FForm->Encoding1->Items(1)->Checked());
   QVERIFY(!FForm->Encoding1->Items(0)->Checked());
 
-  TForm1 Next;
+  TForm1 Next(nullptr, TViewerFlavour::Everyday);
   Next.RestoreViewSettings();
   QCOMPARE(Next.am1->Encoding(), teAutomatic);
 }
@@ -853,6 +1032,12 @@ void TDemoTest::ctrlClickOpensLinksOfSomeSchemes() {
   auto Unset = qScopeGuard([&Schemes] {
     for (const QString& Scheme : Schemes) QDesktopServices::unsetUrlHandler(Scheme);
   });
+  // A file link is shown and asked about first; the user says yes here.
+  QStringList Asked;
+  FForm->OnConfirmOpenFile = [&Asked](const QString& Shown) {
+    Asked << Shown;
+    return true;
+  };
   LoadTerminalLink(Target);
   QWidget* Client = View()->viewport();
   const QPoint OnLink(3, 3);
@@ -867,6 +1052,23 @@ void TDemoTest::ctrlClickOpensLinksOfSomeSchemes() {
   const QList<QUrl> Expected =
       Opens ? QList<QUrl>{QUrl(QString::fromLatin1(Target))} : QList<QUrl>{};
   QCOMPARE(Recorder.Opened, Expected);
+  const bool IsFile = Target.startsWith("file:");
+  QCOMPARE(Asked, IsFile ? QStringList{QStringLiteral("/tmp/notes.txt")} : QStringList{});
+}
+
+void TDemoTest::fileLinkRefusedOpensNothing() {
+  TUrlRecorder Recorder;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &Recorder, "Open");
+  auto Unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+  int Questions = 0;
+  FForm->OnConfirmOpenFile = [&Questions](const QString&) {
+    ++Questions;
+    return false;
+  };
+  LoadTerminalLink("file:///usr/share/applications/launcher.desktop");
+  QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(3, 3));
+  QCOMPARE(Questions, 1);
+  QVERIFY(Recorder.Opened.isEmpty());
 }
 
 // ---------------------------------------------------------------------------

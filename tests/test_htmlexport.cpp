@@ -1,5 +1,5 @@
-// The HTML writer: escaping, one class per look, the page's frame, and a
-// terminal line with 24-bit colour; the view's export and its classic colours.
+// The HTML writer: escaping, one class per look, the page's frame, a terminal
+// line with 24-bit colour, links; the view's export and its classic colours.
 #include <QtTest>
 
 #include "htmlexport.h"
@@ -34,6 +34,8 @@ class TestHtmlExport : public QObject {
   void escapesText();
   void oneClassPerLook();
   void pageFrame();
+  void linksOfSafeSchemes_data();
+  void linksOfSafeSchemes();
   void viewExport();
 };
 
@@ -73,6 +75,37 @@ void TestHtmlExport::pageFrame() {
   QVERIFY(Page.contains("body{margin:0;background:#002040;color:#c0c0c0;}"));
   QVERIFY(Page.contains("font-family:monospace"));
   QVERIFY(Page.contains("<pre>text</pre>"));
+}
+
+void TestHtmlExport::linksOfSafeSchemes_data() {
+  QTest::addColumn<QByteArray>("Target");
+  QTest::addColumn<QByteArray>("Before");  // what the line sets before the link
+  QTest::addColumn<QString>("Body");
+  QTest::newRow("web link, its target escaped")
+      << QByteArray("https://example.org/?a=1&b=\"") << QByteArray()
+      << "see <a href=\"https://example.org/?a=1&amp;b=&quot;\">here</a> now";
+  QTest::newRow("coloured link") << QByteArray("http://a") << QByteArray("\x1b[31m")
+                                 << "see <a href=\"http://a\"><span class=\"c0\">here</span></a>"
+                                    "<span class=\"c0\"> now</span>";
+  QTest::newRow("scheme in capitals") << QByteArray("FILE:///tmp/x") << QByteArray()
+                                      << "see <a href=\"FILE:///tmp/x\">here</a> now";
+  QTest::newRow("script scheme stays text")
+      << QByteArray("javascript:alert(1)") << QByteArray() << "see here now";
+  QTest::newRow("no scheme stays text")
+      << QByteArray("example.org") << QByteArray() << "see here now";
+}
+
+void TestHtmlExport::linksOfSafeSchemes() {
+  QFETCH(QByteArray, Target);
+  QFETCH(QByteArray, Before);
+  QFETCH(QString, Body);
+  const TPalette Palette = XtermPalette();
+  THtmlWriter Writer(PageInk(Palette));
+  Writer.AddRow(TerminalRow("see " + Before.toStdString() + "\x1b]8;;" + Target.toStdString() +
+                            "\x1b\\here\x1b]8;;\x1b\\ now"));
+  QCOMPARE(QString::fromStdString(Writer.Body()), Body);
+  const bool Linked = Body.contains("<a ");
+  QCOMPARE(QString::fromStdString(Writer.StyleSheet()).contains("a{color:inherit;"), Linked);
 }
 
 void TestHtmlExport::viewExport() {

@@ -1,10 +1,12 @@
 // Painting: the background in its styles, the frame, where the rows land, the
-// erase requests and a row that fails to draw. Checked on the pixels the
-// control painted and on the platform calls it made.
+// erase requests, a row that fails to draw and minimum contrast in classic
+// mode. Checked on the pixels the control painted and on the platform calls it
+// made.
 #include <QtTest>
 #include <functional>
 #include <memory>
 
+#include "escape.h"
 #include "testfiles.h"
 #include "testsupport.h"
 
@@ -123,6 +125,8 @@ class TestPaint : public QObject {
   void rowsStopAfterTheLastLine();
   void noRowWhenClientIsBelowOneLine();
   void colouredRunShowsInItsColour();
+  void classicMinimumContrastKeepsTextReadable_data();
+  void classicMinimumContrastKeepsTextReadable();
 
   void eraseRequestsDrawOnlyAfterGrowth_data();
   void eraseRequestsDrawOnlyAfterGrowth();
@@ -420,6 +424,62 @@ void TestPaint::colouredRunShowsInItsColour() {
   QVERIFY(Has(6, 2, false));
   QVERIFY(!Has(6, 2, true));
   QVERIFY(AllPixels(Surface, QRect(8 * Cell + 1, 0, 504, 316), clWhite));
+}
+
+void TestPaint::classicMinimumContrastKeepsTextReadable_data() {
+  QTest::addColumn<double>("Ratio");
+  QTest::addColumn<bool>("Picture");
+  QTest::newRow("off, on a picture") << 1.0 << true;
+  QTest::newRow("off, on the control's colour") << 1.0 << false;
+  QTest::newRow("4.5:1 on a picture") << 4.5 << true;
+  QTest::newRow("4.5:1 on the control's colour") << 4.5 << false;
+}
+
+void TestPaint::classicMinimumContrastKeepsTextReadable() {
+  QFETCH(double, Ratio);
+  QFETCH(bool, Picture);
+  // Navy text (code 34) on a dark blue behind it: a ratio of about 1.2.
+  constexpr TColor kDark = RGB(0, 0, 60);
+  const TColor Navy = SgrPalette[4];
+  TShownView Shown;
+  TChromapaneProbe& View = Shown.View;
+  QImage Image(16, 16, QImage::Format_RGB32);
+  Image.fill(qRgb(0, 0, 60));
+  TBitmap Bitmap;
+  Bitmap.SetImage(Image);
+  if (Picture) {
+    // White under the picture: text is measured against what shows, the picture.
+    View.SetColor(clWhite);
+    View.SetBackgroundBitmap(&Bitmap);
+    View.SetBackgroundStyle(bsTiled);
+  } else {
+    View.SetColor(kDark);
+  }
+  View.SetMinimumContrast(Ratio);
+  auto Lines = std::make_unique<TStringList>();
+  Lines->Add("\x1b[34mHHHH");
+  View.SetLines(Lines.get());
+  TPlatformCallRecorder Recorder;
+  View.Repaint();
+  std::vector<TColor> Drawn;
+  for (const TPlatformCall& Call : Recorder.Named("TextOut"))
+    if (Call.Text == "HHHH") Drawn.push_back(TColor(Call.Args[2]));
+  QCOMPARE(Drawn.size(), std::size_t(1));
+  // The brightest ink on the screen, against the dark behind it.
+  double Brightest = 1;
+  const QImage& Surface = View.Surface();
+  for (int Y = 0; Y < View.FLineHeight; ++Y)
+    for (int X = 0; X < 4 * View.FCharWidth; ++X)
+      Brightest = std::max(Brightest, ContrastRatio(PixelColor(Surface, X, Y), kDark));
+  if (Ratio <= 1) {
+    QCOMPARE(Drawn[0], Navy);
+    QVERIFY(Brightest <= ContrastRatio(Navy, kDark) + 0.01);
+    return;
+  }
+  QVERIFY(Drawn[0] != Navy);
+  QVERIFY(ContrastRatio(Drawn[0], kDark) + 1e-9 >= Ratio);
+  QVERIFY(GetBValue(Drawn[0]) > GetBValue(Navy));  // lightened, still blue
+  QVERIFY(Brightest >= Ratio * 0.9);               // glyph cores show the colour drawn
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
-// Palettes, colour resolution and contrast arithmetic.
+// Palettes, colour resolution and contrast arithmetic, and which glyphs
+// minimum contrast leaves alone.
 #include <QtTest>
 
 #include <cmath>
@@ -6,6 +7,7 @@
 #include <set>
 
 #include "escape.h"
+#include "ink.h"
 #include "palette.h"
 
 using namespace chromapane;
@@ -70,6 +72,10 @@ class TestPalette : public QObject {
   void printColour_data();
   void printColour();
   void dimColourIsHalfway();
+  void contrastClassOfGlyphs_data();
+  void contrastClassOfGlyphs();
+  void minimumContrastLeavesGraphicsAlone_data();
+  void minimumContrastLeavesGraphicsAlone();
 };
 
 void TestPalette::presetsAreNamedAndFound() {
@@ -267,6 +273,75 @@ void TestPalette::dimColourIsHalfway() {
   QCOMPARE(Describe(DimColour(kWhite, kBlack)), Describe(Hex(0x808080)));
   QCOMPARE(Describe(DimColour(Hex(0xff0000), Hex(0x0000ff))), Describe(Hex(0x800080)));
   QCOMPARE(Describe(DimColour(Hex(0x102030), Hex(0x102030))), Describe(Hex(0x102030)));
+}
+
+void TestPalette::contrastClassOfGlyphs_data() {
+  QTest::addColumn<uint>("Glyph");
+  QTest::addColumn<int>("Class");
+  const int Text = int(TContrastClass::Text);
+  const int Graphic = int(TContrastClass::Graphic);
+  const int Blank = int(TContrastClass::Blank);
+  QTest::newRow("space") << 0x20u << Blank;
+  QTest::newRow("letter") << uint('x') << Text;
+  QTest::newRow("no-break space draws as text") << 0xA0u << Text;
+  QTest::newRow("replacement character") << 0xFFFDu << Text;
+  QTest::newRow("just before box drawing") << 0x24FFu << Text;
+  QTest::newRow("first box drawing") << 0x2500u << Graphic;
+  QTest::newRow("last box drawing") << 0x257Fu << Graphic;
+  QTest::newRow("first block element") << 0x2580u << Graphic;
+  QTest::newRow("full block") << 0x2588u << Graphic;
+  QTest::newRow("light shade") << 0x2591u << Graphic;
+  QTest::newRow("last block element") << 0x259Fu << Graphic;
+  QTest::newRow("geometric shape after the blocks") << 0x25A0u << Text;
+  QTest::newRow("braille stays text") << 0x2800u << Text;
+  QTest::newRow("private use before Powerline") << 0xE0AFu << Text;
+  QTest::newRow("Powerline arrow") << 0xE0B0u << Graphic;
+  QTest::newRow("last Powerline separator") << 0xE0D7u << Graphic;
+  QTest::newRow("private use after Powerline") << 0xE0D8u << Text;
+  QTest::newRow("legacy computing supplement") << 0x1CC00u << Graphic;
+  QTest::newRow("legacy computing sextant") << 0x1FB00u << Graphic;
+  QTest::newRow("last legacy computing") << 0x1FBFFu << Graphic;
+  QTest::newRow("after legacy computing") << 0x1FC00u << Text;
+}
+
+void TestPalette::contrastClassOfGlyphs() {
+  QFETCH(uint, Glyph);
+  QFETCH(int, Class);
+  QCOMPARE(int(ContrastClassOf(char32_t(Glyph))), Class);
+}
+
+void TestPalette::minimumContrastLeavesGraphicsAlone_data() {
+  QTest::addColumn<uint>("Glyph");
+  QTest::addColumn<bool>("Paper");
+  QTest::addColumn<bool>("Adjusted");
+  QTest::newRow("letter") << uint('x') << false << true;
+  QTest::newRow("full block") << 0x2588u << false << false;
+  QTest::newRow("upper half block") << 0x2580u << false << false;
+  QTest::newRow("box drawing") << 0x2502u << false << false;
+  // Paper has no backgrounds: a block prints as readable as text does.
+  QTest::newRow("full block on paper") << 0x2588u << true << true;
+}
+
+void TestPalette::minimumContrastLeavesGraphicsAlone() {
+  QFETCH(uint, Glyph);
+  QFETCH(bool, Paper);
+  QFETCH(bool, Adjusted);
+  // Too dark for the dark screen, too light for white paper.
+  const TColor Colour = Paper ? Hex(0xffff80) : Hex(0x000050);
+  TCellInk Ink;
+  Ink.Palette = &XtermPalette();
+  Ink.Behind = Hex(0x101010);
+  Ink.MinimumContrast = 4.5;
+  Ink.Paper = Paper;
+  TCell Cell;
+  Cell.Ch = char32_t(Glyph);
+  Cell.Fg = RgbColour(Colour);
+  const TColor Foreground = ResolveCellColours(Cell, Ink).Foreground;
+  const TColor Expected = !Adjusted ? Colour
+                          : Paper   ? PrintColour(Colour)
+                                    : EnsureContrast(Colour, Ink.Behind, Ink.MinimumContrast);
+  QCOMPARE(Describe(Foreground), Describe(Expected));
+  QCOMPARE(Foreground != Colour, Adjusted);
 }
 
 QTEST_MAIN(TestPalette)

@@ -1,12 +1,14 @@
 // The platform layer's promises that the control builds on: font change
 // notifications and measures, text cells on the canvas, the line list and the
-// message boxes.
+// message boxes, and menu items whose own command rebuilds their menu.
+#include <QAction>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QtTest>
 #include <functional>
 
 #include "cp1251.h"
+#include "menus.h"
 #include "testsupport.h"
 
 using namespace chromapane;
@@ -89,6 +91,8 @@ class TestPlatform : public QObject {
   void decodesCodePage1251_data();
   void decodesCodePage1251();
   void messageBoxHookCapturesBoxes();
+
+  void menuItemMayClearItsOwnMenu();
 };
 
 // ---------------------------------------------------------------------------
@@ -349,6 +353,40 @@ void TestPlatform::messageBoxHookCapturesBoxes() {
   MessageBoxA(nullptr, "second", "Error", MB_OK | MB_ICONERROR);
   QCOMPARE(Outer.Boxes.size(), std::size_t(1));
   QCOMPARE(Outer.Boxes[0].Type, MB_OK | MB_ICONERROR);
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+// A list rebuilt by one of its own entries (recent files, reopened) frees the
+// entry while its action is still delivering the choice: the entry must stay
+// alive until the choice has returned.
+void TestPlatform::menuItemMayClearItsOwnMenu() {
+  QObject Owner;
+  auto* Menu = new TMenuItem(&Owner);
+  int Rebuilds = 0;
+  std::function<void()> Rebuild = [&] {
+    Menu->Clear();
+    for (int Index = 0; Index < 3; ++Index) {
+      auto* Entry = new TMenuItem(&Owner);
+      Entry->SetCaption(QStringLiteral("&%1").arg(Index + 1));
+      Entry->OnClick = [&, Index](TObject*) {
+        ++Rebuilds;
+        Rebuild();
+        QCOMPARE(Index, 1);  // the closure that runs is still the chosen entry's
+      };
+      Menu->Add(Entry);
+    }
+  };
+  Rebuild();
+  QPointer<TMenuItem> Chosen = Menu->Items(1);
+  Chosen->Action()->trigger();
+  QCOMPARE(Rebuilds, 1);
+  QCOMPARE(Menu->Count(), 3);
+  QVERIFY(Menu->Items(1) != Chosen.data());
+  QVERIFY(Chosen);  // freed only once control is back in the event loop
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(!Chosen);
 }
 
 QTEST_MAIN(TestPlatform)

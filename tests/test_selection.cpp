@@ -8,6 +8,7 @@
 
 #include "rowcells.h"
 #include "selection.h"
+#include "testhooks.h"
 #include "testsupport.h"
 
 using namespace chromapane;
@@ -66,6 +67,8 @@ class TestSelection : public QObject {
   void mouseSelects();
   void keysSelect();
   void copyPutsEveryFormat();
+  void ansiCopyEndsWithReset_data();
+  void ansiCopyEndsWithReset();
   void largeCopyIsReadInSlices_data();
   void largeCopyIsReadInSlices();
   void documentChangeDropsSelection();
@@ -204,11 +207,33 @@ void TestSelection::copyPutsEveryFormat() {
   QTRY_COMPARE(Finished.size(), 1);
   QCOMPARE(ClipboardFormat("text/plain"), QByteArray("a <b> & red\nta"));
   QCOMPARE(QGuiApplication::clipboard()->text(), QString("a <b> & red\nta"));
-  // The stored bytes, colour codes and all.
-  QCOMPARE(ClipboardFormat("application/x-chromapane-ansi"), Line.toUtf8() + "\nta");
+  // The stored bytes, colour codes and all, then a reset: the copy carries colours.
+  QCOMPARE(ClipboardFormat("application/x-chromapane-ansi"), Line.toUtf8() + "\nta\x1b[0m");
   const QByteArray Html = ClipboardFormat("text/html");
   QVERIFY(Html.contains("a &lt;b&gt; &amp; <span class=\"c0\">red</span>"));
   QVERIFY(Html.contains(".c0{color:#800000;}"));
+}
+
+void TestSelection::ansiCopyEndsWithReset_data() {
+  QTest::addColumn<QByteArray>("Raw");
+  QTest::addColumn<QByteArray>("Ending");
+  const QByteArray Reset("\x1b[0m");
+  QTest::newRow("plain text") << QByteArray("plain\ntext") << QByteArray();
+  QTest::newRow("empty") << QByteArray() << QByteArray();
+  QTest::newRow("colour left on") << QByteArray("\x1b[31mred") << Reset;
+  QTest::newRow("reset before more text") << QByteArray("\x1b[31mred\x1b[0m plain") << Reset;
+  QTest::newRow("colour on an earlier line") << QByteArray("\x1b[1mbold\nnext") << Reset;
+  QTest::newRow("ends with a reset") << QByteArray("\x1b[31mred\x1b[0m") << QByteArray();
+  QTest::newRow("ends with a short reset") << QByteArray("\x1b[31mred\x1b[m") << QByteArray();
+  QTest::newRow("other sequence only") << QByteArray("a\x1b[5Cb") << Reset;
+  QTest::newRow("link left open") << QByteArray("\x1b]8;;http://a\x1b\\a") << Reset;
+}
+
+void TestSelection::ansiCopyEndsWithReset() {
+  QFETCH(QByteArray, Raw);
+  QFETCH(QByteArray, Ending);
+  const std::string_view Found = AnsiCopyEnding(std::string_view(Raw.constData(), Raw.size()));
+  QCOMPARE(QByteArray(Found.data(), qsizetype(Found.size())), Ending);
 }
 
 void TestSelection::largeCopyIsReadInSlices_data() {
@@ -229,12 +254,15 @@ void TestSelection::largeCopyIsReadInSlices() {
   Shown.View.SelectAll();
   const std::size_t Limit = TChromapane::HtmlCopyLimit;
   TChromapane::HtmlCopyLimit = Html ? Limit : 0;
+  // Slices short enough to be several on the fastest machine.
+  testhooks::CopySliceLines = kLines / 10;
   QSignalSpy Finished(&Shown.View, &TChromapane::CopyFinished);
   Shown.View.CopyToClipboard();
   // The first slice returns before the whole document is read.
   QVERIFY(Shown.View.Copying());
   const bool Done = Finished.wait(60000);
   TChromapane::HtmlCopyLimit = Limit;
+  testhooks::CopySliceLines = 0;
   QVERIFY(Done);
   const QByteArray Text = ClipboardFormat("text/plain");
   QCOMPARE(Text.count('\n'), kLines - 1);
@@ -244,7 +272,9 @@ void TestSelection::largeCopyIsReadInSlices() {
                         "\nline 8 of"));
   QVERIFY(Text.endsWith("line 299999 of the copy"));
   QCOMPARE(ClipboardFormat("text/html").isEmpty(), !Html);
-  QVERIFY(ClipboardFormat("application/x-chromapane-ansi").startsWith("\x1b[30mline 0 of"));
+  const QByteArray Ansi = ClipboardFormat("application/x-chromapane-ansi");
+  QVERIFY(Ansi.startsWith("\x1b[30mline 0 of"));
+  QVERIFY(Ansi.endsWith("line 299999 of the copy\x1b[0m"));
 }
 
 void TestSelection::documentChangeDropsSelection() {

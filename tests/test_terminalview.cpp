@@ -1,6 +1,7 @@
 // The view in terminal mode: what it paints, where its columns are, the state
 // a line starts in whatever was painted before, re-reading on a mode change,
-// links under the mouse and the search highlight over visible cells.
+// links under the mouse and dotted under links, the search highlight over
+// visible cells, and minimum contrast sparing graphics.
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -23,6 +24,17 @@ struct TTerminalView {
     if (Texts.size() > 0) View.SetLines(ListOf(Texts).get());
     View.Repaint();
   }
+  // The one-pixel-high lines drawn over view row 0 (underlines, link dots) when
+  // the view repaints.
+  std::vector<TPlatformCall> ThinLines() {
+    TPlatformCallRecorder Recorder;
+    View.Repaint();
+    std::vector<TPlatformCall> Lines;
+    for (const TPlatformCall& Call : Recorder.Named("Canvas.FillRect"))
+      if (Call.Args[3] - Call.Args[1] == 1 && Call.Args[1] < View.FLineHeight)
+        Lines.push_back(Call);
+    return Lines;
+  }
   // The colour in the middle of cell Column of view row Row.
   TColor CellColour(int Row, int Column) const {
     return PixelColor(View.Surface(), Column * View.FCharWidth + View.FCharWidth / 2,
@@ -41,6 +53,10 @@ class TestTerminalView : public QObject {
   void columnsCountCells();
   void modeChangeRereadsTheFileAndKeepsTheTopLine();
   void linkUnderThePoint();
+  void linksAreDottedUnderneath_data();
+  void linksAreDottedUnderneath();
+  void minimumContrastSparesGraphics_data();
+  void minimumContrastSparesGraphics();
   void highlightCoversTheHitsCells_data();
   void highlightCoversTheHitsCells();
 };
@@ -168,6 +184,90 @@ void TestTerminalView::linkUnderThePoint() {
   QCOMPARE(Shown.View.LinkAt(W * 2 + 1, Y), std::string());
   QCOMPARE(Shown.View.LinkAt(W * 9 + 1, Y), std::string());
   QCOMPARE(Shown.View.LinkAt(W * 5, Shown.View.FLineHeight * 3), std::string());
+}
+
+void TestTerminalView::linksAreDottedUnderneath_data() {
+  QTest::addColumn<QByteArray>("Before");  // what the line sets before the link
+  QTest::addColumn<bool>("Dotted");        // else one solid underline
+  QTest::addColumn<uint>("Colour");
+  const TColor Red = PaletteColour(XtermPalette(), 1);
+  QTest::newRow("plain link") << QByteArray() << true << uint(clWhite);
+  QTest::newRow("coloured link, dots in its colour") << QByteArray("\x1b[31m") << true << uint(Red);
+  QTest::newRow("underlined link keeps its underline")
+      << QByteArray("\x1b[4m") << false << uint(clWhite);
+}
+
+void TestTerminalView::linksAreDottedUnderneath() {
+  QFETCH(QByteArray, Before);
+  QFETCH(bool, Dotted);
+  QFETCH(uint, Colour);
+  // Cells 4 to 7, "here", are the link; "see " and " now" are plain.
+  TTerminalView Shown({"see " + Before.toStdString() + kEsc + "]8;;https://example.org/a" + kEsc +
+                       "\\here" + kEsc + "]8;;" + kEsc + "\\" + kEsc + "[m now"});
+  const int W = Shown.View.FCharWidth;
+  const std::vector<TPlatformCall> Lines = Shown.ThinLines();
+  if (!Dotted) {
+    QCOMPARE(Lines.size(), std::size_t(1));
+    QCOMPARE(Lines[0].Args[0], 4LL * W);
+    QCOMPARE(Lines[0].Args[2], 8LL * W);
+    QCOMPARE(TColor(Lines[0].Args[4]), TColor(Colour));
+    return;
+  }
+  // One dot on every even pixel under the link's four cells, and none elsewhere.
+  QCOMPARE(Lines.size(), std::size_t(2 * W));
+  const QImage& Surface = Shown.View.Surface();
+  for (const TPlatformCall& Dot : Lines) {
+    const long long X = Dot.Args[0], Y = Dot.Args[1];
+    QVERIFY(X >= 4 * W && X < 8 * W && X % 2 == 0);
+    QCOMPARE(Dot.Args[2], X + 1);
+    QCOMPARE(Y, Lines[0].Args[1]);
+    QCOMPARE(PixelColor(Surface, int(X), int(Y)), TColor(Colour));
+    QCOMPARE(PixelColor(Surface, int(X) + 1, int(Y)), kPaper);
+  }
+}
+
+void TestTerminalView::minimumContrastSparesGraphics_data() {
+  QTest::addColumn<QString>("Glyphs");  // underlined, in navy, on the dark paper
+  QTest::addColumn<double>("Ratio");
+  // Each underline: the cells it spans, and whether it is in the cells' own
+  // colour or one made readable.
+  QTest::addColumn<QStringList>("Underlines");
+  QTest::newRow("off: one run in its own colour") << "▀▀ab██" << 1.0 << QStringList{"0-6 own"};
+  QTest::newRow("blocks around text")
+      << "▀▀ab██" << 4.5 << QStringList{"0-2 own", "2-4 readable", "4-6 own"};
+  QTest::newRow("box drawing frame")
+      << "│ab│" << 4.5 << QStringList{"0-1 own", "1-3 readable", "3-4 own"};
+  QTest::newRow("shades and Powerline")
+      << "░▒\uE0B0x" << 4.5 << QStringList{"0-3 own", "3-4 readable"};
+  QTest::newRow("spaces go with text") << "a b" << 4.5 << QStringList{"0-3 readable"};
+  QTest::newRow("spaces go with graphics") << "█ █" << 4.5 << QStringList{"0-3 own"};
+  QTest::newRow("leading spaces take what follows")
+      << "  █a" << 4.5 << QStringList{"0-3 own", "3-4 readable"};
+  QTest::newRow("spaces alone") << "   " << 4.5 << QStringList{"0-3 own"};
+}
+
+void TestTerminalView::minimumContrastSparesGraphics() {
+  QFETCH(QString, Glyphs);
+  QFETCH(double, Ratio);
+  QFETCH(QStringList, Underlines);
+  constexpr TColor kNavy = RGB(0, 0, 80);
+  QTemporaryDir Folder;
+  const QString Path = Folder.filePath("graphics.txt");
+  WriteFile(Path, kEsc + "[4;38;2;0;0;80m" + Glyphs.toStdString() + "\n");
+  TTerminalView Shown;
+  Shown.View.SetEncoding(teUtf8);
+  Shown.View.SetMinimumContrast(Ratio);
+  Shown.View.LoadFromFile(Path.toStdString());
+  const int W = Shown.View.FCharWidth;
+  QStringList Drawn;
+  for (const TPlatformCall& Line : Shown.ThinLines()) {
+    const TColor Colour = TColor(Line.Args[4]);
+    const QString Kind = Colour == kNavy                                 ? "own"
+                         : ContrastRatio(Colour, kPaper) + 1e-9 >= Ratio ? "readable"
+                                                                         : "other";
+    Drawn << QString("%1-%2 %3").arg(Line.Args[0] / W).arg(Line.Args[2] / W).arg(Kind);
+  }
+  QCOMPARE(Drawn, Underlines);
 }
 
 void TestTerminalView::highlightCoversTheHitsCells_data() {

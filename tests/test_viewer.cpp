@@ -1,10 +1,13 @@
-// The viewer's everyday commands: go to line, F3, the status bar, zoom, recent
+// The everyday viewer's commands: go to line, F3, the status bar, zoom, recent
 // files, follow from the menu, print progress, file names that are not UTF-8,
-// the File menu's separator, and the programs' command lines.
+// the File menu's separator, its defaults, caption, keys, wrapped searches,
+// failures, and the programs' command lines (with and without a display).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QActionGroup>
 #include <QDialog>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -13,15 +16,19 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
 #include "Unit1.h"
+#include "asyncload.h"
 #include "follower.h"
 #include "printer.h"
 #include "testsupport.h"
+#include "viewerkeys.h"
+#include "viewertext.h"
 
 using namespace chromapane;
 
@@ -47,8 +54,16 @@ struct TRun {
   QString Out;
   QString Err;
 };
-TRun Run(const QString& Program, const QStringList& Arguments) {
+TRun Run(const QString& Program, const QStringList& Arguments, bool NoDisplay = false) {
   QProcess Process;
+  if (NoDisplay) {
+    // As on a machine without a window system: the plugin that needs one, and nothing to reach.
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Environment.remove(QStringLiteral("DISPLAY"));
+    Environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    Process.setProcessEnvironment(Environment);
+  }
   Process.start(Program, Arguments);
   Process.waitForFinished(60000);
   return {Process.exitCode(), QString::fromLocal8Bit(Process.readAllStandardOutput()),
@@ -79,6 +94,19 @@ class TViewerTest : public QObject {
   void nonUtf8FileNameOpens();
   void commandLines_data();
   void commandLines();
+  void everydayDefaults();
+  void captionNamesTheFile();
+  void pagerKeys_data();
+  void pagerKeys();
+  void searchWrapsAroundWithNote_data();
+  void searchWrapsAroundWithNote();
+  void searchDialogClearsFindBarHighlight();
+  void htmlExtensionAdded_data();
+  void htmlExtensionAdded();
+  void missingFileSaysPathAndReason();
+  void followStartsAtTheEnd();
+  void followStartsAtTheEndOfALargeFile();
+  void recentFilesAreNumbered();
 
  private:
   QString WriteFile(const QString& Name, const QByteArray& Bytes);
@@ -90,9 +118,10 @@ class TViewerTest : public QObject {
 };
 
 void TViewerTest::init() {
-  QSettings(QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication)).clear();
+  QSettings(QLatin1String(kSettingsOrganisation), QLatin1String(kEverydaySettingsApplication))
+      .clear();
   FBoxes = std::make_unique<TMessageBoxRecorder>();
-  FForm = std::make_unique<TForm1>();
+  FForm = std::make_unique<TForm1>(nullptr, TViewerFlavour::Everyday);
   FForm->show();
   QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
 }
@@ -222,7 +251,7 @@ void TViewerTest::zoomChangesFontSizeWithinLimits() {
   QCOMPARE(View()->Font()->Size(), 6);
   FForm->ZoomIn1->Action()->trigger();
   // Saved and applied by another window.
-  TForm1 Other;
+  TForm1 Other(nullptr, TViewerFlavour::Everyday);
   Other.RestoreViewerSettings();
   QCOMPARE(Other.am1->Font()->Size(), 7);
   FForm->ResetZoom1->Action()->trigger();
@@ -238,6 +267,12 @@ void TViewerTest::recentFilesNewestFirstOnce() {
   QCOMPARE(FForm->RecentFiles1->Count(), 2);
   FForm->RecentFiles1->Items(1)->Click();
   QVERIFY(View()->FileName().ends_with("b.txt"));
+  // Chosen as the menu chooses it: through the entry's action, whose handler
+  // reopens the file and so rebuilds the very list the action belongs to.
+  FForm->RecentFiles1->Items(1)->Action()->trigger();
+  QVERIFY(View()->FileName().ends_with("a.txt"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCOMPARE(FForm->RecentFiles1->Count(), 2);
   for (int Index = 0; Index < 12; ++Index)
     FForm->OpenDocument(WriteFile(QStringLiteral("f%1.txt").arg(Index), "x\n"));
   QCOMPARE(FForm->RecentFiles().size(), 8);
@@ -331,20 +366,29 @@ void TViewerTest::commandLines_data() {
   QTest::addColumn<int>("Exit");
   QTest::addColumn<QString>("Out");  // a text that standard output holds
   QTest::addColumn<QString>("Err");  // a line that standard error holds
-  for (const auto& [Name, Path] : {std::pair{"demo", VIEWER_PATH}, {"render", RENDER_PATH}}) {
-    const QString Program = QStringLiteral("chromapane-") + Name;
+  QTest::addColumn<bool>("NoDisplay");
+  for (const auto& [Program, Path] :
+       {std::pair{"chromapane-demo", VIEWER_PATH}, {"chromapane", EVERYDAY_PATH}}) {
+    for (const char* Option : {"--help", "--version"})
+      QTest::newRow(qPrintable(QStringLiteral("%1 %2 without a display").arg(Program, Option)))
+          << QString(Path) << QStringList{Option} << 0 << QString(Program) << "" << true;
+  }
+  for (const auto& [Name, Path] : {std::pair{"chromapane-demo", VIEWER_PATH},
+                                   {"chromapane-render", RENDER_PATH},
+                                   {"chromapane", EVERYDAY_PATH}}) {
+    const QString Program = QLatin1String(Name);
     QTest::newRow(qPrintable(Program + " --help"))
         << Path << QStringList{"--help"} << 0 << "--encoding"
-        << "";
+        << "" << false;
     QTest::newRow(qPrintable(Program + " --version"))
-        << Path << QStringList{"--version"} << 0 << Program + " " CHROMAPANE_VERSION << "";
+        << Path << QStringList{"--version"} << 0 << Program + " " CHROMAPANE_VERSION << "" << false;
     QTest::newRow(qPrintable(Program + " bad option"))
         << Path << QStringList{"--no-such-option"} << 1 << ""
-        << Program + ": error: Unknown option 'no-such-option'.";
+        << Program + ": error: Unknown option 'no-such-option'." << false;
   }
   QTest::newRow("demo --follow without a value")
       << QString(VIEWER_PATH) << QStringList{"--follow=yes"} << 1 << ""
-      << "chromapane-demo: error: Unexpected value";
+      << "chromapane-demo: error: Unexpected value" << false;
 }
 
 void TViewerTest::commandLines() {
@@ -353,10 +397,218 @@ void TViewerTest::commandLines() {
   QFETCH(int, Exit);
   QFETCH(QString, Out);
   QFETCH(QString, Err);
-  const TRun Result = Run(Program, Arguments);
+  QFETCH(bool, NoDisplay);
+  const TRun Result = Run(Program, Arguments, NoDisplay);
   QCOMPARE(Result.Exit, Exit);
   QVERIFY2(Result.Out.contains(Out), qPrintable(Result.Out));
   QVERIFY2(Result.Err.contains(Err), qPrintable(Result.Err));
+}
+
+void TViewerTest::everydayDefaults() {
+  // As the program starts: the layout's settings, then these, then saved choices.
+  FForm->ApplyEverydayDefaults();
+  QCOMPARE(View()->EscapeMode(), emTerminal);
+  QCOMPARE(View()->Encoding(), teAutomatic);
+  QCOMPARE(View()->PaletteName(), QStringLiteral("xterm"));
+  QCOMPARE(View()->MinimumContrast(), 4.5);
+  QCOMPARE(View()->BackgroundStyle(), bsNoBitmap);
+  QVERIFY(FForm->StatusBar1->Checked());
+  QVERIFY(FForm->TerminalColours1->Checked());
+  QVERIFY(!FForm->BackgroundPicture1->Checked());
+  // Each choice of several is one exclusive group, its mark where the view stands.
+  for (TMenuItem* Choices : {FForm->Palette1, FForm->MinimumContrast1, FForm->Encoding1}) {
+    const QActionGroup* Group = Choices->Items(0)->Action()->actionGroup();
+    QVERIFY(Group && Group->isExclusive());
+    QCOMPARE(Group->actions().size(), Choices->Count());
+    QStringList Checked;
+    for (const QAction* Action : Group->actions())
+      if (Action->isChecked()) Checked << Action->text();
+    QCOMPARE(Checked.size(), 1);
+  }
+  QVERIFY(FForm->Palette1->Items(1)->Action()->isChecked());
+  QCOMPARE(FForm->Palette1->Items(1)->Caption(), QStringLiteral("xterm"));
+  // The picture stays a choice, and a saved one wins over the default.
+  FForm->BackgroundPicture1->Action()->trigger();
+  QCOMPARE(View()->BackgroundStyle(), bsTiled);
+  TForm1 Next(nullptr, TViewerFlavour::Everyday);
+  Next.ApplyEverydayDefaults();
+  Next.RestoreViewSettings();
+  QCOMPARE(Next.am1->BackgroundStyle(), bsTiled);
+  QVERIFY(Next.BackgroundPicture1->Checked());
+
+  // A UTF-8 file with git's colours reads as a terminal shows it.
+  FForm->OpenDocument(WriteFile("git.log", "\x1b[33mcommit\x1b[m \xc3\xa9t\xc3\xa9\n"));
+  QCOMPARE(View()->DocumentEncoding(), deUtf8);
+  QVERIFY(FForm->OpenDialog1->Filter().startsWith(QStringLiteral("All files (*)|*|")));
+}
+
+void TViewerTest::captionNamesTheFile() {
+  QCOMPARE(FForm->Caption(), QStringLiteral("chromapane"));
+  const QString Path = WriteFile("notes.log", "x\n");
+  FForm->OpenDocument(Path);
+  QCOMPARE(FForm->Caption(), QStringLiteral("notes.log \u2014 chromapane"));
+  FForm->StatusBar1->Click();
+  QCOMPARE(FForm->FileStatus->text(), Path);
+  // A name relative to the working folder shows as the full path.
+  const QString Before = QDir::currentPath();
+  QDir::setCurrent(FFolder.path());
+  FForm->OpenDocument(QStringLiteral("notes.log"));
+  QDir::setCurrent(Before);
+  QCOMPARE(FForm->FileStatus->text(), Path);
+}
+
+void TViewerTest::pagerKeys_data() {
+  QTest::addColumn<int>("Key");
+  QTest::addColumn<int>("Modifiers");
+  QTest::addColumn<QString>("Text");
+  QTest::addColumn<int>("Command");
+  using C = TViewerKeyCommand;
+  QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << ""
+                             << int(C::DocumentStart);
+  QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << ""
+                            << int(C::DocumentEnd);
+  QTest::newRow("Home is the view's") << int(Qt::Key_Home) << 0 << "" << int(C::None);
+  QTest::newRow("Space is the view's") << int(Qt::Key_Space) << 0 << " " << int(C::None);
+  QTest::newRow("Shift+Space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << " "
+                               << int(C::PageUp);
+  QTest::newRow("b") << int(Qt::Key_B) << 0 << "b" << int(C::PageUp);
+  QTest::newRow("g") << int(Qt::Key_G) << 0 << "g" << int(C::DocumentStart);
+  QTest::newRow("G") << int(Qt::Key_G) << int(Qt::ShiftModifier) << "G" << int(C::DocumentEnd);
+  QTest::newRow("<") << int(Qt::Key_Less) << int(Qt::ShiftModifier) << "<" << int(C::DocumentStart);
+  QTest::newRow(">") << int(Qt::Key_Greater) << int(Qt::ShiftModifier) << ">"
+                     << int(C::DocumentEnd);
+  QTest::newRow("/") << int(Qt::Key_Slash) << 0 << "/" << int(C::OpenFindBar);
+  QTest::newRow("n") << int(Qt::Key_N) << 0 << "n" << int(C::FindNext);
+  QTest::newRow("N") << int(Qt::Key_N) << int(Qt::ShiftModifier) << "N" << int(C::FindPrevious);
+  QTest::newRow("F") << int(Qt::Key_F) << int(Qt::ShiftModifier) << "F" << int(C::ToggleFollow);
+  QTest::newRow("Ctrl+F is the find bar's shortcut")
+      << int(Qt::Key_F) << int(Qt::ControlModifier) << "\x06" << int(C::None);
+  QTest::newRow("Alt+g") << int(Qt::Key_G) << int(Qt::AltModifier) << "g" << int(C::None);
+  QTest::newRow("other letter") << int(Qt::Key_Q) << 0 << "q" << int(C::None);
+}
+
+void TViewerTest::pagerKeys() {
+  QFETCH(int, Key);
+  QFETCH(int, Modifiers);
+  QFETCH(QString, Text);
+  QFETCH(int, Command);
+  const char16_t Typed = Text.size() == 1 ? Text[0].unicode() : 0;
+  QCOMPARE(int(ViewerKeyCommand(Key, Qt::KeyboardModifiers(Modifiers), Typed)), Command);
+}
+
+void TViewerTest::searchWrapsAroundWithNote_data() {
+  QTest::addColumn<bool>("Background");
+  QTest::newRow("at once") << false;
+  QTest::newRow("in the background") << true;
+}
+
+void TViewerTest::searchWrapsAroundWithNote() {
+  QFETCH(bool, Background);
+  if (Background) FForm->BackgroundSearchLines = 1;
+  QByteArray Text = Numbered(400, "row ");
+  for (const int Hit : {100, 300})
+    Text.replace("row " + QByteArray::number(Hit) + "\n", "needle\n");
+  FForm->OpenDocument(WriteFile("wrap.txt", Text));
+  FForm->StatusBar1->Click();
+  FForm->Search1Click(nullptr);
+  FForm->FindDialog1->TextBox()->setText("needle");
+  for (const int Expected : {100, 300, 100}) {
+    FForm->FindDialog1->FindNextButton()->click();
+    QTRY_COMPARE(View()->GetTopLine(), Expected);
+    QCOMPARE(View()->Lines()->Strings(View()->GetTopLine()), std::string_view("needle"));
+  }
+  QCOMPARE(FForm->StatusMessage(), QStringLiteral("Search wrapped to the top"));
+  FForm->FindDialog1->UpButton()->setChecked(true);
+  FForm->FindDialog1->FindNextButton()->click();
+  QTRY_COMPARE(FForm->StatusMessage(), QStringLiteral("Search wrapped to the bottom"));
+  QCOMPARE(View()->GetTopLine(), 300);
+  QVERIFY(FBoxes->Boxes.empty());
+  // A text that is nowhere is still reported as missing, once.
+  FForm->FindDialog1->TextBox()->setText("absent");
+  FForm->FindDialog1->FindNextButton()->click();
+  QTRY_COMPARE(FBoxes->Boxes.size(), std::size_t(1));
+  QTest::qWait(50);
+  QCOMPARE(FBoxes->Boxes.size(), std::size_t(1));
+}
+
+void TViewerTest::searchDialogClearsFindBarHighlight() {
+  FForm->OpenDocument(WriteFile("both.txt", Numbered(50)));
+  FForm->FindBar1->Open();
+  FForm->FindBar1->TextBox()->setText("line 4");
+  QTRY_COMPARE(View()->FindHighlight().Text, QStringLiteral("line 4"));
+  FForm->Search1Click(nullptr);
+  FForm->FindDialog1->TextBox()->setText("line 20");
+  FForm->FindDialog1->FindNextButton()->click();
+  QVERIFY(View()->FindHighlight().Text.isEmpty());
+}
+
+void TViewerTest::htmlExtensionAdded_data() {
+  QTest::addColumn<QString>("Typed");
+  QTest::addColumn<QString>("Written");
+  QTest::newRow("no extension") << "/tmp/page"
+                                << "/tmp/page.html";
+  QTest::newRow("html") << "/tmp/page.html"
+                        << "/tmp/page.html";
+  QTest::newRow("another extension") << "/tmp/page.htm"
+                                     << "/tmp/page.htm";
+  QTest::newRow("dot in the folder only") << "/tmp/v1.2/page"
+                                          << "/tmp/v1.2/page.html";
+}
+
+void TViewerTest::htmlExtensionAdded() {
+  QFETCH(QString, Typed);
+  QFETCH(QString, Written);
+  QCOMPARE(WithHtmlExtension(Typed), Written);
+}
+
+void TViewerTest::missingFileSaysPathAndReason() {
+  FForm->StatusBar1->Click();
+  const QString Missing = FFolder.filePath("missing.log");
+  FForm->OpenDocument(Missing);
+  QCOMPARE(FBoxes->Boxes.size(), std::size_t(1));
+  const QString Box = QString::fromStdString(FBoxes->Boxes[0].Text);
+  QVERIFY2(Box.contains(Missing) && Box.contains("No such file or directory"), qPrintable(Box));
+  QVERIFY(FForm->StatusMessage().contains(Missing));
+  QVERIFY(FForm->StatusMessage().contains("No such file or directory"));
+}
+
+void TViewerTest::followStartsAtTheEnd() {
+  // As the program starts: following is on before the file opens, and the
+  // window's layout then takes rows from the view (here the status bar).
+  const QString Path = WriteFile("grow.log", Numbered(500));
+  FForm->SetFollowing(true);
+  FForm->OpenDocument(Path);
+  QVERIFY(View()->AtEnd());
+  FForm->StatusBar1->Click();
+  FForm->FindBar1->Open();
+  QTRY_VERIFY(View()->AtEnd());
+  {
+    QFile File(Path);
+    QVERIFY(File.open(QIODevice::Append));
+    File.write("appended\n");
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(View()->DocumentLineCount(), 501, 2000);
+  QVERIFY(View()->AtEnd());
+}
+
+void TViewerTest::followStartsAtTheEndOfALargeFile() {
+  // Large enough to be indexed in the background, as the command line opens it.
+  const int Lines = int(TAsyncLoad::kBackgroundFrom / 8);
+  QByteArray Text = Numbered(Lines);
+  QVERIFY(Text.size() >= TAsyncLoad::kBackgroundFrom);
+  const QString Path = WriteFile("large.log", Text);
+  Text.clear();
+  FForm->SetFollowing(true);
+  FForm->OpenDocumentInBackground(Path);
+  QTRY_COMPARE_WITH_TIMEOUT(View()->DocumentLineCount(), Lines, 20000);
+  QTRY_VERIFY(View()->AtEnd());
+}
+
+void TViewerTest::recentFilesAreNumbered() {
+  for (const char* Name : {"a.txt", "b.txt"}) FForm->OpenDocument(WriteFile(Name, "x\n"));
+  QCOMPARE(FForm->RecentFiles1->Caption(), QStringLiteral("Recent &Files"));
+  QVERIFY(FForm->RecentFiles1->Items(0)->Caption().startsWith(QStringLiteral("&1 ")));
+  QVERIFY(FForm->RecentFiles1->Items(1)->Caption().startsWith(QStringLiteral("&2 ")));
 }
 
 QTEST_MAIN(TViewerTest)

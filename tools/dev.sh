@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, run and test on Debian 12, as root. Idempotent.
-#   tools/dev.sh run [FILE]   install what is missing, build, start the viewer
+#   tools/dev.sh run [FILE]   install what is missing, build, start the viewer chromapane
+#                             (CHROMAPANE_PROGRAM=chromapane-demo starts the demonstration)
 #   tools/dev.sh test         install what is missing, build, run every test
 #   tools/dev.sh build        build only
 #   tools/dev.sh bench        build in release mode and run the benchmarks
@@ -11,7 +12,7 @@ BUILD="${CHROMAPANE_BUILD_DIR:-$ROOT/build}"
 
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
   libqt6printsupport6 libcups2-dev libgl-dev fonts-dejavu-core fonts-liberation2 fontconfig
-  fonts-droid-fallback fonts-noto-color-emoji qt6-tools-dev libqt6opengl6-dev)
+  fonts-droid-fallback fonts-noto-color-emoji qt6-tools-dev libqt6opengl6-dev libpcre2-dev)
 TEST_PACKAGES=(xvfb xdotool xclip x11-utils imagemagick cups cups-client cups-bsd
   printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev procps python3
   libvterm-dev git grep coreutils diffutils gcc twm dpkg-dev fakeroot file lintian
@@ -44,7 +45,7 @@ cmd_run() {
   install_packages "${BUILD_PACKAGES[@]}"
   configure_and_build
   local file="${1:-$ROOT/demo/sample/sample.txt}"
-  exec "$BUILD/demo/chromapane-demo" "$file"
+  exec "$BUILD/demo/${CHROMAPANE_PROGRAM:-chromapane}" "$file"
 }
 
 # The whole suite again, built by clang with AddressSanitizer and

@@ -56,8 +56,16 @@ def check_lintian(package):
         sys.exit("lintian errors:\n" + "\n".join(errors))
 
 
+def check_copyright(root):
+    """The package carries the MIT licence's text (Debian's name for it: Expat)."""
+    text = open(os.path.join(root, "usr/share/doc/chromapane/copyright")).read()
+    if "License: Expat" not in text or "Permission is hereby granted, free of charge" not in text:
+        sys.exit("the copyright file does not carry the MIT licence")
+
+
 def check_renderer(package, root, sample):
     run(["dpkg", "-x", package, root])
+    check_copyright(root)
     renderer = os.path.join(root, "usr/bin/chromapane-render")
     libdirs = {os.path.dirname(p) for p in glob.glob(os.path.join(root, "usr/lib/**/libchromapane.so*"),
                                                    recursive=True)}

@@ -21,9 +21,12 @@ EXPECTED = [
     "lib*/**/cmake/Chromapane/ChromapaneConfigVersion.cmake",
     "lib*/**/pkgconfig/chromapane.pc",
     "lib*/**/qt6/plugins/designer/libchromapane_designer.so",
+    "bin/chromapane",
     "bin/chromapane-demo",
     "bin/chromapane-render",
+    "share/applications/chromapane.desktop",
     "share/applications/chromapane-demo.desktop",
+    "share/icons/hicolor/scalable/apps/chromapane.svg",
     "share/icons/hicolor/scalable/apps/chromapane-demo.svg",
 ]
 
@@ -37,6 +40,13 @@ def check_layout(prefix):
     missing = [p for p in EXPECTED if not glob.glob(os.path.join(prefix, p), recursive=True)]
     if missing:
         sys.exit("not installed: " + ", ".join(missing))
+
+
+def check_licence(prefix):
+    """The CMake package names its licence for the programs that use it."""
+    configs = glob.glob(os.path.join(prefix, "lib*/**/ChromapaneConfig.cmake"), recursive=True)
+    if not configs or 'set(Chromapane_LICENSE "MIT")' not in open(configs[0]).read():
+        sys.exit("ChromapaneConfig.cmake does not name the MIT licence")
 
 
 def headless_env(extra=None):
@@ -74,6 +84,7 @@ def main():
         prefix = os.path.join(work, "prefix")
         run(["cmake", "--install", args.build, "--prefix", prefix], stdout=subprocess.DEVNULL)
         check_layout(prefix)
+        check_licence(prefix)
         build_example(args.example, prefix, work)
         build_consumer(args.consumer, prefix, work)
     print("installed tree: layout, example and consumer all good")

@@ -1,6 +1,6 @@
 # The Debian package (cpack -G DEB in the build folder): the shared library,
 # its headers and CMake and pkg-config files, the viewer and the renderer with
-# their desktop entry and icon, and the Designer plugin, all in one package.
+# their desktop entries and icons, and the Designer plugin, all in one package.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/chromapane)
 # The changelog goes compressed at the highest level and without a time stamp,
@@ -12,14 +12,16 @@ install(FILES ${CHROMAPANE_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/c
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME chromapane)
-set(CPACK_PACKAGE_VENDOR "Chromapane developers")
+set(CPACK_PACKAGE_VENDOR "the Chromapane authors")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Qt 6 view control for text coloured by ANSI escape sequences")
 set(CPACK_PACKAGE_DESCRIPTION "TChromapane is a reusable Qt 6 widget that shows text documents and logs
 whose lines carry ANSI colour escape sequences, with scrolling, page markers,
 search and printing. The package holds the shared library with its headers,
-CMake package and pkg-config file, a Qt Designer plugin, the viewer
-chromapane-demo and the renderer chromapane-render.")
+CMake package and pkg-config file, a Qt Designer plugin, the everyday viewer
+chromapane, the control's demonstration chromapane-demo and the renderer
+chromapane-render.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Chromapane developers <chromapane@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
