@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 #include "cp1251.h"
@@ -14,6 +15,12 @@ namespace {
 constexpr std::uint8_t kG0Graphics = 1u << 0;
 constexpr std::uint8_t kG1Graphics = 1u << 1;
 constexpr std::uint8_t kShiftedOut = 1u << 2;
+constexpr std::uint8_t kG0Uk = 1u << 3;
+constexpr std::uint8_t kG1Uk = 1u << 4;
+
+// The final bytes of ESC ( and ESC ) that designate a set other than ASCII.
+constexpr char kDecGraphicsFinal = '0';
+constexpr char kUkFinal = 'A';
 
 constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::uint8_t kTab = 0x09;
@@ -45,24 +52,41 @@ constexpr std::array<char32_t, 32> kDecGraphics = {
     0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,  // w x y z { | } ~
 };
 
+// The UK set differs from ASCII in one character.
+constexpr std::uint8_t kUkPoundByte = '#';
+constexpr char32_t kPoundSign = 0x00A3;
+
+// The character set that single-byte characters below 0x80 are read in.
+enum class TCharset : std::uint8_t { Ascii, DecGraphics, Uk };
+
 using TDecodeTable = std::array<char32_t, 256>;
 
-TDecodeTable BuildDecodeTable(bool Graphics) {
+TDecodeTable BuildDecodeTable(TCharset Charset) {
   TDecodeTable Table{};
   for (int Byte = 0; Byte < 256; ++Byte) {
     const char16_t Ch = Cp1251ToUnicode(std::uint8_t(Byte));
     Table[Byte] = (Ch == 0 && Byte != 0) ? kReplacementChar : Ch;
   }
-  if (Graphics)
+  if (Charset == TCharset::DecGraphics)
     for (std::size_t Index = 0; Index < kDecGraphics.size(); ++Index)
       Table[kFirstGraphic + Index] = kDecGraphics[Index];
+  if (Charset == TCharset::Uk) Table[kUkPoundByte] = kPoundSign;
   return Table;
 }
 
-const TDecodeTable& DecodeTable(bool Graphics) {
-  static const TDecodeTable Plain = BuildDecodeTable(false);
-  static const TDecodeTable WithGraphics = BuildDecodeTable(true);
-  return Graphics ? WithGraphics : Plain;
+const TDecodeTable& DecodeTable(TCharset Charset) {
+  static const TDecodeTable Ascii = BuildDecodeTable(TCharset::Ascii);
+  static const TDecodeTable Graphics = BuildDecodeTable(TCharset::DecGraphics);
+  static const TDecodeTable Uk = BuildDecodeTable(TCharset::Uk);
+  switch (Charset) {
+    case TCharset::DecGraphics:
+      return Graphics;
+    case TCharset::Uk:
+      return Uk;
+    case TCharset::Ascii:
+      break;
+  }
+  return Ascii;
 }
 
 // --- SGR -------------------------------------------------------------------
@@ -256,7 +280,7 @@ class TLinePerformer {
     const auto* Data = reinterpret_cast<const std::uint8_t*>(Bytes.data());
     const int Count = int(std::min<std::size_t>(Bytes.size(), kMaxLineCells));
     if constexpr (BuildCells) {
-      const TDecodeTable& Decode = DecodeTable(GraphicsSelected());
+      const TDecodeTable& Decode = DecodeTable(SelectedCharset());
       FLastChar = Decode[Data[Bytes.size() - 1]];
       FLastOffset = Offset + std::uint32_t(Bytes.size() - 1);
       int First = 0;
@@ -306,7 +330,12 @@ class TLinePerformer {
   void CsiDispatch(const TCsiParams& Params, std::string_view Intermediates, char Marker,
                    char Final) {
     FAfterBackspace = false;
-    // Private and intermediate forms (modes, SL/SR, xterm key settings...) show nothing.
+    constexpr std::string_view kSoftResetIntermediate = "!";
+    if (Intermediates == kSoftResetIntermediate && Marker == 0 && Final == 'p') {
+      SoftReset();
+      return;
+    }
+    // Other private and intermediate forms (modes, SL/SR, xterm key settings...) show nothing.
     if (!Intermediates.empty() || Marker != 0) return;
     switch (Final) {
       case 'm':
@@ -356,9 +385,7 @@ class TLinePerformer {
   void EscDispatch(std::string_view Intermediates, char Final) {
     FAfterBackspace = false;
     if (Intermediates.size() == 1 && (Intermediates[0] == '(' || Intermediates[0] == ')')) {
-      const std::uint8_t Bit = Intermediates[0] == '(' ? kG0Graphics : kG1Graphics;
-      FState.Charsets =
-          Final == '0' ? std::uint8_t(FState.Charsets | Bit) : std::uint8_t(FState.Charsets & ~Bit);
+      Designate(Intermediates[0] == ')', Final);
       return;
     }
     if (!Intermediates.empty()) return;
@@ -386,9 +413,31 @@ class TLinePerformer {
   }
 
  private:
-  bool GraphicsSelected() const {
-    const std::uint8_t Bit = (FState.Charsets & kShiftedOut) ? kG1Graphics : kG0Graphics;
-    return (FState.Charsets & Bit) != 0;
+  TCharset SelectedCharset() const {
+    const bool G1 = (FState.Charsets & kShiftedOut) != 0;
+    if (FState.Charsets & (G1 ? kG1Graphics : kG0Graphics)) return TCharset::DecGraphics;
+    if (FState.Charsets & (G1 ? kG1Uk : kG0Uk)) return TCharset::Uk;
+    return TCharset::Ascii;
+  }
+
+  // ESC ( F or ESC ) F: G0 or G1 becomes the set F names; sets not known
+  // here read as ASCII.
+  void Designate(bool G1, char Final) {
+    const std::uint8_t Graphics = G1 ? kG1Graphics : kG0Graphics;
+    const std::uint8_t Uk = G1 ? kG1Uk : kG0Uk;
+    std::uint8_t Charsets = FState.Charsets & std::uint8_t(~(Graphics | Uk));
+    if (Final == kDecGraphicsFinal) Charsets |= Graphics;
+    if (Final == kUkFinal) Charsets |= Uk;
+    FState.Charsets = Charsets;
+  }
+
+  // DECSTR, as far as one row goes: the pen and the character sets go back to
+  // their defaults (G0 selected, both sets ASCII), and the saved cursor to
+  // what saving just after the reset at column 0 would keep. The column and the
+  // cells stay.
+  void SoftReset() {
+    FState = TTermState{};
+    FHasSaved = false;
   }
 
   bool Spend(int Cells) {
@@ -399,11 +448,13 @@ class TLinePerformer {
 
   void MoveTo(int Column) { FX = std::clamp(Column, 0, kMaxLineCells - 1); }
 
-  // Width grows or shrinks to NewWidth; new cells are blank gaps.
+  // Width grows or shrinks to NewWidth; new cells are blank gaps, and marks
+  // over cells past the new end go with them (ICH may have pushed marks a
+  // cell past the last column).
   void Resize(int NewWidth) {
     if constexpr (BuildCells) {
       FRow->Cells.resize(std::size_t(NewWidth));
-      if (!FRow->Marks.empty()) ForgetMarks(NewWidth, kMaxLineCells);
+      if (!FRow->Marks.empty()) ForgetMarks(NewWidth, std::numeric_limits<int>::max());
     } else {
       FWidth = NewWidth;
     }

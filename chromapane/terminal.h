@@ -23,7 +23,8 @@ constexpr int kTabStopWidth = 8;
 struct CHROMAPANE_EXPORT TTermState {
   TCellPen Pen;
   // Bit 0: G0 is the DEC line-drawing set; bit 1: G1 is; bit 2: shifted out
-  // (SO selected G1 until SI).
+  // (SO selected G1 until SI); bit 3: G0 is the UK set ('#' shows as a pound
+  // sign); bit 4: G1 is. A set with neither bit is ASCII.
   std::uint8_t Charsets = 0;
   bool operator==(const TTermState&) const = default;
 };
@@ -32,7 +33,8 @@ struct CHROMAPANE_EXPORT TTermOptions {
   // Draw C0 controls that act on nothing (BEL, NUL, SO...) as ^X in a dim colour.
   bool ShowControls = false;
   // The line is UTF-8: characters take the cells their width says (two for
-  // wide ones, none for combining marks), invalid bytes one U+FFFD each.
+  // wide ones, none for combining marks), invalid bytes one U+FFFD for each
+  // maximal subpart (see DecodeUtf8).
   bool Utf8 = false;
 };
 

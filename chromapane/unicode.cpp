@@ -159,12 +159,15 @@ const TSearchFolding& SearchFolding() {
 
 TDecodedChar DecodeUtf8NonAscii(const unsigned char* Bytes, std::size_t Available) {
   const TLeadInfo Info = LeadInfo(Bytes[0]);
-  if (Info.Length == 0 || Available < Info.Length) return kBadByte;
+  if (Info.Length == 0 || Available < 2) return kBadByte;
   if (Bytes[1] < Info.SecondLow || Bytes[1] > Info.SecondHigh) return kBadByte;
   char32_t Ch = Bytes[0] & (0x7Fu >> Info.Length);
   Ch = (Ch << 6) | (Bytes[1] & 0x3Fu);
   for (unsigned Index = 2; Index < Info.Length; ++Index) {
-    if (!IsContinuation(Bytes[Index])) return kBadByte;
+    // The lead and the bytes so far could begin a character: they are one
+    // maximal subpart, replaced once.
+    if (Index >= Available || !IsContinuation(Bytes[Index]))
+      return {kReplacementChar, std::uint8_t(Index)};
     Ch = (Ch << 6) | (Bytes[Index] & 0x3Fu);
   }
   return {Ch, Info.Length};
@@ -410,7 +413,7 @@ TDetection DetectEncoding(std::string_view Head) {
       continue;
     }
     const TDecodedChar Decoded = DecodeUtf8NonAscii(Bytes + Pos, Size - Pos);
-    if (Decoded.Length > 1) {
+    if (Decoded.Length == LeadInfo(Bytes[Pos]).Length) {
       SawMultiByte = true;
       Pos += Decoded.Length;
     } else if (IsCutSequence(Bytes + Pos, Size - Pos)) {

@@ -26,9 +26,12 @@ struct CHROMAPANE_EXPORT TDecodedChar {
 CHROMAPANE_EXPORT TDecodedChar DecodeUtf8NonAscii(const unsigned char* Bytes,
                                                   std::size_t Available);
 
-// One character decoded from the front of Bytes (Available > 0 bytes). Every byte of an
-// invalid, overlong, surrogate, above-U+10FFFF or truncated sequence gives U+FFFD and
-// Length 1: each bad byte is one replacement, never dropped.
+// One character decoded from the front of Bytes (Available > 0 bytes). Bad bytes give
+// U+FFFD once per maximal subpart, as the Unicode standard recommends: a lead byte and
+// the continuation bytes after it that could still begin a valid character (cut off by
+// the end or by any other byte) take one replacement together; every other bad byte
+// (a lone continuation, a byte that never leads, the first byte of an overlong,
+// surrogate or above-U+10FFFF form) takes one of its own. Nothing is dropped.
 inline TDecodedChar DecodeUtf8(const unsigned char* Bytes, std::size_t Available) {
   if (Bytes[0] < 0x80) return {Bytes[0], 1};
   return DecodeUtf8NonAscii(Bytes, Available);

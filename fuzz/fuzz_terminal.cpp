@@ -53,7 +53,7 @@ TTermState SeedState(const std::uint8_t* Seed) {
   State.Pen.Fg = Seed[0] & 1 ? IndexedColour(Seed[1]) : kDefaultColour;
   State.Pen.Bg = Seed[0] & 2 ? RgbColour(Seed[2] * 0x010101u) : kDefaultColour;
   State.Pen.Flags = TCellFlags(Seed[3] & 0x7F);
-  State.Charsets = std::uint8_t(Seed[4] & 7);
+  State.Charsets = std::uint8_t(Seed[4] & 0x1F);
   return State;
 }
 }  // namespace

@@ -1,7 +1,8 @@
 // UTF-8 decoding, encoding and folded search over any bytes: decoding stays
-// inside the bytes it is given and always advances, valid text encodes back to
-// itself, and the folded search finds what a plain search over the decoded and
-// folded characters finds.
+// inside the bytes it is given, always advances and replaces each maximal
+// subpart once (checked against the table of well-formed byte sequences),
+// valid text encodes back to itself, and the folded search finds what a plain
+// search over the decoded and folded characters finds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,44 @@
 using namespace chromapane;
 
 namespace {
+// The well-formed UTF-8 byte sequences, one row per lead range: the range of
+// each byte in turn (a row's unused bytes are empty ranges).
+struct TByteRange {
+  std::uint8_t Low, High;
+};
+struct TWellFormed {
+  std::size_t Length;
+  TByteRange Bytes[4];
+};
+constexpr TWellFormed kWellFormed[] = {
+    {1, {{0x00, 0x7F}}},
+    {2, {{0xC2, 0xDF}, {0x80, 0xBF}}},
+    {3, {{0xE0, 0xE0}, {0xA0, 0xBF}, {0x80, 0xBF}}},
+    {3, {{0xE1, 0xEC}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {3, {{0xED, 0xED}, {0x80, 0x9F}, {0x80, 0xBF}}},
+    {3, {{0xEE, 0xEF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF0, 0xF0}, {0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF1, 0xF3}, {0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF4, 0xF4}, {0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}},
+};
+
+// How many bytes from the front of Rest a decoder takes: a whole well-formed
+// sequence, else the longest start of one (its maximal subpart), else one byte.
+// Valid says which.
+std::size_t ReferenceLength(const std::vector<unsigned char>& Rest, bool& Valid) {
+  std::size_t Longest = 1;
+  Valid = false;
+  for (const TWellFormed& Row : kWellFormed) {
+    std::size_t Matched = 0;
+    while (Matched < Row.Length && Matched < Rest.size() &&
+           Rest[Matched] >= Row.Bytes[Matched].Low && Rest[Matched] <= Row.Bytes[Matched].High)
+      ++Matched;
+    if (Matched == Row.Length) Valid = true;
+    Longest = std::max(Longest, Matched);
+  }
+  return Longest;
+}
+
 struct TDecodedText {
   std::u32string Folded;
   std::vector<std::size_t> Offsets;  // of each character, then of the end
@@ -28,9 +67,10 @@ TDecodedText DecodeAndCheck(std::string_view Text) {
     const TDecodedChar Char = DecodeUtf8(Rest.data(), Rest.size());
     if (Char.Length < 1 || Char.Length > 4 || Char.Length > Rest.size()) std::abort();
     if (Char.Ch > kMaxCodePoint || (Char.Ch >= 0xD800 && Char.Ch <= 0xDFFF)) std::abort();
-    const bool BadByte = Char.Length == 1 && Rest[0] >= 0x80;
-    if (BadByte && Char.Ch != kReplacementChar) std::abort();
-    Decoded.Valid &= !BadByte;
+    bool Valid = false;
+    if (Char.Length != ReferenceLength(Rest, Valid)) std::abort();
+    if (!Valid && Char.Ch != kReplacementChar) std::abort();
+    Decoded.Valid &= Valid;
     const int Cells = CharCells(Char.Ch);
     if (Cells < 0 || Cells > 2) std::abort();
     AppendUtf8(Encoded, Char.Ch);

@@ -113,18 +113,21 @@ QString Describe(const TTermState& State) {
   return Tags(State.Pen.Fg, State.Pen.Bg, State.Pen.Flags) + "|" + QString::number(State.Charsets);
 }
 
-TCellRow Interpret(const std::string& Line, TTermState& State, bool ShowControls = false) {
-  TCellRow Row;
-  InterpretTerminalLine(Line, State, TTermOptions{ShowControls}, Row);
-  return Row;
+// The row's combining marks as "cell:code point in hex".
+QStringList DescribeMarks(const TCellRow& Row) {
+  QStringList Marks;
+  for (const TCellMark& Mark : Row.Marks)
+    Marks << QString::number(Mark.Cell) + ":" + QString::number(uint(Mark.Ch), 16).toUpper();
+  return Marks;
 }
 
 // Interprets and scans Line from the same state: the widths and the states they
-// leave must agree, the row must stay bounded, its offsets and links valid.
-TCellRow InterpretChecked(const std::string& Line, TTermState& State, bool ShowControls = false) {
+// leave must agree, the row must stay bounded, its offsets, links and marks valid.
+TCellRow InterpretChecked(const std::string& Line, TTermState& State, const TTermOptions& Options) {
   TTermState ScanState = State;
-  TCellRow Row = Interpret(Line, State, ShowControls);
-  const int Width = ScanTerminalLine(Line, ScanState, TTermOptions{ShowControls});
+  TCellRow Row;
+  InterpretTerminalLine(Line, State, Options, Row);
+  const int Width = ScanTerminalLine(Line, ScanState, Options);
   [&] {
     QCOMPARE(Width, int(Row.Cells.size()));
     QCOMPARE(Describe(ScanState), Describe(State));
@@ -133,9 +136,16 @@ TCellRow InterpretChecked(const std::string& Line, TTermState& State, bool ShowC
       QVERIFY(Cell.Offset == kNoOffset || Cell.Offset < Line.size());
       QVERIFY(Cell.Link <= Row.Links.size());
     }
+    for (const TCellMark& Mark : Row.Marks) QVERIFY(Mark.Cell < Row.Cells.size());
   }();
   return Row;
 }
+
+TCellRow InterpretChecked(const std::string& Line, TTermState& State, bool ShowControls = false) {
+  return InterpretChecked(Line, State, TTermOptions{ShowControls});
+}
+
+constexpr TTermOptions kUtf8{false, true};
 
 // Random lines rich in the bytes that make sequences.
 std::string RandomLine(std::mt19937& Random) {
@@ -170,6 +180,10 @@ class TestTerminal : public QObject {
   void parserBoundsParameters();
   void cells_data();
   void cells();
+  void utf8Cells_data();
+  void utf8Cells();
+  void marksGoWithTheirCells_data();
+  void marksGoWithTheirCells();
   void offsetsOfOverwrittenRepeatedAndControlCells();
   void hyperlinks();
   void stateCarriesAcrossLines();
@@ -360,6 +374,13 @@ void TestTerminal::cells_data() {
   Row("SCOSC and SCORC", "ab~[sc~[uX", "abX");
   Row("restore without save", "ab~[31m~8X", "Xb");
   Row("RIS resets the pen", "~[31m~(0~cq", "q");
+  Row("DECSTR resets the pen", "~[1;3;7;38;5;200;44mA~[!pB", "<fg200 bg4 B I R>A<>B");
+  Row("DECSTR resets the character sets", "~(0~)A\x0e~[!pq#", "q#");
+  Row("DECSTR keeps the column and the cells", "abc~[2D~[!pX", "aXc");
+  Row("DECSTR reinitialises the saved cursor", "ab~[31m~7~[!p~[32m~8X", "Xb");
+  Row("DECSTR ignores its parameters", "~[1m~[5!pA", "A");
+  Row("other ! sequences do nothing", "~[1m~[!qA", "<B>A", "B|0");
+  Row("private ! p is no DECSTR", "~[1m~[?!pA", "<B>A", "B|0");
   // C0 controls and overstrike.
   Row("tab", "a\tb", "a.......b");
   Row("tab from a stop", "12345678\tx", "12345678........x");
@@ -397,7 +418,14 @@ void TestTerminal::cells_data() {
   Row("G1 by SO and SI", "~)0a\x0eq\x0fq", "a─q", "|2");
   Row("shifted out stays", "~)0\x0ex", "│", "|6");
   Row("G0 stays", "~(0x", "│", "|1");
-  Row("other set is ASCII", "~(0~(Aq", "q");
+  Row("other set is ASCII", "~(0~(Kq", "q");
+  Row("G0 UK", "~(A#a~(B#", "£a#");
+  Row("G0 UK stays", "~(A#", "£", "|8");
+  Row("G1 UK by SO and SI", "~)A#\x0e#\x0f#", "#£#", "|16");
+  Row("UK replaces line drawing", "~(0~(Aq#", "q£", "|8");
+  Row("line drawing replaces UK", "~(A~(0#q", "#─", "|1");
+  Row("UK in G0, line drawing in G1", "~(A~)0#q\x0e#q", "£q#─", "|14");
+  Row("UK leaves high bytes", "~(A\xC0\xA3", "АЈ", "|8");
   Row("high bytes unmapped", "~(0\xC0", "А", "|1");
   // Strings.
   Row("title consumed",
@@ -416,6 +444,60 @@ void TestTerminal::cells() {
   const TCellRow Row = InterpretChecked(Esc(line), State, showControls);
   QCOMPARE(Describe(Row), cells);
   QCOMPARE(Describe(State), endState);
+}
+
+void TestTerminal::utf8Cells_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QString>("cells");
+  auto Row = [](const char* Name, const QByteArray& Line, const char* Cells) {
+    QTest::newRow(Name) << Line << QString::fromUtf8(Cells);
+  };
+  Row("cut sequence is one replacement",
+      "a\xEF\xBC"
+      "b",
+      "a\uFFFDb");
+  Row("the standard's example of maximal subparts",
+      "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+      "a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd");
+  Row("cut by an escape sequence", "a\xE4\xB8~[31mb", "a\uFFFD<fg1>b");
+  Row("cut by a control", "a\xF0\x9F\x98\rX", "X\uFFFD");
+  Row("cut at the line's end", "ab\xE4\xB8", "ab\uFFFD");
+  Row("UK pound among UTF-8", "~(A#\xC3\xA9#", "£é£");
+  Row("line drawing among UTF-8", "~(0q\xC3\xA9q", "─é─");
+}
+
+void TestTerminal::utf8Cells() {
+  QFETCH(QByteArray, line);
+  QFETCH(QString, cells);
+  TTermState State;
+  QCOMPARE(Describe(InterpretChecked(Esc(QString::fromLatin1(line)), State, kUtf8)), cells);
+}
+
+void TestTerminal::marksGoWithTheirCells_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<int>("width");
+  QTest::addColumn<QStringList>("marks");
+  auto Row = [](const char* Name, const QByteArray& Line, int Width, const QStringList& Marks) {
+    QTest::newRow(Name) << Line << Width << Marks;
+  };
+  const QByteArray Acute = "\xCC\x81";
+  Row("mark on its character", "e" + Acute + "x", 2, {"0:301"});
+  Row("ICH moves a mark with its character", "e" + Acute + "x\r~[@", 3, {"1:301"});
+  Row("ICH pushes a marked last cell off the row", "~[330733a\x9e\xde\xa8\r~[@", kMaxLineCells, {});
+  Row("DCH removes a mark with its character", "ab" + Acute + "c\r~[C~[P", 2, {});
+  Row("DCH moves a later mark back", "ab" + Acute + "\r~[P", 1, {"0:301"});
+  Row("EL removes a mark", "ab" + Acute + "\r~[C~[K", 1, {});
+  Row("overwriting drops a mark", "ab" + Acute + "\r~[CX", 2, {});
+}
+
+void TestTerminal::marksGoWithTheirCells() {
+  QFETCH(QByteArray, line);
+  QFETCH(int, width);
+  QFETCH(QStringList, marks);
+  TTermState State;
+  const TCellRow Row = InterpretChecked(Esc(QString::fromLatin1(line)), State, kUtf8);
+  QCOMPARE(int(Row.Cells.size()), width);
+  QCOMPARE(DescribeMarks(Row), marks);
 }
 
 void TestTerminal::offsetsOfOverwrittenRepeatedAndControlCells() {

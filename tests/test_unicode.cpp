@@ -108,13 +108,29 @@ void TestUnicode::decodesUtf8_data() {
             "a"),
       {Bad, Bad, "61/1"});
   Row("cut two at end", Bytes("a\xD0"), {"61/1", Bad});
-  Row("cut three at end", Bytes("\xE4\xB8"), {Bad, Bad});
-  Row("cut four at end", Bytes("\xF0\x9F\x98"), {Bad, Bad, Bad});
+  // A lead and the continuations that could still complete it are one maximal
+  // subpart: one replacement for all of them.
+  Row("cut three at end", Bytes("\xE4\xB8"), {"FFFD/2"});
+  Row("cut four at end", Bytes("\xF0\x9F\x98"), {"FFFD/3"});
+  Row("cut three before ascii",
+      Bytes("a\xEF\xBC"
+            "b"),
+      {"61/1", "FFFD/2", "62/1"});
   Row("broken by ascii",
       Bytes("\xE4\xB8"
             "a\xF0\x9F\x98 "),
-      {Bad, Bad, "61/1", Bad, Bad, Bad, "20/1"});
+      {"FFFD/2", "61/1", "FFFD/3", "20/1"});
   Row("broken by a lead", Bytes("\xE4\xD0\x9F"), {Bad, "41F/2"});
+  Row("cut four broken by a lead", Bytes("\xF0\x9F\xC3\xA9"), {"FFFD/2", "E9/2"});
+  Row("cut last-plane character",
+      Bytes("\xF4\x8F\xBF"
+            "A"),
+      {"FFFD/3", "41/1"});
+  Row("cut replacement character", Bytes("\xEF\xBF\xEF\xBF\xBD"), {"FFFD/2", "FFFD/3"});
+  Row("character then a lone continuation", Bytes("\xE1\x80\x80\x80"), {"1000/3", Bad});
+  Row("the standard's example of maximal subparts",
+      Bytes("\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"),
+      {"61/1", "FFFD/3", "FFFD/2", Bad, "62/1", Bad, "63/1", Bad, Bad, "64/1"});
 }
 
 void TestUnicode::decodesUtf8() {
@@ -252,7 +268,10 @@ void TestUnicode::findsFoldedText_data() {
       "abcd", -1, 0);
   Row("replacement meets an invalid byte", "ab\xFF", "b" + Bad, 1, 2);
   Row("replacement not inside a character", "\xC3\xA9\x80x", Bad + "x", 2, 2);
-  Row("cut sequence at the end", "ab\xE4\xB8", "b" + Bad + Bad, 1, 3);
+  Row("cut sequence at the end", "ab\xE4\xB8", "b" + Bad, 1, 3);
+  Row("cut sequence is one replacement", "ab\xE4\xB8", "b" + Bad + Bad, -1, 0);
+  Row("cut sequence then a bad byte", "ab\xE4\xB8\xFF", "b" + Bad + Bad, 1, 4);
+  Row("replacement not inside a cut sequence", "\xF0\x9F\x98x", Bad + "x", 0, 4);
   Row("at the very end", "abc", "C", 2, 1);
   Row("longer than the text", "ab", "abc", -1, 0);
   Row("absent", "the quick brown fox", "cat", -1, 0);
@@ -338,6 +357,11 @@ void TestUnicode::detectsEncoding_data() {
   Row("cut sequence at the end", QByteArray("ёж") + Bytes("\xE4\xB8"), deUtf8);
   Row("cut sequence alone is no evidence", Ascii + Bytes("\xD0"), deCp1251);
   Row("cut but already invalid", QByteArray("ёж") + Bytes("\xE0\x80"), deCp1251);
+  Row("cut four at the end", QByteArray("ёж") + Bytes("\xF0\x9F\x98"), deUtf8);
+  Row("cut before the end",
+      QByteArray("ёж") + Bytes("\xE4\xB8"
+                               "a"),
+      deCp1251);
 }
 
 void TestUnicode::detectsEncoding() {

@@ -5,6 +5,8 @@
 #   tools/dev.sh test         install what is missing, build, run every test
 #   tools/dev.sh build        build only
 #   tools/dev.sh bench        build in release mode and run the benchmarks
+#   tools/dev.sh fuzz [SECONDS]  run every fuzz target SECONDS (default 180) each,
+#                             keeping its corpus; for changes to a parser
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -72,6 +74,37 @@ cmd_test() {
   return $status
 }
 
+# Every libFuzzer target for SECONDS each, built by clang with the sanitizers
+# in build-fuzz/. Each target grows its corpus in build-fuzz/fuzz/corpus/TARGET
+# (the folder the ctest runs of that build read too) from the committed seeds
+# in fuzz/seeds/TARGET, so a later run goes on from there; a crashing input is
+# written to build-fuzz/crashes/TARGET/. Every target runs even when one fails.
+# CHROMAPANE_JOBS caps the build's parallel jobs.
+cmd_fuzz() {
+  local seconds="${1:-180}"
+  local build="$ROOT/build-fuzz"
+  install_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+  local targets=()
+  for source in "$ROOT"/fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+  cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DCHROMAPANE_SANITIZE=ON -DCHROMAPANE_FUZZ=ON >/dev/null
+  cmake --build "$build" --parallel "${CHROMAPANE_JOBS:-$(nproc)}" --target "${targets[@]}"
+  local failed=()
+  for target in "${targets[@]}"; do
+    local corpus="$build/fuzz/corpus/$target" crashes="$build/crashes/$target"
+    mkdir -p "$corpus" "$crashes"
+    echo "== $target: ${seconds}s"
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+      "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "$ROOT/fuzz/seeds/$target" ||
+      failed+=("$target")
+  done
+  if [ ${#failed[@]} -ne 0 ]; then
+    echo "Faults found by: ${failed[*]} (inputs in $build/crashes/)" >&2
+    return 1
+  fi
+}
+
 cmd_bench() {
   install_packages "${BUILD_PACKAGES[@]}"
   BUILD="$ROOT/build-release"
@@ -84,5 +117,6 @@ case "${1:-}" in
   test) shift; cmd_test "$@" ;;
   build) shift; cmd_build "$@" ;;
   bench) shift; cmd_bench "$@" ;;
-  *) echo "usage: $0 run [FILE] | test | build | bench" >&2; exit 2 ;;
+  fuzz) shift; cmd_fuzz "$@" ;;
+  *) echo "usage: $0 run [FILE] | test | build | bench | fuzz [SECONDS]" >&2; exit 2 ;;
 esac

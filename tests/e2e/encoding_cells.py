@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """How chromapane-render --cells reads documents in each encoding: byte-order
-marks, UTF-16, invalid UTF-8 (one replacement per bad byte), wide characters,
+marks, UTF-16, invalid UTF-8 (one replacement per maximal subpart), wide characters,
 combining marks, code page 1251 told apart from UTF-8, colours over multi-byte
 text in terminal mode, and one line far longer than a row can hold.
 
@@ -67,7 +67,7 @@ CASES = [
     ("UTF-16 BE with a mark", utf16("plain ASCII\r\nA\U0001F600B\n", "utf-16-be", b"\xfe\xff"),
      "auto", BOTH_MODES, [("plain ASCII", 11), ("A\U0001F600B", 4)]),
     ("UTF-8 cut off at the line's end", b"ab\xe4\xb8\nnext\n", "utf-8", BOTH_MODES,
-     [("ab" + REPLACEMENT * 2, 4), ("next", 4)]),
+     [("ab" + REPLACEMENT, 3), ("next", 4)]),
     ("overlong C0 80", b"x\xc0\x80y\n", "utf-8", BOTH_MODES, [("x" + REPLACEMENT * 2 + "y", 4)]),
     ("encoded surrogate ED A0 80", b"x\xed\xa0\x80y\n", "utf-8", BOTH_MODES,
      [("x" + REPLACEMENT * 3 + "y", 5)]),
