@@ -26,7 +26,7 @@
 // lines) and keeps those the query matches, its colours resolved as the view
 // draws them. With --cells only the kept lines are dumped, each JSON object
 // starting with "line": N (1-based document line); --context N (0 to 9) adds
-// up to N lines before and after each match, and {"separator":true} stands
+// up to N lines before and after each match, and {"separator": true} stands
 // between groups that do not touch. --count prints the number of matching
 // lines. As grep, the exit status is 1 when no line matched. A malformed query
 // is reported with a caret under its fault and exits 2; a regular expression
@@ -317,9 +317,9 @@ TFilterTally FilterLines(TChromapane* View, const query::TQuery& Query, int Cont
   query::TContextFilter<std::string> Shown(Context);
   const auto ShowLine = [](int Index, std::string Json) {
     // Json opens with '{': the line number goes first, the cells after it.
-    WriteOut("{\"line\":" + std::to_string(Index + 1) + "," + Json.substr(1) + "\n");
+    WriteOut("{\"line\": " + std::to_string(Index + 1) + ", " + Json.substr(1) + "\n");
   };
-  const auto ShowSeparator = [] { WriteOut("{\"separator\":true}\n"); };
+  const auto ShowSeparator = [] { WriteOut("{\"separator\": true}\n"); };
   TFilterTally Tally;
   TCellRow Row;
   for (int Index = 0; Index < View->Lines()->Count(); ++Index) {

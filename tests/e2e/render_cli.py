@@ -188,21 +188,27 @@ FILTER_LINES = [
     "\x1b[34mblue\x1b[0m note 42",
     "last error",
 ]
-# Query, matching line count (both modes).
+# Query, matching line count in classic mode, in terminal mode. The classic
+# reading has no bold: its code 1 only brightens colours.
 FILTER_COUNTS = [
-    ("error", 3),
-    ("case:ERROR", 1),
-    ('"disk full"', 1),
-    ("/note [0-9]+$/", 1),
-    ("/^LAST/i", 1),
-    ("fg:red", 1),
-    ("fg:red or fg:blue", 2),
-    ("bold", 1),
-    ("not error", 6),
-    ("error not fg:red", 2),
-    ("(warning or note) not bold", 1),
-    ("nowhere", 0),
+    ("error", 3, 3),
+    ("case:ERROR", 1, 1),
+    ('"disk full"', 1, 1),
+    ("/note [0-9]+$/", 1, 1),
+    ("/^LAST/i", 1, 1),
+    ("fg:red", 1, 1),
+    ("fg:red or fg:blue", 2, 2),
+    ("bold", 0, 1),
+    ("not error", 6, 6),
+    ("error not fg:red", 2, 2),
+    ("(warning or note) not bold", 2, 1),
+    ("nowhere", 0, 0),
 ]
+
+
+def messages(result):
+    """Standard error's lines, without Qt's notes about the session."""
+    return [line for line in result.stderr.splitlines() if not line.startswith("QStandardPaths:")]
 
 
 def filtered_cells(renderer, document, *arguments):
@@ -225,7 +231,8 @@ def check_filter_modes(renderer, folder):
     with open(document, "wb") as file:
         file.write("\n".join(FILTER_LINES).encode("cp1251"))
     for mode in "classic", "terminal":
-        for query, expected in FILTER_COUNTS:
+        for query, classic, terminal in FILTER_COUNTS:
+            expected = classic if mode == "classic" else terminal
             result = render(renderer, document, "--mode", mode, "--filter", query, "--count")
             check(result.stdout == f"{expected}\n",
                   f"{mode} --count {query!r} printed {result.stdout!r}, not {expected}")
@@ -258,7 +265,7 @@ def check_filter_modes(renderer, folder):
 def check_filter_errors(renderer, folder):
     document = os.path.join(folder, "errors.txt")
     with open(document, "wb") as file:
-        file.write(b"alpha\n" + b"a" * 40 + b"!\naaa\n")
+        file.write(b"alpha one\n" + b"a" * 40 + b"!\naaa\n")
     # A malformed query: where it is wrong, under the query; nothing written.
     # Columns count characters: the Cyrillic word is 6 characters in 12 bytes.
     for query, column in (("(alpha", 1), ("fg:nocolour", 4), ("/unclosed", 1), ("alpha and", 10),
@@ -267,7 +274,7 @@ def check_filter_errors(renderer, folder):
             result = render(renderer, document, "--filter", query, output)
             check(result.returncode == 2, f"malformed {query!r} exited {result.returncode}")
             check(result.stdout == "", f"malformed {query!r} wrote {result.stdout!r}")
-            lines = result.stderr.splitlines()
+            lines = messages(result)
             check(len(lines) == 3 and lines[0].startswith("chromapane-render: error: query: ")
                   and lines[0].endswith(f" at column {column}") and lines[1] == "  " + query
                   and lines[2] == " " * (column + 1) + "^",
@@ -276,10 +283,10 @@ def check_filter_errors(renderer, folder):
     result = render(renderer, document, "--filter", "/(a+)+$/", "--count")
     check((result.returncode, result.stdout) == (0, "1\n"),
           f"backtracking regex: exit {result.returncode}, {result.stdout!r}")
-    check("warning" in result.stderr and "gave up on 1 line" in result.stderr,
-          f"backtracking regex warned {result.stderr!r}")
+    check(len(messages(result)) == 1 and "warning" in result.stderr
+          and "gave up on 1 line" in result.stderr, f"backtracking regex warned {result.stderr!r}")
     result = render(renderer, document, "--filter", "alpha", "--count")
-    check(result.stderr == "", f"a plain query warned {result.stderr!r}")
+    check(messages(result) == [], f"a plain query warned {result.stderr!r}")
     # Options that do not go together.
     for arguments in (["--filter", "alpha"], ["--filter", "alpha", "--html"],
                       ["--count"], ["--cells", "--context", "1"],
