@@ -132,10 +132,6 @@ bool ParseFilterOptions(const QCommandLineParser& Parser, const QCommandLineOpti
       return false;
     }
   }
-  if (Options.Filtered && !Options.Cells && !Options.Count) {
-    Error = QStringLiteral("--filter needs --cells or --count");
-    return false;
-  }
   if (!Options.Filtered && (Options.Count || Parser.isSet(Context))) {
     Error = QStringLiteral("--%1 needs --filter")
                 .arg(QLatin1String(Options.Count ? "count" : "context"));
@@ -178,6 +174,10 @@ bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QStri
                           ? Parser.helpText()
                           : QStringLiteral("chromapane-render %1\n").arg(CHROMAPANE_VERSION);
     return true;
+  }
+  if (Parser.isSet(Filter) && !Parser.isSet(Cells) && !Parser.isSet(Count)) {
+    Error = QStringLiteral("--filter needs --cells or --count");
+    return false;
   }
   const int Outputs = int(Parser.isSet(Output)) + int(Parser.isSet(Cells)) +
                       int(Parser.isSet(Html)) + int(Parser.isSet(Count));

@@ -288,6 +288,10 @@ def check_filter_errors(renderer, folder):
     result = render(renderer, document, "--filter", "alpha", "--count")
     check(messages(result) == [], f"a plain query warned {result.stderr!r}")
     # Options that do not go together.
+    for arguments in (["--filter", "alpha"], ["--filter", "alpha", "-o", "out.png"]):
+        result = render(renderer, document, *arguments)
+        check("error: --filter needs --cells or --count" in result.stderr,
+              f"{arguments} reported {result.stderr!r}")
     for arguments in (["--filter", "alpha"], ["--filter", "alpha", "--html"],
                       ["--count"], ["--cells", "--context", "1"],
                       ["--filter", "alpha", "--count", "--cells"],
