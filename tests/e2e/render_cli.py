@@ -203,6 +203,9 @@ FILTER_COUNTS = [
     ("error not fg:red", 2, 2),
     ("(warning or note) not bold", 2, 1),
     ("nowhere", 0, 0),
+    # Colours as the view draws them: its own palette's red, in both modes.
+    ("fg:#800000", 1, 1),
+    ("fg:#cd0000", 0, 0),
 ]
 
 
@@ -256,6 +259,14 @@ def check_filter_modes(renderer, folder):
                     rest = {key: value for key, value in item.items() if key != "line"}
                     check(everything and rest == everything[item["line"] - 1],
                           f"{mode} filtered line {item['line']} is {rest}")
+        # Another palette: in terminal mode xterm's red is the one drawn; the
+        # classic reading's colours do not go through the palette.
+        terminal = mode == "terminal"
+        for query, expected in (("fg:#cd0000", f"{int(terminal)}\n"),
+                                ("fg:#800000", f"{int(not terminal)}\n")):
+            result = render(renderer, document, "--mode", mode, "--palette", "xterm", "--filter",
+                            query, "--count")
+            check(result.stdout == expected, f"{mode} xterm palette {query}: {result.stdout!r}")
         status, objects = filtered_cells(renderer, document, "fg:blue", "--mode", mode)
         check(shown_lines(objects) == [8], f"{mode} fg:blue showed {shown_lines(objects)}")
         status, objects = filtered_cells(renderer, document, "nowhere", "--mode", mode)
