@@ -49,10 +49,4 @@ void TChromapane::AppendLines(const std::vector<std::string>& Lines, bool Replac
   RecountMatches(Recount);
 }
 
-void TChromapane::ReloadFile() {
-  if (!Constructed() || FFileName.empty()) return;
-  ReloadDocument(FEscapeMode == emTerminal ? lbLfOnly : lbCrOrLf);
-  Repaint();
-}
-
 }  // namespace chromapane

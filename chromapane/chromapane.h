@@ -44,6 +44,11 @@ enum TEscapeMode : std::uint8_t { emClassic, emTerminal };
 /// byte-order mark or the bytes themselves (UTF-8, UTF-16 LE/BE or 1251).
 enum TTextEncoding : std::uint8_t { teCp1251, teUtf8, teAutomatic };
 
+/// Whether a NUL byte ends a document's text when it is read in Mode and
+/// Encoding: only in the default reading (classic, code page 1251); elsewhere it
+/// is a control character that shows nothing.
+CHROMAPANE_EXPORT TNulBytes NulBytesOf(TEscapeMode Mode, TTextEncoding Encoding);
+
 /// The window-style word of each ScrollBars value.
 extern CHROMAPANE_EXPORT const unsigned ScrollBarStyles[4];
 
@@ -207,6 +212,11 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   std::shared_ptr<chromapane::TMappedText> BeginLoadFromFile(const std::string& FileName);
   /// Takes in the lines a background index has found so far (see BeginLoadFromFile).
   bool FollowLoad();
+  /// Where a NUL byte ended the loaded document's text and how many bytes of the
+  /// file after it are not shown; nothing hidden when no NUL did (the reading
+  /// keeps NUL bytes), while a background load is under way, or once the lines
+  /// are no longer those loaded. A load that hides bytes also sends WarningReported.
+  TNulCut HiddenAfterNul() const;
   /// Prints the document, or pages FromPage to ToPage of 51 lines, or writes it
   /// to the text file FileName. File errors raise EInOutError.
   void PrintDocument(const std::string& FileName, int FromPage, int ToPage, bool ToFile,
@@ -353,6 +363,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
  signals:
   /// A failure: its area (a TErrorArea), the text of the error box and the cause.
   void ErrorReported(int Area, const QString& Message, const QString& Cause);
+  /// Something a user should know that shows no box: its area (a TErrorArea)
+  /// and its text, as a load that a NUL byte cut short (HiddenAfterNul).
+  void WarningReported(int Area, const QString& Message);
 
   /// @cond INTERNAL
  protected:
@@ -441,9 +454,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // Re-reads the loaded file with the current mode's line breaks, keeping the
   // top line in view.
   void ReloadForMode();
-  // Re-reads the loaded file as the mode and encoding now say; OldBreaks is how
-  // its lines were split, to find the top line again.
-  void ReloadDocument(TLineBreaks OldBreaks);
+  // Re-reads the loaded file as the mode and encoding now say; OldBreaks and
+  // OldNul are how its lines were split, to find the top line again.
+  void ReloadDocument(TLineBreaks OldBreaks, TNulBytes OldNul);
   // How LoadFromFile turns the file's bytes into lines for the encoding set;
   // records the document's encoding.
   TTextConverter DocumentConverter();
@@ -494,6 +507,10 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // an error box with BoxFlags. Message is in code page 1251.
   void ReportError(TErrorArea Area, const std::string& Message, unsigned BoxFlags,
                    const std::string& Cause);
+  // Logs and signals a warning; no box, and OnError is not called.
+  void ReportWarning(TErrorArea Area, const std::string& Message);
+  // Records where a NUL ended the loaded text and warns when it hid bytes.
+  void ReportHiddenBytes();
   // False when construction stopped early (the line list could not be made);
   // such a control then draws and does nothing.
   bool Constructed() const { return FLines && FFont && FBackgroundBitmap; }
@@ -534,6 +551,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // once the lines come from elsewhere.
   std::string FFileName;
   std::uint64_t FFileContentVersion = 0;
+  TNulCut FHiddenAfterNul;               // of the last load
+  bool FHiddenAfterNulPending = false;   // a background index has yet to find it
   std::uint64_t FMarkerFreeVersion = 0;  // lines known to hold no marker-like line
   TColor FBackdropColour = 0;
   std::int64_t FBackdropKey = -1;

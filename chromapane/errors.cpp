@@ -37,6 +37,20 @@ std::string CurrentExceptionText() {
   }
 }
 
+std::string HiddenAfterNulMessage(const TNulCut& Cut) {
+  const bool One = Cut.BytesAfter == 1 && !Cut.MoreAfter;
+  return std::string(Cut.MoreAfter ? "More than " : "") + std::to_string(Cut.BytesAfter) +
+         (One ? " byte" : " bytes") + " after a NUL at byte offset " + std::to_string(Cut.Offset) +
+         (One ? " is not shown; terminal mode shows it"
+              : " are not shown; terminal mode shows them");
+}
+
+void TChromapane::ReportWarning(TErrorArea Area, const std::string& Message) {
+  const QString Text = QString::fromStdString(Message);
+  qCWarning(ErrorCategory(Area)).noquote() << Text;
+  emit WarningReported(int(Area), Text);
+}
+
 void TChromapane::ReportError(TErrorArea Area, const std::string& Message, unsigned BoxFlags,
                               const std::string& Cause) {
   const QString Text = DecodeCp1251(Message);

@@ -1,5 +1,6 @@
 // How the control reports what failed: by default in the message boxes it has
-// always shown; an embedding program can take the reports over.
+// always shown; an embedding program can take the reports over. Warnings (the
+// document is shown, but not all of it) are logged and signalled, never boxed.
 #pragma once
 
 #include <QLoggingCategory>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "chromapane_export.h"
+#include "stringlist.h"
 
 namespace chromapane {
 
@@ -32,5 +34,9 @@ using TErrorEvent = std::function<void(TObject* Sender, const TErrorInfo& Error)
 CHROMAPANE_EXPORT std::string CurrentExceptionText();
 
 CHROMAPANE_EXPORT const QLoggingCategory& ErrorCategory(TErrorArea Area);
+
+/// The warning a load gives when a NUL byte ended the text before the file's
+/// end: how many bytes after it are not shown, where it is, and what shows them.
+CHROMAPANE_EXPORT std::string HiddenAfterNulMessage(const TNulCut& Cut);
 
 }  // namespace chromapane

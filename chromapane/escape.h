@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "types.h"
@@ -49,6 +50,8 @@ TColor LineStartColour(std::string_view Line, TColor FontColor);
 
 // Interprets Line from State: sets the line's start colour, then calls
 // OnRun(run) for each non-empty run in order, and leaves State as the line ends.
+// A NUL byte (kept in a line only by readings where it does not end the text)
+// shows nothing: it ends the run before it and belongs to no run.
 template <typename RunSink>
 void InterpretLine(std::string_view Line, TColourState& State, const TColourDefaults& Defaults,
                    RunSink&& OnRun) {
@@ -57,12 +60,17 @@ void InterpretLine(std::string_view Line, TColourState& State, const TColourDefa
   std::string_view Rest = Line;
   while (!Rest.empty()) {
     const std::size_t Esc = Rest.find(kEsc);
-    const std::size_t Plain = Esc == std::string_view::npos ? Rest.size() : Esc;
+    std::size_t Plain = Esc == std::string_view::npos ? Rest.size() : Esc;
+    const void* Nul = std::memchr(Rest.data(), '\0', Plain);
+    if (Nul) Plain = std::size_t(static_cast<const char*>(Nul) - Rest.data());
     if (Plain > 0) {
       OnRun(TColourRun{std::size_t(Rest.data() - Line.data()), Plain, State.DrawColor});
       Rest.remove_prefix(Plain);
     }
-    if (!Rest.empty()) ProcessEscape(Rest, State, Defaults);
+    if (Nul)
+      Rest.remove_prefix(1);
+    else if (!Rest.empty())
+      ProcessEscape(Rest, State, Defaults);
   }
 }
 

@@ -22,10 +22,11 @@ std::size_t LastLineStart(std::string_view Text, TLineBreaks Breaks) {
 }
 }  // namespace
 
-void TAppendSplitter::Reset(std::string_view Text, TLineBreaks Breaks) {
+void TAppendSplitter::Reset(std::string_view Text, TLineBreaks Breaks, TNulBytes Nul) {
   FBreaks = Breaks;
-  // A NUL ends a file's text: nothing after it is shown.
-  Text = Text.substr(0, Text.find('\0'));
+  FNul = Nul;
+  // Where a NUL ends a file's text, nothing after it is shown.
+  if (Nul == nbEndText) Text = Text.substr(0, Text.find('\0'));
   const std::size_t Start = LastLineStart(Text, Breaks);
   FOpenLine.assign(Text.substr(Start));
   FHasOpenLine = Start < Text.size();
@@ -34,7 +35,7 @@ void TAppendSplitter::Reset(std::string_view Text, TLineBreaks Breaks) {
 
 TAppendedLines TAppendSplitter::Split(std::string_view Bytes) {
   TAppendedLines Result;
-  Bytes = Bytes.substr(0, Bytes.find('\0'));
+  if (FNul == nbEndText) Bytes = Bytes.substr(0, Bytes.find('\0'));
   // The LF of a CR LF pair whose CR came in an earlier piece already ended its line.
   if (FPendingCr && !Bytes.empty() && Bytes.front() == '\n') Bytes.remove_prefix(1);
   if (Bytes.empty()) return Result;
@@ -46,10 +47,15 @@ TAppendedLines TAppendSplitter::Split(std::string_view Bytes) {
   const std::size_t Start = LastLineStart(Text, FBreaks);
   // In terminal mode a CR before the LF belongs to the break, not the line.
   auto Add = [&](std::string_view Line) { Result.Lines.emplace_back(Line); };
-  if (FBreaks == lbLfOnly)
-    SplitTextLines<lbLfOnly>(std::string_view(Text).substr(0, Start), Add);
+  const std::string_view Whole = std::string_view(Text).substr(0, Start);
+  if (FBreaks == lbLfOnly && FNul == nbKeep)
+    SplitTextLines<lbLfOnly, nbKeep>(Whole, Add);
+  else if (FBreaks == lbLfOnly)
+    SplitTextLines<lbLfOnly>(Whole, Add);
+  else if (FNul == nbKeep)
+    SplitTextLines<lbCrOrLf, nbKeep>(Whole, Add);
   else
-    SplitTextLines<lbCrOrLf>(std::string_view(Text).substr(0, Start), Add);
+    SplitTextLines<lbCrOrLf>(Whole, Add);
   FHasOpenLine = Start < Text.size();
   FOpenLine = Text.substr(Start);
   if (FHasOpenLine) Result.Lines.push_back(FOpenLine);

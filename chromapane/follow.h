@@ -45,13 +45,14 @@ class TAppendSplitter {
   explicit TAppendSplitter(TLineBreaks Breaks = lbCrOrLf) : FBreaks(Breaks) {}
 
   // Starts after a document whose whole text (or at least its last line with
-  // its break) is Text, read with Breaks.
-  void Reset(std::string_view Text, TLineBreaks Breaks);
+  // its break) is Text, read with Breaks and Nul.
+  void Reset(std::string_view Text, TLineBreaks Breaks, TNulBytes Nul = nbEndText);
   // The lines that Bytes, appended to the text so far, add or complete.
   TAppendedLines Split(std::string_view Bytes);
 
  private:
   TLineBreaks FBreaks;
+  TNulBytes FNul = nbEndText;
   std::string FOpenLine;  // the last line, not yet ended by a break
   bool FHasOpenLine = false;
   bool FPendingCr = false;  // the text so far ends in a CR, which ended a line

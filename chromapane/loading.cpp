@@ -14,6 +14,21 @@ TLineBreaks LineBreaksOf(TEscapeMode Mode) {
 }
 }  // namespace
 
+TNulBytes NulBytesOf(TEscapeMode Mode, TTextEncoding Encoding) {
+  return Mode == emClassic && Encoding == teCp1251 ? nbEndText : nbKeep;
+}
+
+TNulCut TChromapane::HiddenAfterNul() const {
+  return FLines && FLines->ContentVersion() == FFileContentVersion ? FHiddenAfterNul : TNulCut{};
+}
+
+void TChromapane::ReportHiddenBytes() {
+  FHiddenAfterNulPending = false;
+  FHiddenAfterNul = FLines->NulCut();
+  if (FHiddenAfterNul.HidesBytes())
+    ReportWarning(TErrorArea::Loading, HiddenAfterNulMessage(FHiddenAfterNul));
+}
+
 TTextConverter TChromapane::DocumentConverter() {
   FDocumentEncoding = FEncoding == teUtf8 ? deUtf8 : deCp1251;
   if (FEncoding == teCp1251) return {};  // the bytes as they are, a mark included
@@ -35,14 +50,17 @@ void TChromapane::LoadFromFile(const std::string& FileName) {
   DocumentChanging();
   FLines->Clear();
   FFileName.clear();
+  FHiddenAfterNul = {};  // until the new text is read: the layout's signals must not tell the old
   try {
-    FLines->LoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter());
+    FLines->LoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter(),
+                         NulBytesOf(FEscapeMode, FEncoding));
     FFileName = FileName;
   } catch (...) {
     ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
                 CurrentExceptionText());
   }
   FinishLoad();
+  ReportHiddenBytes();
 }
 
 void TChromapane::FinishLoad() {
@@ -61,20 +79,26 @@ std::shared_ptr<TMappedText> TChromapane::BeginLoadFromFile(const std::string& F
   DocumentChanging();
   FLines->Clear();
   FFileName.clear();
+  FHiddenAfterNul = {};
   std::shared_ptr<TMappedText> Mapped;
   try {
-    Mapped = FLines->BeginLoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter());
+    Mapped = FLines->BeginLoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter(),
+                                       NulBytesOf(FEscapeMode, FEncoding));
     FFileName = FileName;
   } catch (...) {
     ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
                 CurrentExceptionText());
   }
   FinishLoad();
+  // A mapped file's NUL is found by its index: FollowLoad tells once it is complete.
+  FHiddenAfterNulPending = Mapped != nullptr;
+  if (!Mapped) ReportHiddenBytes();
   return Mapped;
 }
 
 bool TChromapane::FollowLoad() {
   if (!Constructed()) return false;
+  if (FHiddenAfterNulPending && !FLines->Indexing()) ReportHiddenBytes();
   // A search's worker reads the list: the new lines wait for its end.
   if (Searching()) {
     FLoadDeferred = true;
@@ -133,17 +157,24 @@ int TChromapane::MeasureLongestLine() {
 
 void TChromapane::ReloadForMode() {
   const TEscapeMode OldMode = FEscapeMode == emTerminal ? emClassic : emTerminal;
-  ReloadDocument(LineBreaksOf(OldMode));
+  ReloadDocument(LineBreaksOf(OldMode), NulBytesOf(OldMode, FEncoding));
 }
 
 void TChromapane::SetEncoding(TTextEncoding Value) {
   if (Value == FEncoding) return;
+  const TNulBytes OldNul = NulBytesOf(FEscapeMode, FEncoding);
   FEncoding = Value;
-  ReloadDocument(LineBreaksOf(FEscapeMode));
+  ReloadDocument(LineBreaksOf(FEscapeMode), OldNul);
   Repaint();
 }
 
-void TChromapane::ReloadDocument(TLineBreaks OldBreaks) {
+void TChromapane::ReloadFile() {
+  if (!Constructed() || FFileName.empty()) return;
+  ReloadDocument(LineBreaksOf(FEscapeMode), NulBytesOf(FEscapeMode, FEncoding));
+  Repaint();
+}
+
+void TChromapane::ReloadDocument(TLineBreaks OldBreaks, TNulBytes OldNul) {
   if (!Constructed()) return;
   DocumentChanging();
   const bool Loaded = !FFileName.empty() && FLines->ContentVersion() == FFileContentVersion;
@@ -154,8 +185,9 @@ void TChromapane::ReloadDocument(TLineBreaks OldBreaks) {
   }
   const int TopLine = FShowPages ? std::max(0, DocumentLineOfRow(FTopLine)) : FTopLine;
   TStringList Fresh;
+  const TNulBytes NewNul = NulBytesOf(FEscapeMode, FEncoding);
   try {
-    Fresh.LoadFromFile(FFileName, LineBreaksOf(FEscapeMode), DocumentConverter());
+    Fresh.LoadFromFile(FFileName, LineBreaksOf(FEscapeMode), DocumentConverter(), NewNul);
   } catch (...) {
     // The file went away: the lines stay as they were read.
     ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
@@ -168,18 +200,20 @@ void TChromapane::ReloadDocument(TLineBreaks OldBreaks) {
   // The old top line's first byte, found in the file, names the new top line.
   const std::string_view Text = Fresh.LoadedText();
   const TLineBreaks NewBreaks = LineBreaksOf(FEscapeMode);
-  const int NewTop =
-      OldBreaks == NewBreaks
-          ? TopLine
-          : TStringList::LineAtOffset(Text, TStringList::LineStartOffset(Text, TopLine, OldBreaks),
-                                      NewBreaks);
+  const int NewTop = OldBreaks == NewBreaks && OldNul == NewNul
+                         ? TopLine
+                         : TStringList::LineAtOffset(
+                               Text, TStringList::LineStartOffset(Text, TopLine, OldBreaks, OldNul),
+                               NewBreaks, NewNul);
   const int KeepColumn = FLeftCol;
+  FHiddenAfterNul = {};
   FLines->Swap(Fresh);
   FMaxLineLength = MeasureLongestLine();
   ReapplyPageMarkers();
   FFileContentVersion = FLines->ContentVersion();
   UpdateLayout();
   ScrollTo(KeepColumn, FShowPages ? RowOfDocumentLine(NewTop) : NewTop);
+  ReportHiddenBytes();
 }
 
 }  // namespace chromapane

@@ -69,7 +69,7 @@ void TFileFollower::ResetSplitter() {
     Tail += '\n';
   else if (End.ends_with('\r'))
     Tail += '\r';
-  FSplitter.Reset(Tail, Breaks);
+  FSplitter.Reset(Tail, Breaks, NulBytesOf(FView->EscapeMode(), FView->Encoding()));
 }
 
 TFollowAction TFileFollower::Poll() {

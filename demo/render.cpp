@@ -226,24 +226,12 @@ bool FitViewTo(TForm1& Form, QSize Size) {
   return Form.am1->ClientWidth() == Size.width() && Form.am1->ClientHeight() == Size.height();
 }
 
-// Scrolls one axis of the view as a user dragging the scroll box would. The
-// scroll message carries 16 bits, so farther positions are reached from there
-// by page steps and then line steps.
+// Scrolls one axis of the view as a user dragging the scroll box there would:
+// one move of the thumb, whose full position reaches the view however far it
+// is (past the 16 bits of the scroll message too), so the view paints once.
 void ScrollAxisTo(TChromapane* View, int Bar, int Target) {
   QScrollBar* ScrollBar = Bar == SB_HORZ ? View->horizontalScrollBar() : View->verticalScrollBar();
-  ScrollBar->setSliderPosition(std::min(Target, 32767));
-  while (GetScrollPos(View, Bar) < Target) {
-    const int Before = GetScrollPos(View, Bar);
-    ScrollBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    const int After = GetScrollPos(View, Bar);
-    if (After > Target) ScrollBar->triggerAction(QAbstractSlider::SliderPageStepSub);
-    if (After >= Target || After == Before) break;
-  }
-  while (GetScrollPos(View, Bar) < Target) {
-    const int Before = GetScrollPos(View, Bar);
-    ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    if (GetScrollPos(View, Bar) == Before) break;
-  }
+  ScrollBar->setSliderPosition(std::min(Target, ScrollBar->maximum()));
 }
 
 void PrintError(const QString& Text) {

@@ -99,6 +99,7 @@ void TForm1::CreateViewerCommands() {
   CreateStatusBar();
   connect(am1, &TChromapane::ViewChanged, this, &TForm1::UpdateStatusBar);
   connect(am1, &TChromapane::SelectionChanged, this, &TForm1::UpdateStatusBar);
+  connect(am1, &TChromapane::WarningReported, this, &TForm1::UpdateStatusBar);
 }
 
 // ---------------------------------------------------------------------------
@@ -174,6 +175,10 @@ void TForm1::UpdateStatusBar() {
   // The full path, however the file was named on the command line.
   FileStatus->setText(
       FFileName.isEmpty() ? QString() : QFileInfo(QFile::decodeName(FFileName)).absoluteFilePath());
+  // What a NUL byte hid from the default reading follows the file's name.
+  if (const TNulCut Hidden = am1->HiddenAfterNul(); Hidden.HidesBytes())
+    FileStatus->setText(FileStatus->text() + QStringLiteral(" - ") +
+                        QString::fromStdString(HiddenAfterNulMessage(Hidden)));
   PositionStatus->setText(PositionText(am1->TopDocumentLine(), am1->GetLeftCol()));
   CaretStatus->setText(am1->HasSelection() ? QStringLiteral("Caret ") + CaretText() : QString());
   LinesStatus->setText(LineCountText(am1->DocumentLineCount()));

@@ -25,7 +25,8 @@ constexpr std::size_t kSimdWidth = 16;
 
 }  // namespace
 
-std::shared_ptr<TMappedText> TMappedText::Map(int Fd, std::size_t Size, TLineBreaks Breaks) {
+std::shared_ptr<TMappedText> TMappedText::Map(int Fd, std::size_t Size, TLineBreaks Breaks,
+                                              TNulBytes Nul) {
   if (Size == 0) return nullptr;
   const int Own = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
   if (Own < 0) return nullptr;
@@ -44,6 +45,7 @@ std::shared_ptr<TMappedText> TMappedText::Map(int Fd, std::size_t Size, TLineBre
   Text->FData = static_cast<const char*>(Data);
   Text->FSize = Size;
   Text->FBreaks = Breaks;
+  Text->FNul = Nul;
   Text->FSlot = Slot;
   Text->FFd = Own;
   const std::size_t Chunks = (Size + kChunkBytes - 1) / kChunkBytes;
@@ -182,11 +184,14 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
   const char* Data = nullptr;  // Buffer, placed so that Data[Pos] is file byte Pos
   const std::size_t Size = FSize;
   const bool CrBreaks = FBreaks == lbCrOrLf;
+  const bool NulEnds = FNul == nbEndText;
+  std::size_t Present = Size;  // bytes past this were cut off the file while it was read
   bool HasPrevious = !Starts.empty();
   std::size_t Previous = FSkip;  // the start of the line a break ends
   std::size_t Longest = 0;
   auto Found = [&](std::size_t Pos) {
     const char Byte = Data[Pos];
+    if (Byte == '\0' && !NulEnds && Pos < Present) return true;
     if (Byte == '\0') {
       Part.End = Pos;
       Part.HasEnd = true;
@@ -218,7 +223,8 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
     const std::size_t PieceEnd = std::min(Piece + kScanPiece, Stop);
     From = Piece >= Behind ? Piece - Behind : 0;
     const std::size_t To = std::min(PieceEnd + 1, Size);
-    ReadPiece(FFd, Buffer.data(), To - From, From);
+    const std::size_t Got = ReadPiece(FFd, Buffer.data(), To - From, From);
+    if (Got < To - From) Present = std::min(Present, From + Got);
     Data = Buffer.data() - From;
     FindScanBytes(Data, Piece, PieceEnd, Watch ? FPhrase[FAnchor] : '\0', Watch && !Part.MayHoldPhrase,
                   Breaks, Anchors);
@@ -438,6 +444,13 @@ std::string_view TMappedText::Line(std::size_t Index) const {
     if (Start >= End) return {};
   }
   return {FData + Start, End - Start};
+}
+
+std::optional<std::size_t> TMappedText::NulOffset() const {
+  // A file cut short reads as NUL bytes where it lost them: that is damage, not a NUL.
+  if (FNul == nbKeep || !Complete() || !FEndsAtNul || FTextEnd >= FSize || Damaged())
+    return std::nullopt;
+  return FTextEnd;
 }
 
 std::string_view TMappedText::Text() const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,9 +25,10 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   // line starts as 32-bit offsets from its own 64-bit base.
   static constexpr std::size_t kChunkBytes = std::size_t(16) << 20;
 
-  // Maps Size bytes of the open file Fd (which it duplicates). Returns null
-  // when the file cannot be mapped.
-  static std::shared_ptr<TMappedText> Map(int Fd, std::size_t Size, TLineBreaks Breaks);
+  // Maps Size bytes of the open file Fd (which it duplicates); Nul tells
+  // whether a NUL byte ends the text. Returns null when the file cannot be mapped.
+  static std::shared_ptr<TMappedText> Map(int Fd, std::size_t Size, TLineBreaks Breaks,
+                                          TNulBytes Nul = nbEndText);
   ~TMappedText();
   TMappedText(const TMappedText&) = delete;
 
@@ -75,6 +77,9 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
                  const std::function<bool(std::string_view)>& OnLine) const;
   // The text the lines were split from (once complete; empty before).
   std::string_view Text() const;
+  // Where the NUL byte that ended the text lies, once complete; none when no
+  // NUL did (or NUL bytes are kept).
+  std::optional<std::size_t> NulOffset() const;
   // The longest line indexed so far, in bytes (the longest of all once complete).
   std::size_t LongestLine() const { return FLongest.load(std::memory_order_acquire); }
   // True once reading found the file shorter than when it was mapped.
@@ -111,6 +116,7 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   std::size_t FSize = 0;
   std::size_t FSkip = 0;
   TLineBreaks FBreaks = lbCrOrLf;
+  TNulBytes FNul = nbEndText;
   int FSlot = -1;  // the fault guard's record of this mapping
   int FFd = -1;    // kept open for the guard to measure the file
 

@@ -75,9 +75,53 @@ std::size_t UpperBoundOfLines(std::string_view Text) {
   for (; Pos < Text.size(); ++Pos) Breaks += std::size_t(Text[Pos] == '\n' || Text[Pos] == '\r');
   return Breaks + 1;
 }
+
+// SplitTextLines with its rules chosen at run time.
+template <typename Sink>
+void SplitWith(std::string_view Text, TLineBreaks Breaks, TNulBytes Nul, Sink&& OnLine) {
+  if (Breaks == lbLfOnly && Nul == nbKeep)
+    SplitTextLines<lbLfOnly, nbKeep>(Text, OnLine);
+  else if (Breaks == lbLfOnly)
+    SplitTextLines<lbLfOnly>(Text, OnLine);
+  else if (Nul == nbKeep)
+    SplitTextLines<lbCrOrLf, nbKeep>(Text, OnLine);
+  else
+    SplitTextLines(Text, OnLine);
+}
+
+// The NUL that ends Text (Skip bytes into the file), if one does.
+TNulCut NulCutOf(std::string_view Text, std::size_t Skip) {
+  const void* Nul = std::memchr(Text.data(), '\0', Text.size());
+  if (!Nul) return {};
+  const std::size_t At = std::size_t(static_cast<const char*>(Nul) - Text.data());
+  return {Skip + At, Text.size() - At - 1, false};
+}
+
+// A source that is not a regular file is read on after the NUL that ends its
+// text only to count what it hides, up to this many bytes (an endless source
+// such as /dev/zero stops there).
+constexpr std::size_t kMostBytesCountedAfterNul = std::size_t(64) << 20;
+
+// Reads Fd to its end (or kMostBytesCountedAfterNul) without keeping the bytes;
+// returns how many there were and sets More when it stopped before the end.
+std::size_t CountRemainingBytes(int Fd, bool& More) {
+  constexpr std::size_t kPiece = 64 << 10;
+  std::vector<char> Scratch(kPiece);
+  std::size_t Counted = 0;
+  More = false;
+  while (Counted < kMostBytesCountedAfterNul) {
+    const ssize_t Got = ::read(Fd, Scratch.data(), kPiece);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got <= 0) return Counted;
+    Counted += std::size_t(Got);
+  }
+  More = true;
+  return Counted;
+}
 }  // namespace
 
 std::size_t TStringList::MapFilesFrom = std::size_t(1) << 20;
+std::size_t TStringList::MostStreamBytesKept = std::size_t(1) << 30;
 
 TStringList::TStringList() {
   BlocksChanged();
@@ -132,6 +176,7 @@ void TStringList::Materialise() {
     Lines.push_back(IsMarkerRow(Row) ? Store(Line) : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
   }
   if (FMapped) FKeepMapped.push_back(FMapped);
+  FNulCut = NulCut();
   FLines.swap(Lines);
   FMapped.reset();
   FMappedCount = 0;
@@ -202,6 +247,7 @@ void TStringList::Clear() {
   FKeepMapped.clear();
   FMarkerSpacing = 0;
   FMarkerTexts.clear();
+  FNulCut = {};
   BlocksChanged();
   ContentChanged();
 }
@@ -271,6 +317,7 @@ void TStringList::Swap(TStringList& Other) noexcept {
   Other.BlocksChanged();
   std::swap(FLoadedText, Other.FLoadedText);
   std::swap(FLoadedVersion, Other.FLoadedVersion);
+  std::swap(FNulCut, Other.FNulCut);
   FMapped.swap(Other.FMapped);
   std::swap(FMappedCount, Other.FMappedCount);
   FKeepMapped.swap(Other.FKeepMapped);
@@ -283,7 +330,7 @@ void TStringList::Swap(TStringList& Other) noexcept {
 }
 
 void TStringList::AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, TLineBreaks Breaks,
-                            std::size_t Skip) {
+                            TNulBytes Nul, std::size_t Skip) {
   TStringList Result;
   Skip = std::min(Skip, Size);
   std::string_view Text(Block->Data.get() + Skip, Size - Skip);
@@ -293,10 +340,8 @@ void TStringList::AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, 
   const auto Keep = [&Result](std::string_view Line) {
     Result.FLines.push_back({Line.empty() ? "" : Line.data(), Line.size()});
   };
-  if (Breaks == lbLfOnly)
-    SplitTextLines<lbLfOnly>(Text, Keep);
-  else
-    SplitTextLines(Text, Keep);
+  SplitWith(Text, Breaks, Nul, Keep);
+  if (Nul == nbEndText) Result.FNulCut = NulCutOf(Text, Skip);
   Swap(Result);
   FLoadedText = Text;
   FLoadedVersion = FContentVersion;
@@ -367,41 +412,47 @@ bool TStringList::TakeSourceDamageReport() {
 namespace {
 // Calls OnLine(start offset) for each line of Text split with Breaks.
 template <typename Sink>
-void ForEachLineStart(std::string_view Text, TLineBreaks Breaks, Sink&& OnLine) {
+void ForEachLineStart(std::string_view Text, TLineBreaks Breaks, TNulBytes Nul, Sink&& OnLine) {
   const auto Start = [&](std::string_view Line) { OnLine(std::size_t(Line.data() - Text.data())); };
-  if (Breaks == lbLfOnly)
-    SplitTextLines<lbLfOnly>(Text, Start);
-  else
-    SplitTextLines(Text, Start);
+  SplitWith(Text, Breaks, Nul, Start);
 }
 }  // namespace
 
-std::size_t TStringList::LineStartOffset(std::string_view Text, int Line, TLineBreaks Breaks) {
+std::size_t TStringList::LineStartOffset(std::string_view Text, int Line, TLineBreaks Breaks,
+                                         TNulBytes Nul) {
   std::size_t Found = Text.size();
   int Index = 0;
-  ForEachLineStart(Text, Breaks, [&](std::size_t Offset) {
+  ForEachLineStart(Text, Breaks, Nul, [&](std::size_t Offset) {
     if (Index++ == Line) Found = Offset;
   });
   return Found;
 }
 
-int TStringList::LineAtOffset(std::string_view Text, std::size_t Offset, TLineBreaks Breaks) {
+int TStringList::LineAtOffset(std::string_view Text, std::size_t Offset, TLineBreaks Breaks,
+                              TNulBytes Nul) {
   int Line = -1;
-  ForEachLineStart(Text, Breaks, [&](std::size_t Start) {
+  ForEachLineStart(Text, Breaks, Nul, [&](std::size_t Start) {
     if (Start <= Offset) ++Line;
   });
   return std::max(Line, 0);
 }
 
-void TStringList::SetText(std::string_view Text, TLineBreaks Breaks) {
+void TStringList::SetText(std::string_view Text, TLineBreaks Breaks, TNulBytes Nul) {
   auto Block = std::make_shared<TextBlock>(Text.size());
   if (!Text.empty()) std::memcpy(Block->Data.get(), Text.data(), Text.size());
-  AdoptText(std::move(Block), Text.size(), Breaks);
+  AdoptText(std::move(Block), Text.size(), Breaks, Nul);
+}
+
+TNulCut TStringList::NulCut() const {
+  if (!FMapped) return FNulCut;
+  const std::optional<std::size_t> Nul = FMapped->NulOffset();
+  if (!Nul) return {};
+  return {*Nul, FMapped->FileSize() - *Nul - 1, false};
 }
 
 void TStringList::LoadFromFile(const std::string& FileName, TLineBreaks Breaks,
-                               const TTextConverter& Convert) {
-  std::shared_ptr<chromapane::TMappedText> Mapped = OpenAndRead(FileName, Breaks, Convert);
+                               const TTextConverter& Convert, TNulBytes Nul) {
+  std::shared_ptr<chromapane::TMappedText> Mapped = OpenAndRead(FileName, Breaks, Convert, Nul);
   if (!Mapped) return;
   // Both cores: the scan runs at the speed memory delivers the file.
   constexpr int kIndexThreads = 2;
@@ -410,13 +461,14 @@ void TStringList::LoadFromFile(const std::string& FileName, TLineBreaks Breaks,
 }
 
 std::shared_ptr<chromapane::TMappedText> TStringList::BeginLoadFromFile(
-    const std::string& FileName, TLineBreaks Breaks, const TTextConverter& Convert) {
-  return OpenAndRead(FileName, Breaks, Convert);
+    const std::string& FileName, TLineBreaks Breaks, const TTextConverter& Convert, TNulBytes Nul) {
+  return OpenAndRead(FileName, Breaks, Convert, Nul);
 }
 
 std::shared_ptr<chromapane::TMappedText> TStringList::OpenAndRead(const std::string& FileName,
                                                                   TLineBreaks Breaks,
-                                                                  const TTextConverter& Convert) {
+                                                                  const TTextConverter& Convert,
+                                                                  TNulBytes Nul) {
   Clear();
   // Opening without blocking keeps a pipe that has no writer from holding the
   // program at the open; reads block again once a writer is there.
@@ -437,12 +489,13 @@ std::shared_ptr<chromapane::TMappedText> TStringList::OpenAndRead(const std::str
                       SystemErrorMessage(EISDIR, FileName));
 
   if (S_ISREG(Info.st_mode) && std::size_t(Info.st_size) >= MapFilesFrom) {
-    if (auto Mapped = chromapane::TMappedText::Map(File.Get(), std::size_t(Info.st_size), Breaks)) {
+    if (auto Mapped =
+            chromapane::TMappedText::Map(File.Get(), std::size_t(Info.st_size), Breaks, Nul)) {
       std::size_t Skip = 0;
       std::optional<std::string> Converted =
           Convert ? Convert(Mapped->Bytes(), Skip) : std::optional<std::string>();
       if (Converted) {
-        SetText(*Converted, Breaks);
+        SetText(*Converted, Breaks, Nul);
         return nullptr;
       }
       Mapped->SkipBytes(Skip);
@@ -456,6 +509,8 @@ std::shared_ptr<chromapane::TMappedText> TStringList::OpenAndRead(const std::str
   std::size_t Capacity = S_ISREG(Info.st_mode) ? std::size_t(Info.st_size) : 1 << 16;
   auto Block = std::make_shared<TextBlock>(Capacity);
   std::size_t Size = 0;
+  std::size_t UnreadAfterNul = 0;  // bytes of a stream counted after its NUL, not kept
+  bool MoreAfterNul = false;
   for (;;) {
     if (Size == Block->Capacity) {
       if (S_ISREG(Info.st_mode)) {
@@ -487,23 +542,29 @@ std::shared_ptr<chromapane::TMappedText> TStringList::OpenAndRead(const std::str
     }
     const char* Fresh = Block->Data.get() + Size;
     Size += std::size_t(Got);
-    // The text ends at a NUL byte: nothing after it is needed, which also ends
-    // endless sources such as /dev/zero. (A regular file ends by itself; the
-    // split finds its NUL.)
-    if (!S_ISREG(Info.st_mode) && std::memchr(Fresh, '\0', std::size_t(Got))) break;
-  }
-  if (!Convert) {
-    AdoptText(std::move(Block), Size, Breaks);
-    return nullptr;
+    // Kept NUL bytes no longer end endless sources: a stream stops at a bound.
+    if (Nul == nbKeep && !S_ISREG(Info.st_mode) && Size > MostStreamBytesKept)
+      throw EReadError("Cannot read file \"" + FileName + "\": the stream is longer than " +
+                       std::to_string(MostStreamBytesKept) + " bytes");
+    // When a NUL byte ends the text, nothing after it is kept: the rest is
+    // only counted, which also ends endless sources such as /dev/zero. (A
+    // regular file ends by itself; the split finds its NUL.)
+    if (Nul == nbEndText && !S_ISREG(Info.st_mode) && std::memchr(Fresh, '\0', std::size_t(Got))) {
+      UnreadAfterNul = CountRemainingBytes(File.Get(), MoreAfterNul);
+      break;
+    }
   }
   std::size_t Skip = 0;
-  std::optional<std::string> Converted = Convert(std::string_view(Block->Data.get(), Size), Skip);
-  if (!Converted) {
-    AdoptText(std::move(Block), Size, Breaks, Skip);
+  std::optional<std::string> Converted =
+      Convert ? Convert(std::string_view(Block->Data.get(), Size), Skip) : std::nullopt;
+  if (Converted) {
+    Block.reset();  // the file's bytes are no longer needed
+    SetText(*Converted, Breaks, Nul);
     return nullptr;
   }
-  Block.reset();  // the file's bytes are no longer needed
-  SetText(*Converted, Breaks);
+  AdoptText(std::move(Block), Size, Breaks, Nul, Skip);
+  FNulCut.BytesAfter += UnreadAfterNul;
+  FNulCut.MoreAfter = MoreAfterNul;
   return nullptr;
 }
 

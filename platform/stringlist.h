@@ -40,6 +40,22 @@ using TTextConverter =
 // LF only, so that a lone CR stays inside its line (as a terminal reads it).
 enum TLineBreaks : std::uint8_t { lbCrOrLf, lbLfOnly };
 
+// What a NUL byte does to a file's text: ends it, whatever follows being
+// ignored (the text is read as a C string), or stays in its line as any other
+// control byte does.
+enum TNulBytes : std::uint8_t { nbEndText, nbKeep };
+
+// Where a NUL byte ended a loaded file's text and how many bytes after it
+// were left out: at least BytesAfter when MoreAfter (a source too long to
+// count to its end).
+struct TNulCut {
+  std::size_t Offset = 0;  // the NUL's byte offset in the file
+  std::size_t BytesAfter = 0;
+  bool MoreAfter = false;
+  // True when bytes after the NUL were left out.
+  bool HidesBytes() const { return BytesAfter > 0 || MoreAfter; }
+};
+
 // Lines live in shared, append-only text blocks (a file read in one piece, or
 // chunks of added text); the list itself holds one 16-byte reference per line.
 // Copies of a list share the blocks, so Assign costs one reference per line.
@@ -68,12 +84,16 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   void Assign(const TStringList& Source);
 
   // Replaces the lines by the text of a file. Lines end at CR LF, a lone CR or a
-  // lone LF; a final line break adds no empty line; a NUL byte ends the text.
-  // Raises EFOpenError or EReadError (and leaves the list empty) on failure.
+  // lone LF; a final line break adds no empty line; a NUL byte ends the text
+  // unless Nul keeps it. Raises EFOpenError or EReadError (and leaves the list
+  // empty) on failure.
   void LoadFromFile(const std::string& FileName, TLineBreaks Breaks = lbCrOrLf,
-                    const TTextConverter& Convert = {});
+                    const TTextConverter& Convert = {}, TNulBytes Nul = nbEndText);
   // Replaces the lines by Text, split as LoadFromFile splits a file.
-  void SetText(std::string_view Text, TLineBreaks Breaks = lbCrOrLf);
+  void SetText(std::string_view Text, TLineBreaks Breaks = lbCrOrLf, TNulBytes Nul = nbEndText);
+  // Where a NUL ended the text of the last load (of a mapped file: once its
+  // index is complete); Offset and BytesAfter are 0 when none did.
+  TNulCut NulCut() const;
   // All lines, each followed by CR LF.
   std::string Text() const;
 
@@ -84,9 +104,11 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   void Swap(TStringList& Other) noexcept;
 
   // Where line Line starts in Text split with Breaks (Text's size past the end).
-  static std::size_t LineStartOffset(std::string_view Text, int Line, TLineBreaks Breaks);
+  static std::size_t LineStartOffset(std::string_view Text, int Line, TLineBreaks Breaks,
+                                     TNulBytes Nul = nbEndText);
   // The line of Text split with Breaks that holds byte Offset.
-  static int LineAtOffset(std::string_view Text, std::size_t Offset, TLineBreaks Breaks);
+  static int LineAtOffset(std::string_view Text, std::size_t Offset, TLineBreaks Breaks,
+                          TNulBytes Nul = nbEndText);
   // Changes with every change of the lines, to a value no list had before:
   // lets users of the lines keep what they derived from them.
   std::uint64_t ContentVersion() const { return FContentVersion; }
@@ -103,12 +125,17 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
 
   // Regular files of at least this many bytes are read through a mapping.
   static std::size_t MapFilesFrom;
+  // The most bytes read from a source that is not a regular file (a pipe, a
+  // device) when NUL bytes are kept: beyond it the load fails instead of
+  // filling the memory, as an endless source such as /dev/zero would.
+  static std::size_t MostStreamBytesKept;
   // LoadFromFile that leaves the indexing of a mapped file to the caller
   // (Index on any thread, then FollowIndex here); returns that mapping, or
   // null when the file was read completely in memory.
   std::shared_ptr<chromapane::TMappedText> BeginLoadFromFile(const std::string& FileName,
-                                                            TLineBreaks Breaks = lbCrOrLf,
-                                                            const TTextConverter& Convert = {});
+                                                             TLineBreaks Breaks = lbCrOrLf,
+                                                             const TTextConverter& Convert = {},
+                                                             TNulBytes Nul = nbEndText);
   // Takes in the lines indexed since the last call; true when Count changed.
   bool FollowIndex();
   // True when FollowIndex has lines to take in.
@@ -155,15 +182,17 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // Opens FileName and reads it in memory, or maps it and returns the mapping.
   std::shared_ptr<chromapane::TMappedText> OpenAndRead(const std::string& FileName,
                                                        TLineBreaks Breaks,
-                                                       const TTextConverter& Convert);
+                                                       const TTextConverter& Convert,
+                                                       TNulBytes Nul);
   LineRef Store(std::string_view S);
   void ShareBlocksOf(const TStringList& Source);
   void AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, TLineBreaks Breaks,
-                 std::size_t Skip = 0);
+                 TNulBytes Nul, std::size_t Skip = 0);
   void ContentChanged();
   std::uint64_t FContentVersion = 0;
   std::string_view FLoadedText;
   std::uint64_t FLoadedVersion = 0;
+  TNulCut FNulCut;  // of a text read in memory, or of a mapping no longer shown
 
   std::vector<LineRef, TBulkAllocator<LineRef>> FLines;
   std::vector<std::shared_ptr<TextBlock>> FBlocks;
@@ -192,11 +221,14 @@ using TStrings = TStringList;
 // Splits Text into lines as TStringList::LoadFromFile does and calls OnLine with
 // each line; returns the number of lines. The breaks are found sixteen bytes at
 // a time (a compare and a bit mask per block), so short lines cost no call each.
-template <TLineBreaks Breaks = lbCrOrLf, typename Sink>
+template <TLineBreaks Breaks = lbCrOrLf, TNulBytes NulBytes = nbEndText, typename Sink>
 std::size_t SplitTextLines(std::string_view Text, Sink&& OnLine) {
   const char* Begin = Text.data();
   const char* End = Begin + Text.size();
-  if (const void* Nul = std::memchr(Begin, '\0', Text.size())) End = static_cast<const char*>(Nul);
+  if constexpr (NulBytes == nbEndText) {
+    if (const void* Nul = std::memchr(Begin, '\0', Text.size()))
+      End = static_cast<const char*>(Nul);
+  }
 
   std::size_t Count = 0;
   const char* LineStart = Begin;

@@ -19,9 +19,10 @@ constexpr std::size_t kMapEveryFile = 1;
 
 
 // Loads FileName with files mapped from MapFrom bytes.
-void Load(TStringList& List, const std::string& FileName, std::size_t MapFrom, TLineBreaks Breaks) {
+void Load(TStringList& List, const std::string& FileName, std::size_t MapFrom, TLineBreaks Breaks,
+          TNulBytes Nul = nbEndText) {
   TStringList::MapFilesFrom = MapFrom;
-  List.LoadFromFile(FileName, Breaks);
+  List.LoadFromFile(FileName, Breaks, {}, Nul);
   TStringList::MapFilesFrom = kMapEveryFile;
 }
 
@@ -61,6 +62,7 @@ class TestHugeFiles : public QObject {
   void mappedLinesEqualStoredOnes_data();
   void mappedLinesEqualStoredOnes();
   void breaksAcrossIndexChunks();
+  void nulBytesAcrossIndexChunks();
   void editsAfterMappedLoad();
   void truncatedDuringPaint();
   void truncatedDuringSearch();
@@ -105,15 +107,19 @@ void TestHugeFiles::mappedLinesEqualStoredOnes() {
   QFETCH(QByteArray, text);
   const std::string FileName = WriteFile("doc.txt", text);
   for (const TLineBreaks Breaks : {lbCrOrLf, lbLfOnly}) {
-    TStringList Stored, Mapped;
-    Load(Stored, FileName, kReadAllInMemory, Breaks);
-    Load(Mapped, FileName, kMapEveryFile, Breaks);
-    QCOMPARE(ByteLinesOf(Mapped), ByteLinesOf(Stored));
-    QCOMPARE(Mapped.LoadedText(), Stored.LoadedText());
-    long long Longest = 0;
-    for (int Index = 0; Index < Stored.Count(); ++Index)
-      Longest = std::max<long long>(Longest, (long long)Stored.Strings(Index).size());
-    QCOMPARE(Mapped.KnownLongestLine(), Longest);
+    for (const TNulBytes Nul : {nbEndText, nbKeep}) {
+      TStringList Stored, Mapped;
+      Load(Stored, FileName, kReadAllInMemory, Breaks, Nul);
+      Load(Mapped, FileName, kMapEveryFile, Breaks, Nul);
+      QCOMPARE(ByteLinesOf(Mapped), ByteLinesOf(Stored));
+      QCOMPARE(Mapped.LoadedText(), Stored.LoadedText());
+      long long Longest = 0;
+      for (int Index = 0; Index < Stored.Count(); ++Index)
+        Longest = std::max<long long>(Longest, (long long)Stored.Strings(Index).size());
+      QCOMPARE(Mapped.KnownLongestLine(), Longest);
+      QCOMPARE(Mapped.NulCut().Offset, Stored.NulCut().Offset);
+      QCOMPARE(Mapped.NulCut().BytesAfter, Stored.NulCut().BytesAfter);
+    }
   }
 }
 
@@ -142,6 +148,28 @@ void TestHugeFiles::breaksAcrossIndexChunks() {
   }
   QCOMPARE(Mapped.KnownLongestLine(), Longest);
   QVERIFY(Longest > Chunk / 2);
+}
+
+// NUL bytes on both sides of a chunk's end: kept, they stay in their lines in
+// every chunk; in the default reading the first ends the text, wherever it is.
+void TestHugeFiles::nulBytesAcrossIndexChunks() {
+  constexpr qsizetype Chunk = qsizetype(chromapane::TMappedText::kChunkBytes);
+  QByteArray Text(2 * Chunk + 100, 'a');
+  for (qsizetype Pos = 50; Pos < Text.size(); Pos += 1000) Text[Pos] = '\n';
+  for (const qsizetype Pos : {Chunk - 1, Chunk, 2 * Chunk - 3}) Text[Pos] = '\0';
+  const std::string FileName = WriteFile("nulchunks.txt", Text);
+  for (const TNulBytes Nul : {nbKeep, nbEndText}) {
+    TStringList Stored, Mapped;
+    Load(Stored, FileName, kReadAllInMemory, lbLfOnly, Nul);
+    Load(Mapped, FileName, kMapEveryFile, lbLfOnly, Nul);
+    QCOMPARE(Mapped.Count(), Stored.Count());
+    for (int Index = 0; Index < Stored.Count(); ++Index)
+      QCOMPARE(Mapped.Strings(Index), Stored.Strings(Index));
+    const int Lines = int(Text.count('\n')) + 1;
+    QCOMPARE(Stored.Count(), Nul == nbKeep ? Lines : int(Text.left(Chunk - 1).count('\n')) + 1);
+    QCOMPARE(Mapped.NulCut().Offset, Nul == nbKeep ? 0 : std::size_t(Chunk - 1));
+    QCOMPARE(Mapped.NulCut().BytesAfter, Nul == nbKeep ? 0 : std::size_t(Text.size() - Chunk));
+  }
 }
 
 void TestHugeFiles::editsAfterMappedLoad() {

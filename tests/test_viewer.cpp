@@ -84,6 +84,7 @@ class TViewerTest : public QObject {
   void f3WithoutTextOpensFindDialog();
   void findDialogMovesOffTheHit();
   void statusBarShowsPlaceAndSize();
+  void statusBarTellsWhatANulHid();
   void zoomChangesFontSizeWithinLimits();
   void recentFilesNewestFirstOnce();
   void followFromMenuShowsAppendedLines();
@@ -226,6 +227,20 @@ void TViewerTest::statusBarShowsPlaceAndSize() {
   QCOMPARE(FForm->CaretStatus->text(), QStringLiteral("Caret Ln 45, Col 3"));
   FForm->am1->SelectAll();
   QCOMPARE(FForm->CaretStatus->text(), QStringLiteral("Caret Ln 100, Col 8"));
+}
+
+// A NUL that ended the default reading's text is told after the file's name,
+// until a reading that shows the bytes after it.
+void TViewerTest::statusBarTellsWhatANulHid() {
+  const QString Path = WriteFile("nul.txt", QByteArray("one\ntwo\0three\n", 14));
+  FForm->StatusBar1->Click();
+  const QString Warning =
+      QStringLiteral("6 bytes after a NUL at byte offset 7 are not shown; terminal mode shows them");
+  QTest::ignoreMessage(QtWarningMsg, qPrintable(Warning));
+  FForm->OpenDocument(Path);
+  QCOMPARE(FForm->FileStatus->text(), Path + QStringLiteral(" - ") + Warning);
+  FForm->am1->SetEscapeMode(emTerminal);
+  QCOMPARE(FForm->FileStatus->text(), Path);
 }
 
 void TViewerTest::zoomChangesFontSizeWithinLimits() {

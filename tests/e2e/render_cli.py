@@ -224,7 +224,7 @@ def filtered_cells(renderer, document, *arguments):
         return result.returncode, []
 
 
-def shown_lines(objects):
+def listed_lines(objects):
     """The "line" numbers of a filtered dump, "--" for each separator."""
     return ["--" if item.get("separator") else item["line"] for item in objects]
 
@@ -252,8 +252,8 @@ def check_filter_modes(renderer, folder):
             extra = ("--context", context) if context else ()
             status, objects = filtered_cells(renderer, document, "error", "--mode", mode, *extra)
             check(status == 0, f"{mode} --cells --filter error {extra} exited {status}")
-            check(shown_lines(objects) == lines,
-                  f"{mode} --context {context} showed {shown_lines(objects)}, not {lines}")
+            check(listed_lines(objects) == lines,
+                  f"{mode} --context {context} showed {listed_lines(objects)}, not {lines}")
             for item in objects:
                 if "line" in item:
                     rest = {key: value for key, value in item.items() if key != "line"}
@@ -268,7 +268,7 @@ def check_filter_modes(renderer, folder):
                             query, "--count")
             check(result.stdout == expected, f"{mode} xterm palette {query}: {result.stdout!r}")
         status, objects = filtered_cells(renderer, document, "fg:blue", "--mode", mode)
-        check(shown_lines(objects) == [8], f"{mode} fg:blue showed {shown_lines(objects)}")
+        check(listed_lines(objects) == [8], f"{mode} fg:blue showed {listed_lines(objects)}")
         status, objects = filtered_cells(renderer, document, "nowhere", "--mode", mode)
         check((status, objects) == (1, []), f"{mode} no match: exit {status}, {objects}")
 
@@ -367,6 +367,45 @@ def check_filter_program_output(renderer, folder):
     check(result.stdout == f"{errors}\n", f"gcc red errors: {result.stdout!r}, not {errors}")
 
 
+def render_picture(renderer, document, output, *arguments):
+    """The picture the renderer makes of document with arguments, or None."""
+    result = render(renderer, document, "-o", output, *arguments)
+    check(result.returncode == 0, f"render {arguments} exited {result.returncode}: {result.stderr}")
+    if result.returncode != 0:
+        return None
+    with open(output, "rb") as file:
+        return pictures.read_png(file.read())
+
+
+def same_pixels(first, second):
+    return (first is not None and second is not None and first.width == second.width
+            and first.height == second.height and first.rows == second.rows)
+
+
+def check_top(renderer, folder):
+    """--top N shows line N at the top: the picture of the document shown from line
+    N is the picture of its lines from N shown from the start, for a short document
+    and for a far line of a long one."""
+    output = os.path.join(folder, "top.png")
+    short = [f"\x1b[1;3{1 + index % 6}mline {index:02d} ####" for index in range(60)]
+    long_count = 2_000_000
+    # The view cannot scroll past its last page: the far line is taken from the middle.
+    cases = [("short", short, 5),
+             ("long", [f"line {index:07d}" for index in range(long_count)], long_count // 2)]
+    shown_lines = 100  # more than a view's page
+    for name, lines, top in cases:
+        whole = os.path.join(folder, f"{name}-whole.txt")
+        tail = os.path.join(folder, f"{name}-tail.txt")
+        with open(whole, "wb") as file:
+            file.write("\n".join(lines).encode("cp1251"))
+        with open(tail, "wb") as file:
+            file.write("\n".join(lines[top:top + shown_lines]).encode("cp1251"))
+        scrolled = render_picture(renderer, whole, output, "--top", str(top))
+        from_start = render_picture(renderer, tail, output)
+        check(same_pixels(scrolled, from_start),
+              f"{name} document at --top {top} differs from its lines from {top} at the top")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--renderer", required=True)
@@ -426,6 +465,7 @@ def main():
         check_filter_modes(renderer, folder)
         check_filter_errors(renderer, folder)
         check_filter_program_output(renderer, folder)
+        check_top(renderer, folder)
 
     if FAILURES:
         return 1
