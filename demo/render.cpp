@@ -1,9 +1,10 @@
 // Renders a document as the viewer's view shows it right after opening it, to
 // a PNG file or as a dump of its cells, without a screen:
 //
-//   chromapane-render FILE (-o OUT.png | --cells | --html) [--size WxH] [--top N] [--left N] [--pages]
-//                     [--mode classic|terminal] [--palette NAME] [--min-contrast R]
-//                     [--show-controls] [--encoding auto|utf-8|windows-1251]
+//   chromapane-render FILE (-o OUT.png | --cells | --html) [--size WxH] [--top N]
+//                     [--left N] [--pages] [--mode classic|terminal] [--palette NAME]
+//                     [--min-contrast R] [--show-controls] [--encoding auto|utf-8|windows-1251]
+//   chromapane-render FILE --filter QUERY [--context N] (--cells | --count) [view options]
 //
 // The window is the viewer's own (same stored layout, same start-up, none of
 // the viewer's saved View menu choices), its view sized to a client area of
@@ -15,11 +16,22 @@
 // unless given). With --cells nothing is drawn and --size, --top and --left do
 // nothing: every document line, first to last, is written to standard output
 // as one line of JSON (see celldump.h); with --html the document is written to
-// standard output as the viewer's File > Export as HTML... writes it, its colours resolved with the xterm
-// palette in terminal mode and with the view's palette in classic mode. A message box that the view
-// raises is written to standard error as "Error: TEXT" and the exit status is 1; success exits 0,
-// bad arguments 2 with "chromapane-render: error: TEXT". --help and --version
-// print the usage and the version.
+// standard output as the viewer's File > Export as HTML... writes it, its colours resolved with the
+// xterm palette in terminal mode and with the view's palette in classic mode. A message box that
+// the view raises is written to standard error as "Error: TEXT" and the exit status is 1; success
+// exits 0, bad arguments 1 with "chromapane-render: error: TEXT". --help and --version print the
+// usage and the version.
+//
+// --filter QUERY reads every document line (page markers are not document
+// lines) and keeps those the query matches, its colours resolved as the view
+// draws them. With --cells only the kept lines are dumped, each JSON object
+// starting with "line": N (1-based document line); --context N (0 to 9) adds
+// up to N lines before and after each match, and {"separator": true} stands
+// between groups that do not touch. --count prints the number of matching
+// lines. As grep, the exit status is 1 when no line matched. A malformed query
+// is reported with a caret under its fault and exits 2; a regular expression
+// that gave up on lines (too much backtracking) is reported as a warning, and
+// those lines count as not matching.
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -31,6 +43,8 @@
 #include "Unit1.h"
 #include "celldump.h"
 #include "cp1251.h"
+#include "query/contextfilter.h"
+#include "query/query.h"
 
 using namespace chromapane;
 
@@ -51,7 +65,18 @@ struct TRenderOptions {
   double MinimumContrast = 1;
   bool ShowControls = false;
   TTextEncoding Encoding = teCp1251;
+  bool Filtered = false;  // --filter given: Query holds its text
+  QString Query;
+  int Context = 0;
+  bool Count = false;
 };
+
+// --context reaches at most this many lines before and after a match.
+constexpr int kMostContext = 9;
+// A filtered run's exit status when no line matched, as grep's.
+constexpr int kNoMatchStatus = 1;
+// The exit status for a malformed query.
+constexpr int kBadQueryStatus = 2;
 
 // Contrast ratios run from 1 (equal colours) to 21 (black on white).
 constexpr double kLowestContrast = 1;
@@ -91,6 +116,30 @@ bool ParseViewOptions(const QCommandLineParser& Parser, const QCommandLineOption
   return true;
 }
 
+// Fills the filter options (--filter, --context, --count) from Parser; false
+// with Error set when they are wrong or do not go together.
+bool ParseFilterOptions(const QCommandLineParser& Parser, const QCommandLineOption& Filter,
+                        const QCommandLineOption& Context, const QCommandLineOption& Count,
+                        TRenderOptions& Options, QString& Error) {
+  Options.Filtered = Parser.isSet(Filter);
+  Options.Query = Parser.value(Filter);
+  Options.Count = Parser.isSet(Count);
+  if (Parser.isSet(Context)) {
+    bool Ok = false;
+    Options.Context = Parser.value(Context).toInt(&Ok);
+    if (!Ok || Options.Context < 0 || Options.Context > kMostContext) {
+      Error = QStringLiteral("--context takes a number from 0 to 9");
+      return false;
+    }
+  }
+  if (!Options.Filtered && (Options.Count || Parser.isSet(Context))) {
+    Error = QStringLiteral("--%1 needs --filter")
+                .arg(QLatin1String(Options.Count ? "count" : "context"));
+    return false;
+  }
+  return true;
+}
+
 // Fills Options from the command line; false with Error set when it is wrong.
 bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QString& Error) {
   QCommandLineParser Parser;
@@ -110,8 +159,11 @@ bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QStri
   const QCommandLineOption ShowControls("show-controls", "Show control characters as ^X.");
   const QCommandLineOption Encoding("encoding", "How the document's bytes are read.",
                                     "auto|utf-8|windows-1251");
-  Parser.addOptions(
-      {Output, Size, Top, Left, Pages, Cells, Html, Mode, Palette, Contrast, ShowControls, Encoding});
+  const QCommandLineOption Filter("filter", "Keep only the lines that QUERY matches.", "QUERY");
+  const QCommandLineOption Context("context", "Lines shown around each match (0-9).", "N");
+  const QCommandLineOption Count("count", "Print the number of matching lines.");
+  Parser.addOptions({Output, Size, Top, Left, Pages, Cells, Html, Mode, Palette, Contrast,
+                     ShowControls, Encoding, Filter, Context, Count});
   Parser.addPositionalArgument("FILE", "Document to render.");
   if (!Parser.parse(Arguments)) {
     Error = Parser.errorText();
@@ -123,9 +175,14 @@ bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QStri
                           : QStringLiteral("chromapane-render %1\n").arg(CHROMAPANE_VERSION);
     return true;
   }
-  const int Outputs = int(Parser.isSet(Output)) + int(Parser.isSet(Cells)) + int(Parser.isSet(Html));
+  if (Parser.isSet(Filter) && !Parser.isSet(Cells) && !Parser.isSet(Count)) {
+    Error = QStringLiteral("--filter needs --cells or --count");
+    return false;
+  }
+  const int Outputs = int(Parser.isSet(Output)) + int(Parser.isSet(Cells)) +
+                      int(Parser.isSet(Html)) + int(Parser.isSet(Count));
   if (Parser.positionalArguments().size() != 1 || Outputs != 1) {
-    Error = QStringLiteral("one FILE and one of -o OUT.png, --cells or --html are needed");
+    Error = QStringLiteral("one FILE and one of -o OUT.png, --cells, --html or --count are needed");
     return false;
   }
   Options.Input = Parser.positionalArguments().first();
@@ -135,6 +192,7 @@ bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QStri
   Options.Html = Parser.isSet(Html);
   Options.ShowControls = Parser.isSet(ShowControls);
   if (!ParseViewOptions(Parser, Mode, Palette, Contrast, Options, Error)) return false;
+  if (!ParseFilterOptions(Parser, Filter, Context, Count, Options, Error)) return false;
   if (Parser.isSet(Encoding) && !ParseEncodingName(Parser.value(Encoding), Options.Encoding)) {
     Error = QStringLiteral("--encoding takes auto, utf-8 or windows-1251");
     return false;
@@ -204,6 +262,82 @@ void WriteCells(TChromapane* View) {
   std::fflush(stdout);
 }
 
+// Reports a malformed query on standard error: the fault, then the query
+// with a caret under the character where it was found.
+void PrintQueryError(const std::string& Text, const query::TQueryError& Error) {
+  // Columns count characters, not bytes: UTF-8 continuation bytes add none.
+  const std::size_t End = std::min(Error.Position, Text.size());
+  int Column = 1;
+  for (std::size_t Byte = 0; Byte < End; ++Byte)
+    if ((static_cast<unsigned char>(Text[Byte]) & 0xC0) != 0x80) ++Column;
+  QTextStream(stderr) << "chromapane-render: error: query: "
+                      << QString::fromStdString(Error.Message) << " at column " << Column << "\n"
+                      << "  " << QString::fromStdString(Text) << "\n"
+                      << "  " << QString(Column - 1, QLatin1Char(' ')) << "^\n";
+}
+
+// The colours the view draws with, for colour terms to match what it shows.
+query::TQueryInk ViewInk(const TChromapane* View) {
+  query::TQueryInk Ink;
+  Ink.Palette = &View->Palette();
+  Ink.DefaultForeground = View->DefaultForeground();
+  Ink.DefaultBackground = ColorToRGB(View->Color());
+  return Ink;
+}
+
+void WriteOut(const std::string& Text) {
+  std::fwrite(Text.data(), 1, Text.size(), stdout);
+}
+
+// What a filtered read of the document found.
+struct TFilterTally {
+  int Matched = 0;
+  int GaveUp = 0;  // lines on which a regular expression gave up
+};
+
+// Reads every document line in order (the classic colour state runs on as a
+// paint runs it) and matches Query against it; with Dump, writes the matching
+// lines and their context as JSON lines, each with its 1-based "line".
+TFilterTally FilterLines(TChromapane* View, const query::TQuery& Query, int Context, bool Dump) {
+  const TPalette& DumpPalette = View->EscapeMode() == emTerminal ? XtermPalette() : View->Palette();
+  const TColor DefaultForeground = View->DefaultForeground();
+  const query::TQueryInk Ink = ViewInk(View);
+  query::TContextFilter<std::string> Shown(Context);
+  const auto ShowLine = [](int Index, std::string Json) {
+    // Json opens with '{': the line number goes first, the cells after it.
+    WriteOut("{\"line\": " + std::to_string(Index + 1) + ", " + Json.substr(1) + "\n");
+  };
+  const auto ShowSeparator = [] { WriteOut("{\"separator\": true}\n"); };
+  TFilterTally Tally;
+  TCellRow Row;
+  for (int Index = 0; Index < View->Lines()->Count(); ++Index) {
+    View->LineCells(Index, Row);
+    bool GaveUp = false;
+    const bool Match = Query.Matches(Row, Ink, &GaveUp);
+    Tally.Matched += Match;
+    Tally.GaveUp += GaveUp;
+    if (Dump)
+      Shown.Take(
+          Index, Match,
+          Match || Context > 0 ? CellRowJson(Row, DumpPalette, DefaultForeground) : std::string(),
+          ShowLine, ShowSeparator);
+  }
+  std::fflush(stdout);
+  return Tally;
+}
+
+// Runs --filter over the loaded document: the dump or the count, a warning
+// when a regular expression gave up, and grep's exit status.
+int RunFilter(TChromapane* View, const query::TQuery& Query, const TRenderOptions& Options) {
+  const TFilterTally Tally = FilterLines(View, Query, Options.Context, Options.Cells);
+  if (Options.Count) QTextStream(stdout) << Tally.Matched << "\n";
+  if (Tally.GaveUp > 0)
+    QTextStream(stderr) << "chromapane-render: warning: a regular expression gave up on "
+                        << Tally.GaveUp << " line(s) (too much backtracking); they count as not "
+                        << "matching\n";
+  return Tally.Matched > 0 ? 0 : kNoMatchStatus;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -213,16 +347,29 @@ int main(int argc, char* argv[]) {
   TRenderOptions Options;
   QString ArgumentError;
   if (!ParseArguments(App.arguments(), Options, ArgumentError)) {
-    QTextStream(stderr) << "chromapane-render: error: " << ArgumentError << "\n"
-                        << "usage: chromapane-render FILE (-o OUT.png | --cells | --html) [--size WxH] "
-                           "[--top N] [--left N] [--pages] [--mode classic|terminal] "
-                           "[--palette NAME] [--min-contrast R] [--show-controls] "
-                           "[--encoding auto|utf-8|windows-1251]\n";
+    QTextStream(stderr)
+        << "chromapane-render: error: " << ArgumentError << "\n"
+        << "usage: chromapane-render FILE (-o OUT.png | --cells | --html) [--size WxH] "
+           "[--top N] [--left N] [--pages] [--mode classic|terminal] "
+           "[--palette NAME] [--min-contrast R] [--show-controls] "
+           "[--encoding auto|utf-8|windows-1251]\n"
+           "       chromapane-render FILE --filter QUERY [--context N] "
+           "(--cells | --count) [view options]\n";
     return 1;
   }
   if (!Options.Printed.isEmpty()) {
     QTextStream(stdout) << Options.Printed;
     return 0;
+  }
+
+  query::TQuery Query;
+  if (Options.Filtered) {
+    const std::string QueryText = Options.Query.toStdString();
+    Query = query::TQuery::Parse(QueryText);
+    if (!Query.Valid()) {
+      PrintQueryError(QueryText, Query.Error());
+      return kBadQueryStatus;
+    }
   }
 
   bool Failed = false;
@@ -245,16 +392,18 @@ int main(int argc, char* argv[]) {
     // Hidden, as for --cells: the page starts from the colour state a first paint would.
     Form->OpenDocument(Options.Input);
     if (Failed) return 1;
-    const std::string Page = Form->am1->ExportHtml(QFileInfo(Options.Input).fileName().toStdString());
+    const std::string Page =
+        Form->am1->ExportHtml(QFileInfo(Options.Input).fileName().toStdString());
     std::fwrite(Page.data(), 1, Page.size(), stdout);
     std::fflush(stdout);
     return 0;
   }
-  if (Options.Cells) {
+  if (Options.Cells || Options.Count) {
     // The window stays hidden: a paint would move the classic colour state
     // that the dump reads on from, as the first paint reads on from it.
     Form->OpenDocument(Options.Input);
     if (Failed) return 1;
+    if (Options.Filtered) return RunFilter(Form->am1, Query, Options);
     WriteCells(Form->am1);
     return 0;
   }

@@ -3,6 +3,7 @@
 // and why a malformed query is refused.
 #include <QtTest>
 
+#include "query/contextfilter.h"
 #include "query/query.h"
 #include "rowcells.h"
 
@@ -46,6 +47,8 @@ class TestQuery : public QObject {
   void knowsWhetherItReadsRendering();
   void catastrophicRegexGivesUp();
   void visibleTextSkipsEscapesAndCoveredCells();
+  void contextFilterShowsGroups_data();
+  void contextFilterShowsGroups();
 };
 
 void TestQuery::matchesLines_data() {
@@ -214,6 +217,41 @@ void TestQuery::visibleTextSkipsEscapesAndCoveredCells() {
   // accent follows its letter.
   const TCellRow Row = CellsOf("\x1b[31m\xe4\xb8\xad|e\xcc\x81|\x1b[0m", Terminal);
   QCOMPARE(VisibleText(Row), std::string("\xe4\xb8\xad|e\xcc\x81|"));
+}
+
+void TestQuery::contextFilterShowsGroups_data() {
+  // Matches: one character per line, 'x' for a matching line. Shown: the
+  // lines shown, "--" for a separator.
+  QTest::addColumn<QString>("Matches");
+  QTest::addColumn<int>("Context");
+  QTest::addColumn<QString>("Shown");
+  QTest::newRow("no match") << "....." << 2 << "";
+  QTest::newRow("no context") << ".x.x." << 0 << "1 -- 3";
+  QTest::newRow("adjacent matches, no separator") << ".xx.." << 0 << "1 2";
+  QTest::newRow("context clipped at both ends") << "x...x" << 1 << "0 1 -- 3 4";
+  QTest::newRow("groups that touch merge") << "x..x." << 1 << "0 1 2 3 4";
+  QTest::newRow("groups with a gap") << "x...x..." << 1 << "0 1 -- 3 4 5";
+  QTest::newRow("match inside after-context extends it") << "x.x...." << 1 << "0 1 2 3";
+  QTest::newRow("before-context holds only N lines") << "......x" << 2 << "4 5 6";
+  QTest::newRow("widest context") << "x...................x" << 9
+                                  << "0 1 2 3 4 5 6 7 8 9 -- 11 12 13 14 15 16 17 18 19 20";
+}
+
+void TestQuery::contextFilterShowsGroups() {
+  QFETCH(QString, Matches);
+  QFETCH(int, Context);
+  QFETCH(QString, Shown);
+  query::TContextFilter<int> Filter(Context);
+  QStringList Out;
+  for (int Index = 0; Index < Matches.size(); ++Index)
+    Filter.Take(
+        Index, Matches[Index] == QLatin1Char('x'), Index,
+        [&](int Line, int Payload) {
+          QCOMPARE(Payload, Line);  // each line keeps its own payload
+          Out << QString::number(Line);
+        },
+        [&] { Out << QStringLiteral("--"); });
+  QCOMPARE(Out.join(QLatin1Char(' ')), Shown);
 }
 
 QTEST_GUILESS_MAIN(TestQuery)

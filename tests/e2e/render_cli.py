@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Tests of the headless renderer, chromapane-render, as a program: what it
-writes, where the view stands, the cell dump in both modes and encodings, and how it reports
-failures.
+writes, where the view stands, the cell dump in both modes and encodings, filtering lines with
+a query, and how it reports failures.
 
 Usage: render_cli.py --renderer PATH
 """
@@ -175,6 +175,198 @@ def check_html(renderer, folder):
     check(result.returncode == 1, f"--html with --cells exited {result.returncode}")
 
 
+# Lines with text, colours and bold for queries; every colour is reset on its
+# own line, so both modes read the same colours.
+FILTER_LINES = [
+    "\x1b[31mERROR\x1b[0m disk full",
+    "plain line one",
+    "\x1b[1mbold warning\x1b[0m",
+    "another error here",
+    "filler",
+    "filler",
+    "filler",
+    "\x1b[34mblue\x1b[0m note 42",
+    "last error",
+]
+# Query, matching line count in classic mode, in terminal mode. The classic
+# reading has no bold: its code 1 only brightens colours.
+FILTER_COUNTS = [
+    ("error", 3, 3),
+    ("case:ERROR", 1, 1),
+    ('"disk full"', 1, 1),
+    ("/note [0-9]+$/", 1, 1),
+    ("/^LAST/i", 1, 1),
+    ("fg:red", 1, 1),
+    ("fg:red or fg:blue", 2, 2),
+    ("bold", 0, 1),
+    ("not error", 6, 6),
+    ("error not fg:red", 2, 2),
+    ("(warning or note) not bold", 2, 1),
+    ("nowhere", 0, 0),
+    # Colours as the view draws them: its own palette's red, in both modes.
+    ("fg:#800000", 1, 1),
+    ("fg:#cd0000", 0, 0),
+]
+
+
+def messages(result):
+    """Standard error's lines, without Qt's notes about the session."""
+    return [line for line in result.stderr.splitlines() if not line.startswith("QStandardPaths:")]
+
+
+def filtered_cells(renderer, document, *arguments):
+    """Exit status and parsed lines of --cells --filter."""
+    result = render(renderer, document, "--cells", "--filter", *arguments)
+    try:
+        return result.returncode, [json.loads(line) for line in result.stdout.splitlines()]
+    except ValueError as error:
+        check(False, f"--filter {arguments} wrote no JSON lines: {error}: {result.stdout!r}")
+        return result.returncode, []
+
+
+def listed_lines(objects):
+    """The "line" numbers of a filtered dump, "--" for each separator."""
+    return ["--" if item.get("separator") else item["line"] for item in objects]
+
+
+def check_filter_modes(renderer, folder):
+    document = os.path.join(folder, "filter.txt")
+    with open(document, "wb") as file:
+        file.write("\n".join(FILTER_LINES).encode("cp1251"))
+    for mode in "classic", "terminal":
+        for query, classic, terminal in FILTER_COUNTS:
+            expected = classic if mode == "classic" else terminal
+            result = render(renderer, document, "--mode", mode, "--filter", query, "--count")
+            check(result.stdout == f"{expected}\n",
+                  f"{mode} --count {query!r} printed {result.stdout!r}, not {expected}")
+            status = 0 if expected else 1
+            check(result.returncode == status,
+                  f"{mode} --count {query!r} exited {result.returncode}: {result.stderr}")
+
+        # The kept lines are the unfiltered dump's lines, each with its number.
+        everything = dump_cells(renderer, document, "--mode", mode)
+        for context, lines in ((None, [1, "--", 4, "--", 9]),
+                               ("0", [1, "--", 4, "--", 9]),
+                               ("1", [1, 2, 3, 4, 5, "--", 8, 9]),
+                               ("9", list(range(1, 10)))):
+            extra = ("--context", context) if context else ()
+            status, objects = filtered_cells(renderer, document, "error", "--mode", mode, *extra)
+            check(status == 0, f"{mode} --cells --filter error {extra} exited {status}")
+            check(listed_lines(objects) == lines,
+                  f"{mode} --context {context} showed {listed_lines(objects)}, not {lines}")
+            for item in objects:
+                if "line" in item:
+                    rest = {key: value for key, value in item.items() if key != "line"}
+                    check(everything and rest == everything[item["line"] - 1],
+                          f"{mode} filtered line {item['line']} is {rest}")
+        # Another palette: in terminal mode xterm's red is the one drawn; the
+        # classic reading's colours do not go through the palette.
+        terminal = mode == "terminal"
+        for query, expected in (("fg:#cd0000", f"{int(terminal)}\n"),
+                                ("fg:#800000", f"{int(not terminal)}\n")):
+            result = render(renderer, document, "--mode", mode, "--palette", "xterm", "--filter",
+                            query, "--count")
+            check(result.stdout == expected, f"{mode} xterm palette {query}: {result.stdout!r}")
+        status, objects = filtered_cells(renderer, document, "fg:blue", "--mode", mode)
+        check(listed_lines(objects) == [8], f"{mode} fg:blue showed {listed_lines(objects)}")
+        status, objects = filtered_cells(renderer, document, "nowhere", "--mode", mode)
+        check((status, objects) == (1, []), f"{mode} no match: exit {status}, {objects}")
+
+
+def check_filter_errors(renderer, folder):
+    document = os.path.join(folder, "errors.txt")
+    with open(document, "wb") as file:
+        file.write(b"alpha one\n" + b"a" * 40 + b"!\naaa\n")
+    # A malformed query: where it is wrong, under the query; nothing written.
+    # Columns count characters: the Cyrillic word is 6 characters in 12 bytes.
+    for query, column in (("(alpha", 1), ("fg:nocolour", 4), ("/unclosed", 1), ("alpha and", 10),
+                          ("\u043e\u0448\u0438\u0431\u043a\u0430 and", 11)):
+        for output in "--count", "--cells":
+            result = render(renderer, document, "--filter", query, output)
+            check(result.returncode == 2, f"malformed {query!r} exited {result.returncode}")
+            check(result.stdout == "", f"malformed {query!r} wrote {result.stdout!r}")
+            lines = messages(result)
+            check(len(lines) == 3 and lines[0].startswith("chromapane-render: error: query: ")
+                  and lines[0].endswith(f" at column {column}") and lines[1] == "  " + query
+                  and lines[2] == " " * (column + 1) + "^",
+                  f"malformed {query!r} reported {result.stderr!r}")
+    # A regular expression that backtracks too much gives up on its line only.
+    result = render(renderer, document, "--filter", "/(a+)+$/", "--count")
+    check((result.returncode, result.stdout) == (0, "1\n"),
+          f"backtracking regex: exit {result.returncode}, {result.stdout!r}")
+    check(len(messages(result)) == 1 and "warning" in result.stderr
+          and "gave up on 1 line" in result.stderr, f"backtracking regex warned {result.stderr!r}")
+    result = render(renderer, document, "--filter", "alpha", "--count")
+    check(messages(result) == [], f"a plain query warned {result.stderr!r}")
+    # Options that do not go together.
+    for arguments in (["--filter", "alpha"], ["--filter", "alpha", "-o", "out.png"]):
+        result = render(renderer, document, *arguments)
+        check("error: --filter needs --cells or --count" in result.stderr,
+              f"{arguments} reported {result.stderr!r}")
+    for arguments in (["--filter", "alpha"], ["--filter", "alpha", "--html"],
+                      ["--count"], ["--cells", "--context", "1"],
+                      ["--filter", "alpha", "--count", "--cells"],
+                      ["--filter", "alpha", "--cells", "--context", "10"],
+                      ["--filter", "alpha", "--cells", "--context", "-1"]):
+        result = render(renderer, document, *arguments)
+        check(result.returncode == 1 and "chromapane-render: error:" in result.stderr,
+              f"{arguments} exited {result.returncode}: {result.stderr!r}")
+        check(result.stdout == "", f"{arguments} wrote {result.stdout!r}")
+
+
+def check_filter_program_output(renderer, folder):
+    """Real programs' coloured output: the query counts the lines the programs
+    coloured, and text counts agree with grep's."""
+    plain = os.path.join(folder, "plain.txt")
+    words = ["Warning: low", "all good", "WARNING again", "warned", "a warning", "fine", "warn"]
+    with open(plain, "w") as file:
+        file.write("\n".join(words * 5) + "\n")
+    for word in "warning", "warn", "good", "absent":
+        grep = subprocess.run(["grep", "-c", "-i", word, plain], capture_output=True, text=True)
+        result = render(renderer, plain, "--filter", word, "--count")
+        check(result.stdout == grep.stdout and result.returncode == grep.returncode,
+              f"--count {word}: {result.stdout!r} exit {result.returncode}, grep -c -i "
+              f"{grep.stdout!r} exit {grep.returncode}")
+
+    # grep colours the file name magenta and each match bold red.
+    env = {key: value for key, value in os.environ.items() if key != "GREP_COLORS"}
+    grep = subprocess.run(["grep", "-H", "--color=always", "-i", "warning", plain], env=env,
+                          capture_output=True)
+    coloured = os.path.join(folder, "grep.txt")
+    with open(coloured, "wb") as file:
+        file.write(grep.stdout + b"no colour here\n")
+    matches = grep.stdout.count(b"\n")
+    for mode in "classic", "terminal":
+        for query, expected in (("fg:red", matches), ("fg:magenta", matches),
+                                ("fg:red bold", matches if mode == "terminal" else None),
+                                ("not fg:red", 1), ("fg:green", 0)):
+            if expected is None:
+                continue
+            result = render(renderer, coloured, "--mode", mode, "--filter", query, "--count")
+            check(result.stdout == f"{expected}\n",
+                  f"{mode} grep output {query!r}: {result.stdout!r}, not {expected}")
+
+    # gcc writes "error:" labels in red; the line count matches its plain output's.
+    source = os.path.join(folder, "broken.c")
+    with open(source, "w") as file:
+        file.write("int main(void) {\n  int x = ;\n  return y;\n}\n")
+    try:
+        runs = [subprocess.run(["gcc", f"-fdiagnostics-color={colour}", "-c", source, "-o",
+                                os.devnull], capture_output=True, timeout=60)
+                for colour in ("always", "never")]
+    except (OSError, subprocess.TimeoutExpired):
+        print("gcc not available: its diagnostics are not checked")
+        return
+    errors = sum(1 for line in runs[1].stderr.decode().splitlines() if " error: " in line)
+    check(errors >= 2, f"gcc reported {errors} errors")
+    diagnostics = os.path.join(folder, "gcc.txt")
+    with open(diagnostics, "wb") as file:
+        file.write(runs[0].stderr)
+    result = render(renderer, diagnostics, "--mode", "terminal", "--filter", "fg:red error",
+                    "--count")
+    check(result.stdout == f"{errors}\n", f"gcc red errors: {result.stdout!r}, not {errors}")
+
+
 def render_picture(renderer, document, output, *arguments):
     """The picture the renderer makes of document with arguments, or None."""
     result = render(renderer, document, "-o", output, *arguments)
@@ -270,6 +462,9 @@ def main():
 
         check_cells(renderer, folder)
         check_encodings(renderer, folder)
+        check_filter_modes(renderer, folder)
+        check_filter_errors(renderer, folder)
+        check_filter_program_output(renderer, folder)
         check_top(renderer, folder)
 
     if FAILURES:
