@@ -238,6 +238,9 @@ class TForm1 : public TForm {
   void ChoosePalette(const QString& Name);
   void ChooseMinimumContrast(double Ratio);
   void ChooseEncoding(TTextEncoding Encoding);
+  // Sets the encoding and reads the document's file again with it, a large
+  // file in the background, keeping the top line.
+  void SetEncodingReadingAgain(TTextEncoding Encoding);
   bool ShowLinkTip(QHelpEvent* Event);
   bool OpenLinkOnCtrlClick(QMouseEvent* Event);
   void CreateViewerCommands();
