@@ -19,29 +19,31 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import (SKIPPED, WINDOW, BRIGHT_RED, check, colour_pixels, run,  # noqa: E402
+from x11session import (SKIPPED, WINDOW, check, colour_pixels, run,  # noqa: E402
                         run_main, screenshot, tools_missing, wait_for, x11_session)
 
 LOG_BYTES = 1 << 30
 BLOCK_LINES = 100_000
-BRIGHT_GREEN = (0, 255, 0)
 STEP_PAUSE = 0.5  # seconds for a menu to take a key
-STATUS_BAR_HEIGHT = 30  # pixels at the bottom of the window that hold the status bar
-# The progress bar's filled part is drawn in the highlight colour, a blue no
-# other part of the window shows; a pixel counts when blue clearly leads.
-BLUE_LEAD = 40
+STATUS_BAR_HEIGHT = 20  # pixels at the bottom of the window that hold the status bar
+# The progress bar's empty part is white, a colour nothing else in the status
+# bar shows; a bar shows when a good part of it is there.
+WHITE = (255, 255, 255)
+PROGRESS_PIXELS = 200
+# The red of the last line, however the minimum contrast lightens it.
+RED_LEAD = 80
 INDEXING_LIMIT = 120  # seconds for the whole log to be indexed
 
 
 def write_large_log(path):
     """About LOG_BYTES of green numbered lines, then a red last line; fast,
     as one block is written again and again."""
-    block = b"".join(b"\x1b[92mGREEN line %06d of the large log\x1b[0m\n" % index
+    block = b"".join(b"\x1b[1;32mGREEN line %06d of the large log\x1b[0m\n" % index
                      for index in range(BLOCK_LINES))
     with open(path, "wb") as file:
         for _ in range(max(1, LOG_BYTES // len(block))):
             file.write(block)
-        file.write(b"\x1b[91mLAST LINE\x1b[0m\n")
+        file.write(b"\x1b[1;31mLAST LINE\x1b[0m\n")
 
 
 def window_named(env, caption):
@@ -58,8 +60,9 @@ def wait_window(env, caption, limit=20):
 
 
 def view_box():
+    """The view's text, above its scroll bar and the status bar."""
     left, top, width, height = WINDOW
-    return (left, top, left + width - 20, top + height - STATUS_BAR_HEIGHT - 20)
+    return (left, top + 20, left + width - 20, top + height - 60)
 
 
 def status_bar_box():
@@ -68,13 +71,14 @@ def status_bar_box():
 
 
 def shows_progress(shot):
-    left, top, right, bottom = status_bar_box()
-    for y in range(top, min(bottom, shot.height)):
-        for x in range(left, right):
-            red, green, blue = shot.pixel(x, y)
-            if blue > red + BLUE_LEAD and blue > green + BLUE_LEAD // 2:
-                return True
-    return False
+    return len(colour_pixels(shot, WHITE, status_bar_box())) >= PROGRESS_PIXELS
+
+
+def shows_red(shot):
+    left, top, right, bottom = view_box()
+    return any(red > green + RED_LEAD and red > blue + RED_LEAD
+               for red, green, blue in (shot.pixel(x, y) for y in range(top, bottom)
+                                        for x in range(left, right)))
 
 
 def keys(env, *names):
@@ -114,7 +118,7 @@ def main():
         large = os.path.join(session.folder, "large.log")
         small = os.path.join(session.folder, "small.log")
         with open(small, "wb") as file:
-            file.write(b"\x1b[92mGREEN small file\x1b[0m\n")
+            file.write(b"\x1b[1;32mGREEN small file\x1b[0m\n")
         try:
             write_large_log(large)
 
@@ -145,8 +149,8 @@ def main():
                      limit=INDEXING_LIMIT)
             wait_window(env, "large.log \u2014 chromapane")
             run(["xdotool", "key", "ctrl+End"], env)
-            wait_for(lambda: colour_pixels(screenshot(env), BRIGHT_RED, view_box()),
-                     "the red last line after Ctrl+End", limit=20)
+            wait_for(lambda: shows_red(screenshot(env)), "the red last line after Ctrl+End",
+                     limit=20)
             check(viewer.poll() is None, "the viewer ended by itself")
         finally:
             if os.path.exists(large):
