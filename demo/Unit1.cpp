@@ -129,8 +129,8 @@ TForm1::TForm1(QWidget* Owner, TViewerFlavour Flavour) : TForm(Owner), FFlavour(
                                                 "it?\n\n%1")
                                      .arg(Target)) == QMessageBox::Yes;
   };
-  OnDropFiles = [this](const QStringList& Files) { OpenDocument(Files.first()); };
-  OnDropFileNames = [this](const QList<QByteArray>& Files) { OpenFileName(Files.first()); };
+  OnDropFiles = [this](const QStringList& Files) { OpenDocumentInBackground(Files.first()); };
+  OnDropFileNames = [this](const QList<QByteArray>& Files) { OpenFileName(Files.first(), true); };
   am1->viewport()->installEventFilter(this);
   FAsyncLoad = new chromapane::TAsyncLoad(am1, this);
   // A file followed from its opening shows its end once the whole file is in.
@@ -381,10 +381,31 @@ void TForm1::ChooseMinimumContrast(double Ratio) {
 }
 
 void TForm1::ChooseEncoding(TTextEncoding Encoding) {
-  am1->SetEncoding(Encoding);
+  SetEncodingReadingAgain(Encoding);
   SaveViewSetting(kEncodingKey, EncodingName(Encoding));
   UpdateViewMenu();
   DocumentShown();
+}
+
+void TForm1::SetEncodingReadingAgain(TTextEncoding Encoding) {
+  const std::string FileName = am1->FileName();
+  // Without a file to read again, or with a file gone (whose error the view
+  // reports, keeping the lines), the view takes the encoding itself; so it
+  // does in terminal colours, which read a file at once however it is opened.
+  if (Encoding == am1->Encoding() || FileName.empty() || am1->EscapeMode() == emTerminal ||
+      !QFileInfo(QFile::decodeName(FileName.c_str())).isFile()) {
+    am1->SetEncoding(Encoding);
+    return;
+  }
+  const int TopLine = am1->TopDocumentLine();
+  FAsyncLoad->Cancel();
+  // Emptied first (which stops whatever reads its lines), the view has no
+  // lines of the file to read again on this thread; the file is then opened
+  // as every file is.
+  TStringList NoLines;
+  am1->SetLines(&NoLines);
+  am1->SetEncoding(Encoding);
+  FAsyncLoad->Open(FileName, TopLine);
 }
 
 void TForm1::RestoreViewSettings() {

@@ -123,10 +123,12 @@ class TForm1 : public TForm {
   // The find bar at the bottom of the window (hidden until Ctrl+F).
   TFindBar* FindBar1 = nullptr;
 
-  // Shows the document in the file at Path (from the command line or a drop).
+  // Shows the document in the file at Path, read whole on this thread
+  // whatever its size (as a rendering to a picture needs).
   void OpenDocument(const QString& Path);
-  // Opens a document as the Open command does: a large file is indexed in
-  // the background, with its progress in the status bar.
+  // Opens a document as the window opens every file (Open, the command line,
+  // a drop, Recent Files): a large file is indexed in the background, with
+  // its progress in the status bar.
   void OpenDocumentInBackground(const QString& Path);
   // The same for a file name as the system's bytes, which need not be UTF-8;
   // InBackground indexes a large file on a worker, as the Open command does.
@@ -148,7 +150,8 @@ class TForm1 : public TForm {
   void SetStatusBarShown(bool Shown);
   // The recently opened files, newest first, as the system's bytes.
   QList<QByteArray> RecentFiles() const;
-  // File > Reload: re-reads the document's file, keeping the top line.
+  // File > Reload: opens the document's file again as every file is opened,
+  // keeping the top line; a file gone leaves the lines read, with the error.
   void ReloadDocument();
   // File > Print Preview...: the printed pages in a preview window.
   void PrintPreview();
@@ -238,6 +241,9 @@ class TForm1 : public TForm {
   void ChoosePalette(const QString& Name);
   void ChooseMinimumContrast(double Ratio);
   void ChooseEncoding(TTextEncoding Encoding);
+  // Sets the encoding and reads the document's file again with it, a large
+  // file in the background, keeping the top line.
+  void SetEncodingReadingAgain(TTextEncoding Encoding);
   bool ShowLinkTip(QHelpEvent* Event);
   bool OpenLinkOnCtrlClick(QMouseEvent* Event);
   void CreateViewerCommands();

@@ -35,14 +35,17 @@ TAsyncLoad::~TAsyncLoad() {
   Stop();
 }
 
-void TAsyncLoad::Open(const std::string& FileName) {
+void TAsyncLoad::Open(const std::string& FileName, int TopLine) {
   Stop();
+  FTopLine = TopLine;
   const QFileInfo Info(QFile::decodeName(FileName.c_str()));
   if (!Info.isFile() || Info.size() < kBackgroundFrom) {
     FView->LoadFromFile(FileName);
+    KeepTopLine(true);
     return;
   }
   FMapped = FView->BeginLoadFromFile(FileName);
+  KeepTopLine(!FMapped);
   if (!FMapped) return;
   FCancel = false;
   // The worker touches only the mapping; the view follows it on this thread.
@@ -64,13 +67,23 @@ void TAsyncLoad::ShowProgress() {
 
 void TAsyncLoad::Follow() {
   if (!FMapped) return;
-  const double Done = FMapped->FileSize() ? double(FMapped->IndexedBytes()) / double(FMapped->FileSize()) : 1;
+  const double Done =
+      FMapped->FileSize() ? double(FMapped->IndexedBytes()) / double(FMapped->FileSize()) : 1;
   FProgress->setValue(int(Done * kProgressSteps));
   const bool Complete = FMapped->Complete();
   FView->FollowLoad();
+  KeepTopLine(Complete);
   if (!Complete) return;
   Stop();
   emit Finished();
+}
+
+void TAsyncLoad::KeepTopLine(bool Final) {
+  // Final: the document has all the lines it will get, and a line beyond its
+  // end comes as near to the top as the end allows.
+  if (FTopLine <= 0 || (!Final && FView->DocumentLineCount() <= FTopLine)) return;
+  FView->ScrollToDocumentLine(FTopLine);
+  FTopLine = 0;
 }
 
 void TAsyncLoad::Cancel() {
@@ -83,6 +96,7 @@ void TAsyncLoad::Stop() {
   if (FWorker.joinable()) {
     FWorker.join();
     FView->FollowLoad();
+    KeepTopLine(true);
   }
   FMapped.reset();
   if (FProgress) FProgress->hide();

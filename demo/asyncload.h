@@ -35,7 +35,9 @@ class TAsyncLoad : public QObject {
   ~TAsyncLoad() override;
 
   // Loads FileName into the view: in the background when large, else at once.
-  void Open(const std::string& FileName);
+  // A TopLine above 0 (a document line, from 0) is brought to the top as soon
+  // as it is indexed, as a reload keeps the line the reader was at.
+  void Open(const std::string& FileName, int TopLine = 0);
   // Stops the indexing; the lines indexed so far stay.
   void Cancel();
   // True while a file is being indexed.
@@ -54,6 +56,7 @@ class TAsyncLoad : public QObject {
   void Follow();
   void Stop();
   void ShowProgress();
+  void KeepTopLine(bool Final);
 
   TChromapane* FView;
   QMainWindow* FWindow;
@@ -62,6 +65,7 @@ class TAsyncLoad : public QObject {
   QPointer<QShortcut> FEscape;
   QTimer FTimer;
   std::shared_ptr<TMappedText> FMapped;
+  int FTopLine = 0;  // still to be brought to the top; 0 when none
   std::atomic<bool> FCancel{false};
   std::thread FWorker;
 };

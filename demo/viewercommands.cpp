@@ -122,7 +122,14 @@ void TForm1::OpenFileName(const QByteArray& FileName, bool InBackground) {
 }
 
 void TForm1::ReloadDocument() {
-  am1->ReloadFile();
+  const std::string FileName = am1->FileName();
+  if (FileName.empty()) return;
+  // A file that went away leaves the lines as they were read, with the error;
+  // else the file is opened again as every file is, keeping the top line.
+  if (!QFileInfo(QFile::decodeName(FileName.c_str())).isFile())
+    am1->ReloadFile();
+  else
+    FAsyncLoad->Open(FileName, am1->TopDocumentLine());
   if (Following()) FFollower->Start();
   UpdateStatusBar();
 }
@@ -291,7 +298,7 @@ void TForm1::UpdateRecentFilesMenu() {
     const QByteArray File = Files[Index];
     AddMenuItem(RecentFiles1, QString(),
                 QStringLiteral("&%1 %2").arg(Index + 1).arg(LiteralText(QFile::decodeName(File))),
-                [this, File](TObject*) { OpenFileName(File); });
+                [this, File](TObject*) { OpenFileName(File, true); });
   }
   RecentFiles1->Action()->setEnabled(!Files.isEmpty());
 }

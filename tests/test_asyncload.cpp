@@ -40,8 +40,12 @@ class TestAsyncLoad : public QObject {
   void indexesInTheBackground();
   void cancelKeepsWhatIsIndexed();
   void smallFilesLoadAtOnce();
+  void topLineComesOnceIndexed_data();
+  void topLineComesOnceIndexed();
 
  private:
+  std::string WriteSmall(int Lines);
+
   QTemporaryDir FDir;
   std::string FBig;
 };
@@ -62,7 +66,8 @@ void TestAsyncLoad::indexesInTheBackground() {
   QVERIFY(Shown.Load.Progress() && Shown.Load.Progress()->isVisible());
   QTRY_VERIFY_WITH_TIMEOUT(!Shown.Load.Running(), 30000);
   QCOMPARE(Shown.View->Lines()->Count(), kLines);
-  QCOMPARE(Shown.View->Lines()->Strings(kLines - 1).substr(0, 12), std::string_view("line 599999 "));
+  QCOMPARE(Shown.View->Lines()->Strings(kLines - 1).substr(0, 12),
+           std::string_view("line 599999 "));
   QVERIFY(!Shown.Load.Progress()->isVisible());
   // The scroll range covers the whole document.
   QCOMPARE(Shown.View->FMaxTopLine, kLines - Shown.View->FPageLines);
@@ -77,7 +82,15 @@ void TestAsyncLoad::cancelKeepsWhatIsIndexed() {
   QVERIFY(Lines.Count() <= kLines);
   // Every line kept is whole but perhaps the last, cut where the indexing stopped.
   for (int Index = 0; Index + 1 < Lines.Count(); ++Index)
-    QCOMPARE(Lines.Strings(Index).size(), std::size_t(5 + QByteArray::number(Index).size() + 1 + 80));
+    QCOMPARE(Lines.Strings(Index).size(),
+             std::size_t(5 + QByteArray::number(Index).size() + 1 + 80));
+}
+
+std::string TestAsyncLoad::WriteSmall(int Lines) {
+  QFile File(FDir.filePath("small.txt"));
+  if (!File.open(QIODevice::WriteOnly)) return {};
+  File.write(NumberedLines(Lines));
+  return QFile::encodeName(File.fileName()).toStdString();
 }
 
 void TestAsyncLoad::smallFilesLoadAtOnce() {
@@ -89,6 +102,31 @@ void TestAsyncLoad::smallFilesLoadAtOnce() {
   Shown.Load.Open(QFile::encodeName(File.fileName()).toStdString());
   QVERIFY(!Shown.Load.Running());
   QCOMPARE(Shown.View->Lines()->Count(), 10);
+}
+
+// A reload asks for the line it was at: it comes to the top as soon as the
+// index has passed it, at once for a file read at once.
+void TestAsyncLoad::topLineComesOnceIndexed_data() {
+  QTest::addColumn<bool>("Big");
+  QTest::addColumn<int>("TopLine");
+  QTest::addColumn<int>("Expected");  // -1: the view shows the end
+  QTest::newRow("small file, at once") << false << 5 << 5;
+  QTest::newRow("small file, line past the end") << false << 1000 << -1;
+  QTest::newRow("large file, line far down") << true << 500'000 << 500'000;
+  QTest::newRow("large file, first line") << true << 0 << 0;
+}
+
+void TestAsyncLoad::topLineComesOnceIndexed() {
+  QFETCH(bool, Big);
+  QFETCH(int, TopLine);
+  QFETCH(int, Expected);
+  TWindow Shown;
+  Shown.Load.Open(Big ? FBig : WriteSmall(200), TopLine);
+  QTRY_VERIFY_WITH_TIMEOUT(!Shown.Load.Running(), 30000);
+  if (Expected < 0)
+    QVERIFY(Shown.View->AtEnd());
+  else
+    QCOMPARE(Shown.View->TopDocumentLine(), Expected);
 }
 
 QTEST_MAIN(TestAsyncLoad)

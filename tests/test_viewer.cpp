@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -107,6 +108,8 @@ class TViewerTest : public QObject {
   void followStartsAtTheEnd();
   void followStartsAtTheEndOfALargeFile();
   void recentFilesAreNumbered();
+  void largeFileOpensInTheBackground_data();
+  void largeFileOpensInTheBackground();
 
  private:
   QString WriteFile(const QString& Name, const QByteArray& Bytes);
@@ -609,6 +612,55 @@ void TViewerTest::recentFilesAreNumbered() {
   QCOMPARE(FForm->RecentFiles1->Caption(), QStringLiteral("Recent &Files"));
   QVERIFY(FForm->RecentFiles1->Items(0)->Caption().startsWith(QStringLiteral("&1 ")));
   QVERIFY(FForm->RecentFiles1->Items(1)->Caption().startsWith(QStringLiteral("&2 ")));
+}
+
+// Every way of opening a file indexes a large one in the background, with the
+// progress in the status bar; a reload and an encoding switch keep the line
+// they were at.
+void TViewerTest::largeFileOpensInTheBackground_data() {
+  QTest::addColumn<QString>("How");
+  QTest::newRow("drop") << "drop";
+  QTest::newRow("recent files") << "recent";
+  QTest::newRow("reload") << "reload";
+  QTest::newRow("encoding switch") << "encoding";
+}
+
+void TViewerTest::largeFileOpensInTheBackground() {
+  QFETCH(QString, How);
+  // The window starts in classic colours (terminal colours read a file at once).
+  QCOMPARE(View()->EscapeMode(), emClassic);
+  const int Lines = int(TAsyncLoad::kBackgroundFrom / 8);
+  const QString Large = WriteFile("large.log", Numbered(Lines));
+  const QString Small = WriteFile("small.log", Numbered(10));
+  constexpr int kKeptLine = 1'500'000;
+  if (How == "drop") {
+    QMimeData Mime;
+    Mime.setUrls({QUrl::fromLocalFile(Large)});
+    const QPoint Where = FForm->rect().center();
+    QDragEnterEvent Enter(Where, Qt::CopyAction, &Mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FForm.get(), &Enter);
+    QDropEvent Drop(Where, Qt::CopyAction, &Mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FForm.get(), &Drop);
+  } else if (How == "recent") {
+    FForm->OpenDocument(Large);
+    QTRY_COMPARE_WITH_TIMEOUT(View()->DocumentLineCount(), Lines, 20000);
+    FForm->OpenDocument(Small);
+    FForm->RecentFiles1->Items(1)->Action()->trigger();
+  } else {
+    FForm->OpenDocumentInBackground(Large);
+    QTRY_COMPARE_WITH_TIMEOUT(View()->DocumentLineCount(), Lines, 20000);
+    FForm->GoToLine(kKeptLine + 1);
+    if (How == "reload")
+      FForm->Reload1->Action()->trigger();
+    else
+      FForm->Encoding1->Items(1)->Action()->trigger();  // UTF-8
+  }
+  const auto* Progress = FForm->findChild<QProgressBar*>();
+  QVERIFY(Progress && Progress->isVisible());
+  QVERIFY(View()->FileName().ends_with("large.log"));
+  QTRY_VERIFY_WITH_TIMEOUT(!Progress->isVisible(), 20000);
+  QCOMPARE(View()->DocumentLineCount(), Lines);
+  if (How == "reload" || How == "encoding") QCOMPARE(View()->TopDocumentLine(), kKeptLine);
 }
 
 QTEST_MAIN(TViewerTest)

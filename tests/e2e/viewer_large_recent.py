@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""End-to-end test of the everyday viewer chromapane under Xvfb: a 1 GB log
+chosen from File > Recent Files is indexed in the background, and the window
+answers the keys while it is.
+
+Writes a log of about 1 GB (one block of green lines written again and again,
+then a red last line) into a scratch folder, turns View > Terminal colours off
+(a choice the viewer keeps), opens the log once and a small file after it, then
+chooses the log by Alt+F, F, 2. While the status bar still shows the indexing
+progress, Ctrl+G must show the Go to Line dialog; once the indexing has ended,
+Ctrl+End must show the red last line. The log is deleted afterwards. Exits 77
+(skipped) when the X tools are missing.
+
+Usage: viewer_large_recent.py --viewer PATH
+"""
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from x11session import (SKIPPED, WINDOW, check, colour_pixels, run,  # noqa: E402
+                        run_main, screenshot, tools_missing, wait_for, x11_session)
+
+LOG_BYTES = 1 << 30
+BLOCK_LINES = 100_000
+STEP_PAUSE = 0.5  # seconds for a menu to take a key
+STATUS_BAR_HEIGHT = 20  # pixels at the bottom of the window that hold the status bar
+# The progress bar's empty part is white, a colour nothing else in the status
+# bar shows; a bar shows when a good part of it is there.
+WHITE = (255, 255, 255)
+PROGRESS_PIXELS = 200
+# The red of the last line, however the minimum contrast lightens it.
+RED_LEAD = 80
+INDEXING_LIMIT = 120  # seconds for the whole log to be indexed
+
+
+def write_large_log(path):
+    """About LOG_BYTES of green numbered lines, then a red last line; fast,
+    as one block is written again and again."""
+    block = b"".join(b"\x1b[1;32mGREEN line %06d of the large log\x1b[0m\n" % index
+                     for index in range(BLOCK_LINES))
+    with open(path, "wb") as file:
+        for _ in range(max(1, LOG_BYTES // len(block))):
+            file.write(block)
+        file.write(b"\x1b[1;31mLAST LINE\x1b[0m\n")
+
+
+def window_named(env, caption):
+    result = run(["xdotool", "search", "--onlyvisible", "--name", "^" + caption + "$"], env)
+    ids = result.stdout.split()
+    return ids[0].decode() if result.returncode == 0 and ids else None
+
+
+def wait_window(env, caption, limit=20):
+    window = wait_for(lambda: window_named(env, caption), f"a window captioned {caption!r}",
+                      limit=limit)
+    run(["xdotool", "windowfocus", "--sync", window], env)
+    return window
+
+
+def view_box():
+    """The view's text, above its scroll bar and the status bar."""
+    left, top, width, height = WINDOW
+    return (left, top + 20, left + width - 20, top + height - 60)
+
+
+def status_bar_box():
+    left, top, width, height = WINDOW
+    return (left, top + height - STATUS_BAR_HEIGHT, left + width, top + height)
+
+
+def shows_progress(shot):
+    return len(colour_pixels(shot, WHITE, status_bar_box())) >= PROGRESS_PIXELS
+
+
+def shows_red(shot):
+    left, top, right, bottom = view_box()
+    return any(red > green + RED_LEAD and red > blue + RED_LEAD
+               for red, green, blue in (shot.pixel(x, y) for y in range(top, bottom)
+                                        for x in range(left, right)))
+
+
+def keys(env, *names):
+    for name in names:
+        run(["xdotool", "key", name], env)
+        time.sleep(STEP_PAUSE)
+
+
+def quit_viewer(env, process):
+    for pause in (0.3, 1.0, 3.0):
+        run(["xdotool", "key", "alt+f"], env)
+        time.sleep(pause)
+        run(["xdotool", "key", "x"], env)
+        try:
+            wait_for(lambda: process.poll() is not None, "the viewer to end", limit=5)
+            return
+        except AssertionError:
+            run(["xdotool", "key", "Escape", "Escape"], env)
+    check(process.poll() is not None, "File > Exit did not end the viewer")
+
+
+def turn_terminal_colours_off(env):
+    """View > Terminal colours: the everyday viewer starts with them, and reads
+    a file in terminal colours at once."""
+    keys(env, "alt+v", "t")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--viewer", required=True)
+    options = parser.parse_args()
+    if tools_missing("Xvfb", "xdotool", "import"):
+        return SKIPPED
+
+    with x11_session(limit=400) as session:
+        env = session.env
+        large = os.path.join(session.folder, "large.log")
+        small = os.path.join(session.folder, "small.log")
+        with open(small, "wb") as file:
+            file.write(b"\x1b[1;32mGREEN small file\x1b[0m\n")
+        try:
+            write_large_log(large)
+
+            # Classic colours from now on, then the large log and the small
+            # file opened in turn: the large log is the second recent file.
+            viewer = session.start([options.viewer, small], log="first.txt")
+            wait_window(env, "small.log \u2014 chromapane")
+            turn_terminal_colours_off(env)
+            quit_viewer(env, viewer)
+            viewer = session.start([options.viewer, large], log="large.txt")
+            wait_window(env, "large.log \u2014 chromapane")
+            quit_viewer(env, viewer)
+            viewer = session.start([options.viewer, small], log="recent.txt")
+            wait_window(env, "small.log \u2014 chromapane")
+
+            keys(env, "alt+f", "f")
+            run(["xdotool", "key", "2"], env)
+            wait_window(env, "large.log \u2014 chromapane", limit=10)
+            run(["xdotool", "key", "ctrl+g"], env)
+            wait_window(env, "Go to Line", limit=10)
+            check(shows_progress(screenshot(env)),
+                  "the Go to Line dialog came only after the indexing had ended")
+            # The dialog has the keys: Escape closes it, not the indexing.
+            run(["xdotool", "key", "Escape"], env)
+            wait_for(lambda: not window_named(env, "Go to Line"), "the dialog to close", limit=10)
+
+            wait_for(lambda: not shows_progress(screenshot(env)), "the end of the indexing",
+                     limit=INDEXING_LIMIT)
+            wait_window(env, "large.log \u2014 chromapane")
+            run(["xdotool", "key", "ctrl+End"], env)
+            wait_for(lambda: shows_red(screenshot(env)), "the red last line after Ctrl+End",
+                     limit=20)
+            check(viewer.poll() is None, "the viewer ended by itself")
+        finally:
+            if os.path.exists(large):
+                os.remove(large)
+        print("large recent file end-to-end test passed")
+        return 0
+
+
+if __name__ == "__main__":
+    run_main(main)
