@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deterministic benchmark documents, written at run time and kept between runs.
 #pragma once
 

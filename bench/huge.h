@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The huge-file benchmark: a log of several gigabytes, written at run time
 // and deleted after, against wc -l and grep on the same file.
 #pragma once

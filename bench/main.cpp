@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of the view at scale. Every figure is printed beside a baseline
 // measured in the same run on the same data, and as a ratio to it.
 #include <fcntl.h>

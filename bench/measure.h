@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timing and memory readings for the benchmarks.
 #pragma once
 

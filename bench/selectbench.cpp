@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of selection and find: copying a whole document to the clipboard
 // a slice at a time, and counting the matches of a frequent word against grep.
 #include "selectbench.h"

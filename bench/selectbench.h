@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of selection and find.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Growing a loaded document at its end (following a file as it is written),
 // re-reading it, and finding places in it by document line.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cell dump: one line's cells as a line of JSON, for tools and tests that
 // check what a line shows without looking at pixels. Pure code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cells: what one document line shows, one entry per character cell, with the
 // colours and attributes it is drawn in and the stored byte that made it.
 // Pure data shared by the interpreters and everything that draws, searches,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /// @file
 /// The public header of the TChromapane view control: a view of text lines
 /// coloured by ANSI escape sequences. Programs include <chromapane/chromapane.h>.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A copy of the selection under way: the rows read so far and where to go on.
 // Internal to the control.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Construction, properties, font measuring, layout and the scroll position.
 #include "chromapane.h"
 #include "copyjob.h"

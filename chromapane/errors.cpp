@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error reports: their logging categories and the text of a caught exception.
 #include "errors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the control reports what failed: by default in the message boxes it has
 // always shown; an embedding program can take the reports over. Warnings (the
 // document is shown, but not all of it) are logged and signalled, never boxed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The escape-sequence interpreter: turns one line into coloured runs of text.
 // Pure code, no drawing: DrawColoredLine and the tests both drive it.
 #pragma once

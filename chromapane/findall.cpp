@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The find engine and its counting worker.
 #include "findall.h"
 

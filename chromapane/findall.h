@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The find engine: a query (text, case, whole word, regular expression)
 // matched against the visible text of lines, so that escape bytes never match;
 // finding the next or previous match from a position; and counting every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Find in the view: the highlight of every visible match, find next and
 // previous, and the count of all matches on a worker thread.
 #include <algorithm>

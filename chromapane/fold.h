@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Search folding for code page 1251: small letters become capitals, and the
 // Latin capitals that look like Cyrillic ones become those Cyrillic capitals.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Following a growing file, as tail -f does: the decision what a change of the
 // file asks for, and the splitting of appended bytes into lines when the last
 // line may still be unfinished.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line-number gutter: document line numbers at the left of the rows.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HTML writer: rows of cells as a standalone web page that a browser shows
 // as the view does: one stylesheet with a class for each look the rows use,
 // runs of cells as <span>s, hyperlinks of web and file schemes as links, the

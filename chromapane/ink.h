@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ink: the colours a cell is drawn in on a given surface (screen or paper),
 // from its colour specs and attributes. Pure code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scroll bars, keys and the mouse wheel: every road ends in ScrollCommand.
 #include "chromapane.h"
 #include "keytable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys that scroll the view: each row maps a key (with or without Ctrl held
 // alone) to a scroll code on one axis.
 #pragma once

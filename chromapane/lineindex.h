@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line-start states of a document read in terminal mode. The colour state at
 // the start of a line is what the text before it leaves, whatever was painted
 // before; the index keeps it at every kCheckpointSpacing-th line, so finding

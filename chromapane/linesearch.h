@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the first line that matches, in order, on two threads when the
 // range is long: the range is cut in two halves searched at once, and the
 // first half's hit wins, so the answer is the one a single scan gives.

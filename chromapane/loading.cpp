@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a document from a text file, and re-reading it when the mode changes.
 #include "chromapane.h"
 #include "mappedtext.h"

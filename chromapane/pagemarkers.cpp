@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Page markers: a numbered marker line ahead of every 44 document lines.
 //
 // Both operations build the new line list in one pass and swap it in, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Painting: the background, the optional frame and the visible rows.
 #include "chromapane.h"
 #include "escape.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Palettes: the 16 colours that colour codes name, extended to the 256-colour
 // palette, with presets, and the colour arithmetic that drawing needs
 // (resolving a cell's colours, dimming, minimum contrast, printable colours).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines that need no interpreter: plain text and plain colour sequences.
 #include "plaintext.h"
 

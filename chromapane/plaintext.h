@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines that need no interpreter: text with no control byte but plain colour
 // sequences (ESC [ digits and semicolons m), which every mode reads alike and
 // shows as nothing, so that their visible text is their bytes less those

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing the document, whole or by pages of 51 lines, and writing it to a text file.
 #include <algorithm>
 #include <functional>

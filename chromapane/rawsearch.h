@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding folded text in bulk: in a buffer many lines long, and in the bytes
 // of a mapped file, where the hits are then turned into line numbers. A line
 // search tests each line in turn; this one runs through the text at memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing one line: as coloured runs of text (classic), or as a row of cells.
 #include <algorithm>
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cells of one stored line, as the view reads it, for code that has no
 // view at hand: the find engine's worker, the HTML writer and the tests.
 #pragma once

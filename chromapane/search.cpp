@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text search with case and look-alike folding, and the highlight of the hit.
 #include <array>
 #include <cstring>

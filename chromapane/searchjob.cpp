@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search on a worker thread: started and cancelled on the window's
 // thread, its progress read from the search's counters by a timer there, and
 // its hit shown there when a queued call brings it back.

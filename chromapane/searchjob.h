@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A search that BeginSearchText runs on a worker thread: its stop flag and
 // progress counters, the worker, and the timer that reports progress on the
 // window's thread. Internal to the control.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selection geometry, word boundaries and the text of cells.
 #include "selection.h"
 

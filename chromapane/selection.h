@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selection: a stretch of the view between two (line, cell column) positions,
 // word and line boundaries on a row of cells, and the visible text of cells.
 // Pure code: the control turns mouse and keys into positions, this decides

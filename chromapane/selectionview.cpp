@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selecting with the mouse and keys, drawing the selection, and copying it.
 #include <QApplication>
 #include <QClipboard>

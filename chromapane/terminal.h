@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal interpreter: one stored line read as a modern terminal shows it
 // (ECMA-48 and xterm), as a row of cells. Pure code, no drawing.
 //

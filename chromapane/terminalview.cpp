@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal mode of the view: its settings, its rows of cells, and what
 // lies under a point.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal parser: splits one line into printable runs, C0 controls and
 // escape sequences (ESC, CSI, OSC; DCS, SOS, PM and APC strings are consumed
 // and dropped), and assigns them no meaning. A byte table gives, for each

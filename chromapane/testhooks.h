@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seams the tests use to make the control's own steps fail; not installed.
 #pragma once
 

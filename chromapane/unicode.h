@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unicode building blocks for UTF-8 documents: decoding and encoding, the cells
 // a character takes, search folding and search, and encoding detection.
 // Pure code, no Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's main window: a menu, the document view filling the client area,
 // an open dialog and a find dialog, all built from the stored layout
 // Unit1.layout; hyperlinks in the view shown as tool tips and opened by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's background load of large files: the view shows the first
 // screen as soon as its lines are indexed, the rest is indexed on a worker
 // thread with its progress in the window's status bar, and Escape stops it

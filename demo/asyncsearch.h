@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's search of a large document on the view's worker thread: its
 // progress in the window's status bar, in the background load's look, and
 // Escape (in the window or the find dialog) to stop it.

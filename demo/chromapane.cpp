@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chromapane: the everyday viewer of coloured logs and program output, the
 // demonstration's window with its View menu, status bar, find bar, keys and
 // defaults that read today's terminal output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The everyday viewer's additions outside the View menu: its defaults, the
 // caption, the About box, Ctrl+O and the open dialog's folder, the pager keys,
 // failures reported with their cause, wrapped searches, and page markers that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's find bar: a strip at the bottom of the window, hidden until
 // Ctrl+F, that finds the next or previous match of a text, case, whole word
 // or regular expression in the view, highlights every visible match and

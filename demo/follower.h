@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Follows the file a view shows, as tail -f does: bytes appended to it are read
 // and added to the view without re-reading the rest; a file truncated or
 // replaced (rotated) is read again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chromapane-demo: the demonstration of the view control, its window exactly
 // as the stored layout describes it.
 //

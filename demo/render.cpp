@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders a document as the viewer's view shows it right after opening it, to
 // a PNG file or as a dump of its cells, without a screen:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's everyday commands beyond its stored layout: the status bar, go
 // to line, following a growing file, reload, zoom, find again (F3), recent
 // files, and the window's place kept between runs.

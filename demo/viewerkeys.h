@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The everyday viewer's keys beyond the view's own table: document start and
 // end on Ctrl+Home and Ctrl+End, and the keys a pager's user types without
 // thinking (b, g, G, <, >, /, n, N, F, Shift+Space), as window-free tables.

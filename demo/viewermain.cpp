@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main block shared by chromapane-demo and chromapane: the command line is
 // read before the application object exists, so --help and --version need no
 // display; then the window of the program's flavour runs until it closes.

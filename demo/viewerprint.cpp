@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing from the viewer beyond the File menu's Print: a preview, a print
 // dialog (printer, pages, copies), and the pages' progress with a Cancel button.
 #include <QPrintDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's texts and lists that need no window: the status bar's fields,
 // the list of recently opened files, the caption and the names it writes.
 #pragma once

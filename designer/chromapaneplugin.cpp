@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "chromapaneplugin.h"
 
 #include <chromapane/chromapane.h>

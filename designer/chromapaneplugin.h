@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt Designer plugin of TChromapane: the control in the widget box, group
 // "Chromapane", its published properties editable in the property editor.
 #pragma once

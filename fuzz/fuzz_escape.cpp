@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The escape interpreter over any bytes: runs stay inside the line, in order,
 // never hold an ESC, and never overlap.
 #include <cstdint>

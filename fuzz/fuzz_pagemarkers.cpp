@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Page markers over any document: turning them on adds one marker ahead of
 // every 44 lines, turning them off removes exactly the lines holding the prefix.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Queries: reading any text never fails other than by a refusal with a place
 // inside the text, and a query wrapped in "not (...)" matches exactly the lines
 // the query itself does not, in both sets of rules.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line renderer drawing any bytes on a real canvas, in a narrow clip, at
 // any start column: no crash, no read past the line.
 #include <QApplication>

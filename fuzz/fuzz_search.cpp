@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folded search against a plain reference: fold both strings, then find.
 #include <algorithm>
 #include <cstdint>

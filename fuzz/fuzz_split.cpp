@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting text into lines: the same lines as a plain byte-by-byte splitter,
 // each a piece of the text in order, and splitting them joined by LF gives
 // them back.

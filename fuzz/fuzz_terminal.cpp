@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal interpreter over any bytes: the first bytes seed the carried
 // state and the options (controls shown, UTF-8 or 8-bit), the rest is the
 // line. The row stays bounded, its offsets, links and marks are valid, the

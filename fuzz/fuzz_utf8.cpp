@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 decoding, encoding and folded search over any bytes: decoding stays
 // inside the bytes it is given, always advances and replaces each maximal
 // subpart once (checked against the table of well-formed byte sequences),

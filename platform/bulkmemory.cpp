@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bulkmemory.h"
 
 #include <sys/mman.h>

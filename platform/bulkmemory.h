@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory for large arrays: big requests are mapped directly and marked for
 // huge pages, so that filling hundreds of megabytes costs a few thousand page
 // faults instead of a few hundred thousand.

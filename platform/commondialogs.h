@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard dialogs a window keeps as components: file opening and finding text.
 #pragma once
 

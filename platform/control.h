@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TCustomControl: the base of custom-drawn controls, a real Qt widget whose
 // viewport is the client area, with the window services that such controls call.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 1251: the 8-bit character set of documents and messages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Event handlers of components: how they are stored and how they are run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exceptions that the platform layer raises.
 #pragma once
 

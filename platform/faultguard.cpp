@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "faultguard.h"
 
 #include <signal.h>

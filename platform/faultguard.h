@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a mapped file that shrank under its mapping raises SIGBUS. The guard
 // catches it for the mappings it knows: it maps zero-filled pages over the
 // lost part, so the read goes on with zeros, and records how long the file

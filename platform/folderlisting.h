@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folders and file names as the system's bytes, for a file dialog that lists
 // and opens every file, valid UTF-8 or not: listing, masks, paths and the
 // decision what a typed name means. No windows here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder's entries as a list model for the open-file window.
 #pragma once
 

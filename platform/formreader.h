@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a stored window layout into a form: makes its components, binds them to
 // the form's fields of the same names, assigns their properties in the stored
 // order and binds their event handlers to the form's methods by name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows made of components (TForm) and the application object's message loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts, brushes, pens, bitmaps, device contexts and the canvas that draws on them.
 #pragma once
 

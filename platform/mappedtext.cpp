@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mappedtext.h"
 
 #include <fcntl.h>

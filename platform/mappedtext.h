@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text file read through a read-only mapping, with a compact index of where
 // its lines start. Lines are read from the mapping when asked for; pages not
 // read are never loaded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Main menus and their items, over a window's QMenuBar.
 #pragma once
 

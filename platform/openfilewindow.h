@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window behind TOpenDialog: a folder's entries listed by their bytes, so
 // that every file can be chosen, whether its name is valid UTF-8 or not.
 #pragma once

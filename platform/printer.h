@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TPrinter: the system's default printer, one print job at a time. Jobs are
 // drawn at the printer's own default resolution and page size.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stringlist.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TStringList: an ordered list of 8-bit text lines kept byte for byte.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text-file output with an I/O check after every step: each failing step
 // raises EInOutError.
 #pragma once

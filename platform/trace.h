@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An observer of the platform services a control calls, so tests can see them.
 #pragma once
 

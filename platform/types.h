@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Basic value types of the platform layer: colours, rectangles, shift states, virtual keys.
 #pragma once
 

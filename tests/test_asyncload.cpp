@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's background load: the first screen before the index is done,
 // progress in the status bar, a cancel that keeps what is indexed.
 #include <QMainWindow>

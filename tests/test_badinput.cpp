@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad input of every kind: the control says clearly what went wrong, loses
 // nothing it still has, and never crashes.
 #include <sys/stat.h>

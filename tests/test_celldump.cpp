@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cell dump: text, trimming, runs, colours, flags and JSON escaping.
 #include <QtTest>
 

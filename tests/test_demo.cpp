@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's main window: its stored layout and start-up state, its menu
 // commands and dialogs, the View menu and its saved choices, hyperlinks, the
 // command line, the layout reader behind it, and the background picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's Search command and find dialog driving the view's search: runs
 // of find-next presses, what each one finds or reports, and where the view and
 // its highlight end up, searching at once or in the background; the typed

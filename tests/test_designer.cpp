@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Designer plugin: it describes the control to Designer, and a form that
 // holds the control loads through QUiLoader with its properties set.
 #include <chromapane/chromapane.h>

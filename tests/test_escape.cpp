@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The escape interpreter and the line renderer: runs, colours and carried state.
 #include <QtTest>
 

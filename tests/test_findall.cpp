@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The find engine: what a query matches in a line's visible text (case, whole
 // word, regular expression, escape bytes), next and previous from a position,
 // the count on a worker thread, and find in the view.

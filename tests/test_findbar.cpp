@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's find bar: Ctrl+F opens it with the focus in its text box, the
 // count of matches, Enter and Shift+Enter moving through them, an invalid
 // regular expression, and Escape closing it; the pager's / n N keys in the view.

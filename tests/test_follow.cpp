@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Following a growing file: what a change of the file asks for, splitting
 // appended bytes with an unfinished last line, the view's appended lines (page
 // markers, terminal state, staying at the end), and the follower on real files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HTML writer: escaping, one class per look, the page's frame, a terminal
 // line with 24-bit colour, links; the view's export and its classic colours.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Documents read through a mapping of their file: the same lines as a file
 // read into memory, edits through Lines, and a file cut short while mapped.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scrolling input: scroll codes, the key table, F1, the dialog code, the scroll
 // bars and the mouse wheel.
 #include <QDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view's core: construction, properties, the layout of the character grid,
 // the scroll position and the scroll bars.
 #include <QMetaProperty>

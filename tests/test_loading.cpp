@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Document loading: how files become lines, the longest line, the failure box
 // and what a load resets.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NUL bytes in documents: where they end the text and where they stay in their
 // line, in memory and mapped, and the warning that tells what a NUL hid.
 #include <fcntl.h>

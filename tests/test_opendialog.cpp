@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open-file window and what it builds on: folders listed by the bytes of
 // their names, masks matched on bytes, paths joined and cleaned as bytes, and
 // the window chosen from by list, keyboard and typed names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Page markers: where they go, what they say, how they are removed and
 // re-applied, and what the view does around them.
 #include <QTemporaryDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Painting: the background in its styles, the frame, where the rows land, the
 // erase requests, a row that fails to draw and minimum contrast in classic
 // mode. Checked on the pixels the control painted and on the platform calls it

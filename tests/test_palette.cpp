@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Palettes, colour resolution and contrast arithmetic, and which glyphs
 // minimum contrast leaves alone.
 #include <QtTest>

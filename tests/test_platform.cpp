@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer's promises that the control builds on: font change
 // notifications and measures, text cells on the canvas, the line list and the
 // message boxes, and menu items whose own command rebuilds their menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing to the default printer and writing the document to a text file.
 //
 // The printer cases print for real, through the local print service that

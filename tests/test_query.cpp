@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Queries: what each term and operator matches in lines read by either set of
 // rules, colours named against classic, 256-colour and 24-bit codes, and where
 // and why a malformed query is refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search: the code-page folding, which lines a search tests, what counts
 // as a match, and where the highlight of a hit lands on the control.
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search on a worker thread: it finds and shows what the synchronous
 // search does, reports its end once, and is stopped without a report by a
 // cancel, a newer search or any change of the document under it.

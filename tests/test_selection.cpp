@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selection and copy: which cells a selection covers on coloured and wide
 // lines in both modes, word and line selection, the mouse and keys that
 // select, the clipboard's formats, a copy large enough to be read in slices,

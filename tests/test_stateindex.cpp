@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line-start state index of terminal mode over a mapped file: read through
 // pieces of the file, on two threads and in the background, it finds the same
 // checkpoints and widest line as reading the lines one by one.

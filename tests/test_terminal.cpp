@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal interpreter: the parser's actions, the cells a line makes, the
 // state lines hand on, the scan agreeing with the cells, and hostile lines.
 #include <QtTest>

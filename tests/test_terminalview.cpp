@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view in terminal mode: what it paints, where its columns are, the state
 // a line starts in whatever was painted before, re-reading on a mode change,
 // links under the mouse and dotted under links, the search highlight over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unicode building blocks: UTF-8 decoding, cell widths, search folding and
 // search, encoding detection and UTF-16 conversion.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view over UTF-8 and UTF-16 documents: where wide characters and
 // combining marks are drawn, search across look-alikes and cases with the
 // highlight over the hit's own cells, UTF-16 files kept and written as UTF-8,

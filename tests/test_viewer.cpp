@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The everyday viewer's commands: go to line, F3, the status bar, zoom, recent
 // files, follow from the menu, print progress, file names that are not UTF-8,
 // the File menu's separator, its defaults, caption, keys, wrapped searches,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Word wrap: where the rows of a line start at a width, in either set of
 // rules: blanks and punctuation in a row's last third, the edge otherwise,
 // wide characters whole, tabs and cursor moves as the cells they became.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Set-up, build, run and test on Debian 12, as root. Idempotent.
 #   tools/dev.sh run [FILE]   install what is missing, build, start the viewer chromapane
 #                             (CHROMAPANE_PROGRAM=chromapane-demo starts the demonstration)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the viewer's background picture, demo/background.bmp.
 
 The picture is a 160 x 160, 8-bit, 256-colour uncompressed BMP (26678 bytes): a

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the viewer's sample document, demo/sample/sample.txt.
 
 The document is code page 1251 text with CR LF line ends: a coloured log with

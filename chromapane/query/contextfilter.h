@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which lines a filtered listing shows, decided line by line in reading order:
 // each matching line with up to N lines of context before and after it, and a
 // separator between groups of shown lines that do not touch (as grep -C does).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Queries over document lines: one small language for finding, filtering,
 // hiding and highlighting lines by their text and by how they are drawn.
 //

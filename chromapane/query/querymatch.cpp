@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Matching a parsed query against one line's cells: text terms read the
 // characters the line shows, rendering terms the colours and attributes its
 // cells are drawn with.

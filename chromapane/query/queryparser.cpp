@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a query's text into its tree: a scanner of terms and a descent over
 // "or", "and" (or terms side by side) and "not", tightest last.
 #include <array>

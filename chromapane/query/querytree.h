@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parsed form of a query: a small tree of operators over terms.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Regular expressions through PCRE2's 8-bit library, in UTF mode.
 #include "regexterm.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A regular expression over UTF-8 text, compiled once (with the JIT where the
 // processor has it) and matched with a bound on backtracking, so that a
 // pattern such as /(a+)+$/ gives up on a line instead of hanging the search.

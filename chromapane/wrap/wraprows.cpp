@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Word wrap of one line's cells.
 #include "wraprows.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Word wrap of one line's cells: where each of its rows starts at a width in
 // cells. Rows are found one after the other from any known start, so a view
 // lays out only the lines (and the part of a huge line) it shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A main window whose central widget is the control, showing the file given on
 // the command line, or a few coloured lines. With EMBED_QUIT_AFTER_SHOW set,
 // the program ends once the window is shown (for the tests).

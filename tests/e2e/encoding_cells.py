@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """How chromapane-render --cells reads documents in each encoding: byte-order
 marks, UTF-16, invalid UTF-8 (one replacement per maximal subpart), wide characters,
 combining marks, code page 1251 told apart from UTF-8, colours over multi-byte

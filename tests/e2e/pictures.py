@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Small readers for the pictures the end-to-end tests look at: PPM screenshots,
 PNG files written by the renderer and the 8-bit BMP background. Standard
 library only."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Tests of the headless renderer, chromapane-render, as a program: what it
 writes, where the view stands, the cell dump in both modes and encodings, filtering lines with
 a query, and how it reports failures.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """End-to-end test of selecting and copying in the viewer, in a real X server.
 
 Starts Xvfb, runs chromapane-demo on a document of plain lines, drags the

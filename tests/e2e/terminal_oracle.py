@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The terminal mode against libvterm on real programs' coloured output.
 
 Runs git (log, graph, diff with moved and changed lines, word diff, status,

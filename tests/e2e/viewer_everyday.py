@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """End-to-end test of the everyday viewer chromapane under Xvfb.
 
 Reads --version with no display at all; opens a UTF-8 log of git with its

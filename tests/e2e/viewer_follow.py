@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """End-to-end test of following a file and of Ctrl+G in the everyday viewer under Xvfb.
 
 Starts chromapane with --follow on a log of cyan lines and then green ones,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """End-to-end test of the viewer's stored size under a window manager.
 
 The layout's 512 x 362 is the size of the window with its frame. Under Xvfb

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """End-to-end test of the everyday viewer chromapane under Xvfb: a 1 GB log
 chosen from File > Recent Files is indexed in the background, and the window
 answers the keys while it is.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """End-to-end test of File > Open in the viewer under Xvfb, by keyboard only,
 on a file whose name is not UTF-8.
 

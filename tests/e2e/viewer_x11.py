@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """End-to-end test of the viewer program in a real X server.
 
 Starts Xvfb on a free display, runs chromapane-demo on a coloured document,

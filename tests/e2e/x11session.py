@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the end-to-end tests of the viewer's window share: an X session under
 Xvfb that ends every process it started, waits for conditions, screenshots,
 the viewer's window, and the wrapper that turns a failed check into exit 1.

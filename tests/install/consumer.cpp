@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program's own translation unit that happens to use the names the control's
 // platform layer uses (RGB, TRect, Word) at global scope: including the public
 // header after them must compile, and the control must be usable by its

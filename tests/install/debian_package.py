@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The Debian package: cpack builds it from the build folder, lintian finds no
 errors in it, its dependencies come from dpkg-shlibdeps, apt can install it (a
 dry run), and the renderer runs from it unpacked into a throw-away root

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The installed component: `cmake --install` into a temporary prefix, then
 programs built outside the project against that prefix only:
   - examples/embed through find_package(Chromapane), run headless;

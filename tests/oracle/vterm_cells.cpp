@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vterm-cells: dumps a document as libvterm's screen shows it, in the same JSON
 // cell format as `chromapane-render FILE --cells --mode terminal`, so that the
 // two can be compared line by line and cell by cell.

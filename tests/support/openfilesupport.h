@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the tests of the open-file window: files named by raw bytes, and
 // driving the window from inside its modal loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and line lists for the tests: writing a document, reading a file back,
 // and building or listing a control's lines.
 #pragma once

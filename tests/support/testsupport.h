@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the control's tests: access to its state, and recorders for the
 // message boxes and platform calls it makes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads a file into a view under an address-space limit and reports what the
 // user would see: the message boxes raised, then the line count. A test runs
 // it as a child process, so that running out of memory cannot hurt the suite.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package (cpack -G DEB in the build folder): the shared library,
 # its headers and CMake and pkg-config files, the viewer and the renderer with
 # their desktop entries and icons, and the Designer plugin, all in one package.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The print service the printing tests use: a local CUPS scheduler whose default
 # printer writes PDF files, plus a queue that refuses every job.
 #   cups.sh start    start the scheduler if it is not running, set up both queues,
