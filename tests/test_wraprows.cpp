@@ -51,15 +51,22 @@ void TestWrapRows::rowsStartWhereExpected_data() {
   Row("after a slash in a path", "/usr/lib/x86", true, 6, {0, 5, 9});
   Row("wide characters whole", "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe7\xac\xa6", true, 3,
       {0, 2, 4, 6});
-  Row("a wide character wider than the row", "\xe4\xb8\xad" "a", true, 1, {0, 2});
+  Row("a wide character wider than the row",
+      "\xe4\xb8\xad"
+      "a",
+      true, 1, {0, 2});
   Row("combining marks ride with their letter",
-      "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81", true, 2, {0, 2, 4});
+      "e\xcc\x81"
+      "e\xcc\x81"
+      "e\xcc\x81"
+      "e\xcc\x81"
+      "e\xcc\x81",
+      true, 2, {0, 2, 4});
   Row("a tab is its blanks", "a\tb", true, 4, {0, 4, 8});
   Row("a cursor move is its blanks", "abc\x1b[5Cdef", true, 6, {0, 6});
   Row("colour codes take no cells", "\x1b[31mabc\x1b[0m def\x1b[1mghi", true, 5, {0, 4, 9});
   Row("classic rules, same breaks", "hello world foo", false, 8, {0, 6, 12});
-  Row("classic rules, escapes take no cells", "\x1b[31mhello\x1b[0m world", false, 6,
-      {0, 6});
+  Row("classic rules, escapes take no cells", "\x1b[31mhello\x1b[0m world", false, 6, {0, 6});
   Row("width below one counts as one", "abc", true, 0, {0, 1, 2});
 }
 
@@ -87,7 +94,8 @@ void TestWrapRows::rowsCoverTheLineOnceWhateverTheWidth() {
       const int End = Index + 1 < Starts.size() ? Starts[Index + 1] : Cells;
       QVERIFY2(End > Start || (Cells == 0 && End == Start), qPrintable(QString::number(Width)));
       QVERIFY(Start == 0 || Row.Cells[std::size_t(Start)].Width != 0);
-      QVERIFY(End - Start <= Width || (End - Start == 2 && Row.Cells[std::size_t(Start)].Width == 2));
+      QVERIFY(End - Start <= Width ||
+              (End - Start == 2 && Row.Cells[std::size_t(Start)].Width == 2));
     }
   }
 }

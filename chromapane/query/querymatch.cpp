@@ -17,6 +17,8 @@ namespace {
 // Two colours count as the same when no component differs by more than this.
 constexpr int kExactColourTolerance = 32;
 constexpr int kNamedColours = 8;
+// The palette entries that colour codes name directly: the eight and their bright forms.
+constexpr unsigned kPaletteColours = 16;
 
 int Component(TColor Colour, int Shift) {
   return int((Colour >> Shift) & 0xFF);
@@ -35,7 +37,8 @@ int NearestOfSixteen(TColor Colour, const TPalette& Palette) {
   for (int Index = 0; Index < int(Palette.Colours.size()); ++Index) {
     long Distance = 0;
     for (const int Shift : {0, 8, 16}) {
-      const long Delta = Component(Colour, Shift) - Component(Palette.Colours[std::size_t(Index)], Shift);
+      const long Delta =
+          Component(Colour, Shift) - Component(Palette.Colours[std::size_t(Index)], Shift);
       Distance += Delta * Delta;
     }
     if (Distance < BestDistance) {
@@ -46,18 +49,23 @@ int NearestOfSixteen(TColor Colour, const TPalette& Palette) {
   return Best;
 }
 
-// The eight names a colour spec counts as (its normal or bright form).
-int NameOf(TColourSpec Spec, TColor Resolved, const TPalette& Palette) {
-  if (IsIndexedColour(Spec) && ColourIndex(Spec) < 16) return int(ColourIndex(Spec)) % kNamedColours;
+// Which of the eight names a colour counts as (a normal and a bright form share one).
+int NameOf(TColourSpec Colour, TColor Resolved, const TPalette& Palette) {
+  if (IsIndexedColour(Colour) && ColourIndex(Colour) < kPaletteColours)
+    return int(ColourIndex(Colour)) % kNamedColours;
   return NearestOfSixteen(Resolved, Palette) % kNamedColours;
 }
 
-bool ColourMatches(const TColourTerm& Term, TColourSpec Spec, TColor Resolved, const TPalette& Palette) {
-  if (IsDefaultColour(Spec)) return Term.Kind == TColourTerm::Default;
+bool ColourMatches(const TColourTerm& Term, TColourSpec Colour, TColor Resolved,
+                   const TPalette& Palette) {
+  if (IsDefaultColour(Colour)) return Term.Kind == TColourTerm::Default;
   switch (Term.Kind) {
-    case TColourTerm::Default: return false;
-    case TColourTerm::Named: return NameOf(Spec, Resolved, Palette) == Term.Name;
-    case TColourTerm::Exact: return CloseColours(Resolved, Term.Rgb);
+    case TColourTerm::Default:
+      return false;
+    case TColourTerm::Named:
+      return NameOf(Colour, Resolved, Palette) == Term.Name;
+    case TColourTerm::Exact:
+      return CloseColours(Resolved, Term.Rgb);
   }
   return false;
 }
@@ -100,14 +108,22 @@ class TLineMatch {
       case TNodeKind::Or:
         return std::any_of(Node.Children.begin(), Node.Children.end(),
                            [this](const auto& Child) { return Matches(*Child); });
-      case TNodeKind::Not: return !Matches(*Node.Children.front());
-      case TNodeKind::Text: return FoldedText().find(Node.Text) != std::u32string::npos;
-      case TNodeKind::ExactText: return Characters().find(Node.Text) != std::u32string::npos;
-      case TNodeKind::Regex: return RegexMatches(*Node.Regex);
-      case TNodeKind::Foreground: return AnyCell([&](const TCell& Cell) { return ForegroundIs(Cell, Node.Colour); });
-      case TNodeKind::Background: return AnyCell([&](const TCell& Cell) { return BackgroundIs(Cell, Node.Colour); });
-      case TNodeKind::Attribute: return AnyCell([&](const TCell& Cell) { return HasAttribute(Cell, Node.Flags); });
-      case TNodeKind::Link: return AnyCell([](const TCell& Cell) { return Cell.Link != 0 && Shown(Cell); });
+      case TNodeKind::Not:
+        return !Matches(*Node.Children.front());
+      case TNodeKind::Text:
+        return FoldedText().find(Node.Text) != std::u32string::npos;
+      case TNodeKind::ExactText:
+        return Characters().find(Node.Text) != std::u32string::npos;
+      case TNodeKind::Regex:
+        return RegexMatches(*Node.Regex);
+      case TNodeKind::Foreground:
+        return AnyCell([&](const TCell& Cell) { return ForegroundIs(Cell, Node.Colour); });
+      case TNodeKind::Background:
+        return AnyCell([&](const TCell& Cell) { return BackgroundIs(Cell, Node.Colour); });
+      case TNodeKind::Attribute:
+        return AnyCell([&](const TCell& Cell) { return HasAttribute(Cell, Node.Flags); });
+      case TNodeKind::Link:
+        return AnyCell([](const TCell& Cell) { return Cell.Link != 0 && Shown(Cell); });
     }
     return false;
   }
@@ -121,28 +137,30 @@ class TLineMatch {
   }
 
   // The colours a cell is drawn in, reverse video applied.
-  std::pair<TColourSpec, TColourSpec> DrawnSpecs(const TCell& Cell) const {
+  std::pair<TColourSpec, TColourSpec> DrawnColours(const TCell& Cell) const {
     if (Cell.Flags & cfReverse) return {Cell.Bg, Cell.Fg};
     return {Cell.Fg, Cell.Bg};
   }
 
   bool ForegroundIs(const TCell& Cell, const TColourTerm& Term) const {
     if (!Inked(Cell)) return false;
-    const TColourSpec Spec = DrawnSpecs(Cell).first;
+    const TColourSpec Colour = DrawnColours(Cell).first;
     const bool Bold = (Cell.Flags & cfBold) != 0;
-    const TColor Resolved = (Cell.Flags & cfReverse)
-                                ? ResolveBackground(Spec, *FInk.Palette, FInk.DefaultBackground)
-                                : ResolveForeground(Spec, Bold, *FInk.Palette, FInk.DefaultForeground);
-    return ColourMatches(Term, Spec, Resolved, *FInk.Palette);
+    const TColor Resolved =
+        (Cell.Flags & cfReverse)
+            ? ResolveBackground(Colour, *FInk.Palette, FInk.DefaultBackground)
+            : ResolveForeground(Colour, Bold, *FInk.Palette, FInk.DefaultForeground);
+    return ColourMatches(Term, Colour, Resolved, *FInk.Palette);
   }
 
   bool BackgroundIs(const TCell& Cell, const TColourTerm& Term) const {
     if (Cell.Width == 0) return false;
-    const TColourSpec Spec = DrawnSpecs(Cell).second;
-    const TColor Resolved = (Cell.Flags & cfReverse)
-                                ? ResolveForeground(Spec, false, *FInk.Palette, FInk.DefaultForeground)
-                                : ResolveBackground(Spec, *FInk.Palette, FInk.DefaultBackground);
-    return ColourMatches(Term, Spec, Resolved, *FInk.Palette);
+    const TColourSpec Colour = DrawnColours(Cell).second;
+    const TColor Resolved =
+        (Cell.Flags & cfReverse)
+            ? ResolveForeground(Colour, false, *FInk.Palette, FInk.DefaultForeground)
+            : ResolveBackground(Colour, *FInk.Palette, FInk.DefaultBackground);
+    return ColourMatches(Term, Colour, Resolved, *FInk.Palette);
   }
 
   static bool HasAttribute(const TCell& Cell, TCellFlags Flags) {

@@ -12,8 +12,8 @@ namespace chromapane::query {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kColourNames = {
-    "black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"};
+constexpr std::array<std::string_view, 8> kColourNames = {"black", "red",     "green", "yellow",
+                                                          "blue",  "magenta", "cyan",  "white"};
 constexpr std::size_t kHexColourDigits = 6;
 // Parentheses and "not"s nest at most this deep, so that neither reading nor
 // matching a query can run out of stack.
@@ -184,7 +184,8 @@ class TQueryParser {
     if (FText[FPos] == '"') return TextTerm(TNodeKind::Text, Start, ReadQuoted());
     if (FText[FPos] == '/') return RegexTerm();
     const std::string_view Word = ReadWord();
-    if (Word == "and" || Word == "or") Fail(Start, "'" + std::string(Word) + "' needs a term before it");
+    if (Word == "and" || Word == "or")
+      Fail(Start, "'" + std::string(Word) + "' needs a term before it");
     for (const TAttributeWord& Attribute : kAttributeWords)
       if (Word == Attribute.Word) return AttributeTerm(Attribute.Flags);
     if (Word == "link") return RenderingTerm(TNodeKind::Link);
@@ -249,7 +250,8 @@ class TQueryParser {
     bool IgnoreCase = false;
     for (; !AtEnd() && !EndsWord(FText[FPos]); ++FPos) {
       if (FText[FPos] != 'i')
-        Fail(FPos, "unknown regular expression flag '" + std::string(1, FText[FPos]) + "' (only i)");
+        Fail(FPos,
+             "unknown regular expression flag '" + std::string(1, FText[FPos]) + "' (only i)");
       IgnoreCase = true;
     }
     std::string Error;

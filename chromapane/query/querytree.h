@@ -11,13 +11,24 @@
 
 namespace chromapane::query {
 
-enum class TNodeKind { And, Or, Not, Text, ExactText, Regex, Foreground, Background, Attribute, Link };
+enum class TNodeKind {
+  And,
+  Or,
+  Not,
+  Text,
+  ExactText,
+  Regex,
+  Foreground,
+  Background,
+  Attribute,
+  Link
+};
 
 // A colour a term asks for: the default colour, one of the eight names (and
 // its bright form), or a colour given as #rrggbb.
 struct TColourTerm {
   enum TKind { Default, Named, Exact } Kind = Default;
-  int Name = 0;  // 0 black ... 7 white, for Named
+  int Name = 0;    // 0 black ... 7 white, for Named
   TColor Rgb = 0;  // for Exact
 };
 

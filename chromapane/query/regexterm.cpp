@@ -47,8 +47,8 @@ std::unique_ptr<TRegexTerm> TRegexTerm::Compile(std::string_view Pattern, bool I
   int Code = 0;
   PCRE2_SIZE Offset = 0;
   const std::uint32_t Options = PCRE2_UTF | (IgnoreCase ? PCRE2_CASELESS : 0);
-  pcre2_code* Compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(Pattern.data()),
-                                       Pattern.size(), Options, &Code, &Offset, nullptr);
+  pcre2_code* Compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(Pattern.data()), Pattern.size(),
+                                       Options, &Code, &Offset, nullptr);
   if (!Compiled) {
     Error = ErrorText(Code);
     ErrorOffset = Offset;
@@ -65,9 +65,8 @@ TRegexTerm::~TRegexTerm() {
 
 TRegexTerm::TResult TRegexTerm::Match(std::string_view Text) const {
   thread_local TMatchScratch Scratch;
-  const int Result =
-      pcre2_match(CodeOf(FCode), reinterpret_cast<PCRE2_SPTR>(Text.data()), Text.size(), 0,
-                  PCRE2_NO_UTF_CHECK, Scratch.Data, Scratch.Context);
+  const int Result = pcre2_match(CodeOf(FCode), reinterpret_cast<PCRE2_SPTR>(Text.data()),
+                                 Text.size(), 0, PCRE2_NO_UTF_CHECK, Scratch.Data, Scratch.Context);
   if (Result >= 0) return TResult::Match;
   if (Result == PCRE2_ERROR_NOMATCH) return TResult::NoMatch;
   // Too much backtracking, too deep, or the JIT's stack full: the pattern

@@ -3,6 +3,7 @@
 #include "wraprows.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace chromapane {
 
@@ -11,17 +12,12 @@ namespace {
 // too short, and it is cut at the edge instead.
 constexpr int kBreakZoneDivisor = 3;
 
-// Characters a line may break after.
+// Characters a line may break after: blanks and the punctuation that ends a
+// word or a path part, with the ideographic space, comma and full stop.
+constexpr std::u32string_view kBreakAfter = U" \t,.;:!?)]}-/\\|&=>+\u3000\u3001\u3002";
+
 bool BreaksAfter(char32_t Ch) {
-  switch (Ch) {
-    case U' ': case U'\t': case U',': case U'.': case U';': case U':': case U'!': case U'?':
-    case U')': case U']': case U'}': case U'-': case U'/': case U'\\': case U'|': case U'&':
-    case U'=': case U'>': case U'+':
-    case U'\u3000': case U'\u3001': case U'\u3002':  // ideographic space, comma, full stop
-      return true;
-    default:
-      return false;
-  }
+  return kBreakAfter.find(Ch) != std::u32string_view::npos;
 }
 }  // namespace
 
@@ -47,7 +43,8 @@ int NextRowStart(const TCellRow& Row, int Start, int Width) {
 std::vector<int> RowStarts(const TCellRow& Row, int Width) {
   std::vector<int> Starts{0};
   const int Cells = int(Row.Cells.size());
-  for (int Start = NextRowStart(Row, 0, Width); Start < Cells; Start = NextRowStart(Row, Start, Width))
+  for (int Start = NextRowStart(Row, 0, Width); Start < Cells;
+       Start = NextRowStart(Row, Start, Width))
     Starts.push_back(Start);
   return Starts;
 }
