@@ -48,15 +48,7 @@ TAppendedLines TAppendSplitter::Split(std::string_view Bytes) {
   const std::size_t Start = LastLineStart(Text, FBreaks);
   // In terminal mode a CR before the LF belongs to the break, not the line.
   auto Add = [&](std::string_view Line) { Result.Lines.emplace_back(Line); };
-  const std::string_view Whole = std::string_view(Text).substr(0, Start);
-  if (FBreaks == lbLfOnly && FNul == nbKeep)
-    SplitTextLines<lbLfOnly, nbKeep>(Whole, Add);
-  else if (FBreaks == lbLfOnly)
-    SplitTextLines<lbLfOnly>(Whole, Add);
-  else if (FNul == nbKeep)
-    SplitTextLines<lbCrOrLf, nbKeep>(Whole, Add);
-  else
-    SplitTextLines<lbCrOrLf>(Whole, Add);
+  SplitTextLinesBy(std::string_view(Text).substr(0, Start), FBreaks, FNul, Add);
   FHasOpenLine = Start < Text.size();
   FOpenLine = Text.substr(Start);
   if (FHasOpenLine) Result.Lines.push_back(FOpenLine);

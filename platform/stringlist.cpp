@@ -77,19 +77,6 @@ std::size_t UpperBoundOfLines(std::string_view Text) {
   return Breaks + 1;
 }
 
-// SplitTextLines with its rules chosen at run time.
-template <typename Sink>
-void SplitWith(std::string_view Text, TLineBreaks Breaks, TNulBytes Nul, Sink&& OnLine) {
-  if (Breaks == lbLfOnly && Nul == nbKeep)
-    SplitTextLines<lbLfOnly, nbKeep>(Text, OnLine);
-  else if (Breaks == lbLfOnly)
-    SplitTextLines<lbLfOnly>(Text, OnLine);
-  else if (Nul == nbKeep)
-    SplitTextLines<lbCrOrLf, nbKeep>(Text, OnLine);
-  else
-    SplitTextLines(Text, OnLine);
-}
-
 // The NUL that ends Text (Skip bytes into the file), if one does.
 TNulCut NulCutOf(std::string_view Text, std::size_t Skip) {
   const void* Nul = std::memchr(Text.data(), '\0', Text.size());
@@ -341,7 +328,7 @@ void TStringList::AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, 
   const auto Keep = [&Result](std::string_view Line) {
     Result.FLines.push_back({Line.empty() ? "" : Line.data(), Line.size()});
   };
-  SplitWith(Text, Breaks, Nul, Keep);
+  SplitTextLinesBy(Text, Breaks, Nul, Keep);
   if (Nul == nbEndText) Result.FNulCut = NulCutOf(Text, Skip);
   Swap(Result);
   FLoadedText = Text;
@@ -415,7 +402,7 @@ namespace {
 template <typename Sink>
 void ForEachLineStart(std::string_view Text, TLineBreaks Breaks, TNulBytes Nul, Sink&& OnLine) {
   const auto Start = [&](std::string_view Line) { OnLine(std::size_t(Line.data() - Text.data())); };
-  SplitWith(Text, Breaks, Nul, Start);
+  SplitTextLinesBy(Text, Breaks, Nul, Start);
 }
 }  // namespace
 

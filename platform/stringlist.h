@@ -272,4 +272,15 @@ std::size_t SplitTextLines(std::string_view Text, Sink&& OnLine) {
   return Count;
 }
 
+// SplitTextLines with its rules chosen at run time.
+template <typename Sink>
+std::size_t SplitTextLinesBy(std::string_view Text, TLineBreaks Breaks, TNulBytes NulBytes,
+                             Sink&& OnLine) {
+  if (Breaks == lbLfOnly && NulBytes == nbKeep)
+    return SplitTextLines<lbLfOnly, nbKeep>(Text, OnLine);
+  if (Breaks == lbLfOnly) return SplitTextLines<lbLfOnly>(Text, OnLine);
+  if (NulBytes == nbKeep) return SplitTextLines<lbCrOrLf, nbKeep>(Text, OnLine);
+  return SplitTextLines(Text, OnLine);
+}
+
 }  // namespace chromapane

@@ -19,8 +19,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import (SKIPPED, WINDOW, check, colour_pixels, run, run_main,  # noqa: E402
-                        screenshot, tools_missing, wait_for, x11_session)
+from x11session import (SKIPPED, WINDOW, check, colour_pixels, quit_viewer, run,  # noqa: E402
+                        run_main, screenshot, tools_missing, wait_for, x11_session)
 
 # The xterm palette's colours, which the everyday viewer starts with; each is
 # above its minimum contrast on the dark background, so it shows unchanged.
@@ -79,19 +79,6 @@ def git_log(folder):
     with open(log, "wb") as file:
         file.write(text)
     return log
-
-
-def quit_viewer(env, process):
-    for pause in (0.3, 1.0, 3.0):
-        run(["xdotool", "key", "alt+f"], env)
-        time.sleep(pause)
-        run(["xdotool", "key", "x"], env)
-        try:
-            wait_for(lambda: process.poll() is not None, "the viewer to end", limit=5)
-            return
-        except AssertionError:
-            run(["xdotool", "key", "Escape", "Escape"], env)
-    check(process.poll() is not None, "File > Exit did not end the viewer")
 
 
 def choose_second_recent_file(env, caption):

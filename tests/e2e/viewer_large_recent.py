@@ -20,7 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import (SKIPPED, WINDOW, check, colour_pixels, run,  # noqa: E402
+from x11session import (SKIPPED, WINDOW, check, colour_pixels, quit_viewer, run,  # noqa: E402
                         run_main, screenshot, tools_missing, wait_for, x11_session)
 
 LOG_BYTES = 1 << 30
@@ -86,19 +86,6 @@ def keys(env, *names):
     for name in names:
         run(["xdotool", "key", name], env)
         time.sleep(STEP_PAUSE)
-
-
-def quit_viewer(env, process):
-    for pause in (0.3, 1.0, 3.0):
-        run(["xdotool", "key", "alt+f"], env)
-        time.sleep(pause)
-        run(["xdotool", "key", "x"], env)
-        try:
-            wait_for(lambda: process.poll() is not None, "the viewer to end", limit=5)
-            return
-        except AssertionError:
-            run(["xdotool", "key", "Escape", "Escape"], env)
-    check(process.poll() is not None, "File > Exit did not end the viewer")
 
 
 def turn_terminal_colours_off(env):

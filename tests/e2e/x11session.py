@@ -145,6 +145,21 @@ def x11_session(limit):
             signal.alarm(0)
 
 
+def quit_viewer(env, process):
+    """Ends a viewer through File > Exit, as a person would, retrying while a
+    menu or dialog is still opening."""
+    for pause in (0.3, 1.0, 3.0):
+        run(["xdotool", "key", "alt+f"], env)
+        time.sleep(pause)
+        run(["xdotool", "key", "x"], env)
+        try:
+            wait_for(lambda: process.poll() is not None, "the viewer to end", limit=5)
+            return
+        except AssertionError:
+            run(["xdotool", "key", "Escape", "Escape"], env)
+    check(process.poll() is not None, "File > Exit did not end the viewer")
+
+
 def screenshot(env):
     result = run(["import", "-window", "root", "-depth", "8", "ppm:-"], env)
     check(result.returncode == 0, "import failed: " + result.stderr.decode(errors="replace"))
