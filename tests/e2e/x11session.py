@@ -52,10 +52,13 @@ def tools_missing(*tools):
 
 
 def start_xvfb():
-    """Xvfb on a display that it picks itself (-displayfd): no races over numbers."""
+    """Xvfb on a display that it picks itself (-displayfd): no races over numbers.
+    -noreset keeps the server as it is when its last client leaves: a reset then
+    refuses a viewer started right after the previous one has quit."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+         "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
