@@ -20,7 +20,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11session import (SKIPPED, WINDOW, check, colour_pixels, quit_viewer, run,  # noqa: E402
-                        run_main, screenshot, tools_missing, wait_for, x11_session)
+                        run_main, screenshot, tools_missing, wait_for, wait_window,
+                        x11_session)
 
 # The xterm palette's colours, which the everyday viewer starts with; each is
 # above its minimum contrast on the dark background, so it shows unchanged.
@@ -29,18 +30,6 @@ BRIGHT_GREEN = (0, 255, 0)
 BRIGHT_YELLOW = (255, 255, 0)
 BRIGHT_CYAN = (0, 255, 255)
 STEP_PAUSE = 0.5  # seconds for a menu to take a key
-
-
-def window_named(env, caption):
-    result = run(["xdotool", "search", "--onlyvisible", "--name", "^" + caption + "$"], env)
-    ids = result.stdout.split()
-    return ids[0].decode() if result.returncode == 0 and ids else None
-
-
-def wait_window(env, caption):
-    window = wait_for(lambda: window_named(env, caption), f"a window captioned {caption!r}")
-    run(["xdotool", "windowfocus", "--sync", window], env)
-    return window
 
 
 def view_box():

@@ -16,20 +16,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import (SKIPPED, WINDOW, check, colour_pixels, run, run_main,  # noqa: E402
-                        screenshot, tools_missing, wait_for, x11_session)
+from x11session import (SKIPPED, WINDOW, check, colour_pixels, find_window, run,  # noqa: E402
+                        run_main, screenshot, tools_missing, wait_for, x11_session)
 
 BRIGHT_YELLOW = (255, 255, 0)
 BRIGHT_CYAN = (0, 255, 255)
 CAPTION = "app.log \u2014 chromapane"
-
-
-def find_window(env):
-    def search():
-        result = run(["xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION + "$"], env)
-        ids = result.stdout.split()
-        return ids[0].decode() if result.returncode == 0 and ids else None
-    return wait_for(search, "the viewer's window")
 
 
 def shows(colour, view, env):
@@ -50,7 +42,7 @@ def main():
             file.write(b"".join(b"\x1b[96mCYAN %03d\x1b[0m\n" % i for i in range(10)))
             file.write(b"".join(b"\x1b[92mGREEN %03d\x1b[0m\n" % i for i in range(100)))
         viewer = session.start([options.viewer, "--follow", log_path], log="viewer.log")
-        window = find_window(env)
+        window = find_window(env, CAPTION)
         run(["xdotool", "windowfocus", "--sync", window], env)
         left, top, width, height = WINDOW
         view = (left, top, left + width - 20, top + height - 20)

@@ -21,7 +21,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11session import (SKIPPED, WINDOW, check, colour_pixels, quit_viewer, run,  # noqa: E402
-                        run_main, screenshot, tools_missing, wait_for, x11_session)
+                        run_main, screenshot, tools_missing, wait_for, wait_window,
+                        window_named, x11_session)
 
 LOG_BYTES = 1 << 30
 BLOCK_LINES = 100_000
@@ -45,19 +46,6 @@ def write_large_log(path):
         for _ in range(max(1, LOG_BYTES // len(block))):
             file.write(block)
         file.write(b"\x1b[1;31mLAST LINE\x1b[0m\n")
-
-
-def window_named(env, caption):
-    result = run(["xdotool", "search", "--onlyvisible", "--name", "^" + caption + "$"], env)
-    ids = result.stdout.split()
-    return ids[0].decode() if result.returncode == 0 and ids else None
-
-
-def wait_window(env, caption, limit=20):
-    window = wait_for(lambda: window_named(env, caption), f"a window captioned {caption!r}",
-                      limit=limit)
-    run(["xdotool", "windowfocus", "--sync", window], env)
-    return window
 
 
 def view_box():

@@ -19,7 +19,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11session import (SKIPPED, WINDOW, BRIGHT_RED, check, colour_pixels, find_window,  # noqa: E402
-                        run, run_main, screenshot, tools_missing, wait_for, x11_session)
+                        run, run_main, screenshot, tools_missing, wait_for, window_named,
+                        x11_session)
 
 LATIN1_NAME = b"caf\xe9.txt"
 DIALOG_CAPTION = "Open Text File"
@@ -33,8 +34,7 @@ def keys(env, *names):
 
 
 def dialog_shown(env):
-    result = run(["xdotool", "search", "--onlyvisible", "--name", "^" + DIALOG_CAPTION + "$"], env)
-    return result.returncode == 0 and bool(result.stdout.split())
+    return window_named(env, DIALOG_CAPTION) is not None
 
 
 def open_dialog(env):

@@ -169,12 +169,23 @@ def screenshot(env):
     return pictures.read_ppm(result.stdout)
 
 
-def find_window(env):
-    def search():
-        result = run(["xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION + "$"], env)
-        ids = result.stdout.split()
-        return ids[0].decode() if result.returncode == 0 and ids else None
-    return wait_for(search, "the viewer's window")
+def window_named(env, caption):
+    """The id of a visible window captioned exactly caption, or None."""
+    result = run(["xdotool", "search", "--onlyvisible", "--name", "^" + caption + "$"], env)
+    ids = result.stdout.split()
+    return ids[0].decode() if result.returncode == 0 and ids else None
+
+
+def find_window(env, caption=CAPTION):
+    return wait_for(lambda: window_named(env, caption), "the viewer's window")
+
+
+def wait_window(env, caption, limit=20):
+    """Waits for the window captioned caption and gives it the focus."""
+    window = wait_for(lambda: window_named(env, caption), f"a window captioned {caption!r}",
+                      limit=limit)
+    run(["xdotool", "windowfocus", "--sync", window], env)
+    return window
 
 
 def tile_origin(shot, tile, left, top):
