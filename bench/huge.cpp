@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "huge.h"
 
+#include "testhooks.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -67,7 +69,7 @@ double FirstFrameWhileIndexing(const std::string& Path) {
   View.resize(kViewColumns * View.FCharWidth, kViewRows * View.FLineHeight);
   QApplication::processEvents();
   const auto Start = std::chrono::steady_clock::now();
-  const std::shared_ptr<TMappedText> Mapped = View.BeginLoadFromFile(Path);
+  const std::shared_ptr<TMappedText> Mapped = testhooks::BeginLoadIndexedByCaller(View, Path);
   std::thread Indexer([Mapped] { Mapped->Index(2); });
   while (View.Lines()->Count() < kViewRows && !Mapped->Complete()) View.FollowLoad();
   View.Repaint();
@@ -90,13 +92,14 @@ int HugeProbe(const std::string& Path) {
   const long Peak = StatusKilobytes("VmHWM");
   const long Resident = StatusKilobytes("VmRSS");
   int Found = -1;
-  const double Search = MedianMilliseconds(kRuns, [&] { View.SearchText(kAbsentWord, true, -1, Found); });
+  const double Search =
+      MedianMilliseconds(kRuns, [&] { View.SearchText(kAbsentWord, true, -1, Found); });
   std::vector<double> FirstFrames;
   for (int Run = 0; Run < kRuns; ++Run) FirstFrames.push_back(FirstFrameWhileIndexing(Path));
   std::sort(FirstFrames.begin(), FirstFrames.end());
   const double Viewer = FirstFrames[FirstFrames.size() / 2];
-  std::printf("%f %ld %ld %ld %d %f %f\n", Open, Before, Peak, Resident, View.Lines()->Count(), Search,
-              Viewer);
+  std::printf("%f %ld %ld %ld %d %f %f\n", Open, Before, Peak, Resident, View.Lines()->Count(),
+              Search, Viewer);
   return 0;
 }
 
@@ -130,14 +133,15 @@ int HugeTerminalProbe(const std::string& Path) {
 namespace {
 // The terminal-mode open of Path in a child process, against the default
 // mode's open and wc -l measured before.
-void ReportTerminalOpen(const QString& File, double FileMb, int Lines, double DefaultOpen, double Wc) {
+void ReportTerminalOpen(const QString& File, double FileMb, int Lines, double DefaultOpen,
+                        double Wc) {
   QProcess Child;
   Child.start(QCoreApplication::applicationFilePath(), {"--huge-terminal-probe", File});
   Child.waitForFinished(-1);
   double Open = 0, Indexed = 0;
   long Before = 0, Peak = 0, PeakIndexed = 0, Resident = 0;
-  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %lf %ld %ld", &Open, &Before, &Peak,
-              &Indexed, &PeakIndexed, &Resident);
+  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %lf %ld %ld", &Open, &Before,
+              &Peak, &Indexed, &PeakIndexed, &Resident);
   const double Allowed = FileMb * 0.1 + double(Lines) * 8 / 1e6;
   const double PeakMb = double(Peak - Before) * 1024 / 1e6;
   const double PeakIndexedMb = double(PeakIndexed - Before) * 1024 / 1e6;
@@ -145,10 +149,11 @@ void ReportTerminalOpen(const QString& File, double FileMb, int Lines, double De
               "terminal mode: open to first frame", Open, "wc -l", Wc, Open / Wc);
   std::printf("%-34s %10.0f ms | %-26s %10.0f ms | ratio %6.2f | target <= 1.2\n", "", Open,
               "default mode's open", DefaultOpen, Open / DefaultOpen);
-  std::printf("%-34s %10.0f ms | from the open's start, on a worker\n", "terminal: state index complete",
-              Indexed);
+  std::printf("%-34s %10.0f ms | from the open's start, on a worker\n",
+              "terminal: state index complete", Indexed);
   std::printf("%-34s %10.0f MB | %-26s %10.0f MB | ratio %6.2f | target <= 1\n",
-              "terminal: peak growth, first frame", PeakMb, "0.1 x file + 8 B a line", Allowed, PeakMb / Allowed);
+              "terminal: peak growth, first frame", PeakMb, "0.1 x file + 8 B a line", Allowed,
+              PeakMb / Allowed);
   std::printf("%-34s %10.0f MB | %-26s %10.0f MB | ratio %6.2f | target <= 1\n",
               "terminal: peak growth, indexed", PeakIndexedMb, "0.1 x file + 8 B a line", Allowed,
               PeakIndexedMb / Allowed);
@@ -178,8 +183,8 @@ int RunHugeBench(const std::string& Directory, double Gigabytes) {
   double Open = 0, Search = 0, Viewer = 0;
   long Before = 0, Peak = 0, Resident = 0;
   int Lines = 0;
-  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %ld %d %lf %lf", &Open, &Before,
-              &Peak, &Resident, &Lines, &Search, &Viewer);
+  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %ld %d %lf %lf", &Open,
+              &Before, &Peak, &Resident, &Lines, &Search, &Viewer);
   const double IndexMb = double(Lines) * 8 / 1e6;
   const double PeakMb = double(Peak - Before) * 1024 / 1e6;
   std::printf("huge log: %.0f MB, %d lines\n", FileMb, Lines);
@@ -187,8 +192,8 @@ int RunHugeBench(const std::string& Directory, double Gigabytes) {
               "open to first frame", Open, "wc -l", Wc, Open / Wc);
   std::printf("%-34s %10.0f ms | target <= 300\n", "viewer: first frame while indexing", Viewer);
   std::printf("%-34s %10.0f MB | %-26s %10.0f MB | ratio %6.2f | target <= 1\n",
-              "peak memory growth (VmHWM)", PeakMb, "0.1 x file + 8 B a line", FileMb * 0.1 + IndexMb,
-              PeakMb / (FileMb * 0.1 + IndexMb));
+              "peak memory growth (VmHWM)", PeakMb, "0.1 x file + 8 B a line",
+              FileMb * 0.1 + IndexMb, PeakMb / (FileMb * 0.1 + IndexMb));
   std::printf("%-34s %10.0f MB | resident after open\n", "", double(Resident) * 1024 / 1e6);
   std::printf("%-34s %10.0f MB/s | %-26s %10.0f MB/s | throughput ratio %.2f | target >= 1.5\n",
               "search, no match (2 threads)", FileMb / Search * 1000, "LC_ALL=C grep -c -i",

@@ -17,6 +17,7 @@
 #include "chromapane_export.h"
 #include "control.h"
 #include "dialogs.h"
+#include "document.h"
 #include "errors.h"
 #include "findall.h"
 #include "graphics.h"
@@ -41,14 +42,14 @@ enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
 enum TScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 /// How lines are read: the view's own colour codes, or as a terminal shows them.
 enum TEscapeMode : std::uint8_t { emClassic, emTerminal };
-/// How a document's bytes are read: code page 1251, UTF-8, or told by a
-/// byte-order mark or the bytes themselves (UTF-8, UTF-16 LE/BE or 1251).
-enum TTextEncoding : std::uint8_t { teCp1251, teUtf8, teAutomatic };
 
 /// Whether a NUL byte ends a document's text when it is read in Mode and
 /// Encoding: only in the default reading (classic, code page 1251); elsewhere it
 /// is a control character that shows nothing.
 CHROMAPANE_EXPORT TNulBytes NulBytesOf(TEscapeMode Mode, TTextEncoding Encoding);
+/// How a document is read for a view in Mode and Encoding: terminal mode ends
+/// lines at LF and CR LF only, and NUL bytes as NulBytesOf says.
+CHROMAPANE_EXPORT TReading ReadingOf(TEscapeMode Mode, TTextEncoding Encoding);
 
 /// The window-style word of each ScrollBars value.
 extern CHROMAPANE_EXPORT const unsigned ScrollBarStyles[4];
@@ -189,10 +190,18 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// Sets how documents are read.
   void SetEncoding(TTextEncoding Value);
   /// The encoding the current document's lines are in: as set, or as detected.
-  TDetectedEncoding DocumentEncoding() const { return FDocumentEncoding; }
+  TDetectedEncoding DocumentEncoding() const;
   /// True when the lines hold UTF-8 (a UTF-8 or UTF-16 document); SearchText
   /// then takes its text as UTF-8 too.
-  bool Utf8Document() const { return FDocumentEncoding != deCp1251; }
+  bool Utf8Document() const { return DocumentEncoding() != deCp1251; }
+
+  /// The document the view shows; every view starts with an empty one of its own.
+  const std::shared_ptr<TDocument>& Document() const { return FDocument; }
+  /// Shows Value (null: a new empty document) from its top, with this view's
+  /// own position, selection, page markers and mode. Views that show one
+  /// document share its lines: a load, a re-read or lines added through any of
+  /// them shows in all, and a second view copies neither the text nor its index.
+  void SetDocument(std::shared_ptr<TDocument> Value);
 
   /// The cells that line Index shows in the current mode, with the colour state
   /// the lines before it leave. An empty row for an index outside the document.
@@ -205,13 +214,14 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// Replaces the document by the lines of a text file; a failure is reported in
   /// an error box and leaves an empty document.
   void LoadFromFile(const std::string& FileName);
-  /// LoadFromFile for a caller that indexes a large file in the background:
-  /// returns the mapping to index (TMappedText::Index, on a worker thread), or
-  /// null when the document is already complete. FollowLoad then takes in the
-  /// lines indexed so far, grows the scroll range and repaints; true when
-  /// lines came.
-  std::shared_ptr<chromapane::TMappedText> BeginLoadFromFile(const std::string& FileName);
-  /// Takes in the lines a background index has found so far (see BeginLoadFromFile).
+  /// LoadFromFile that returns once the first lines are shown: a large file
+  /// goes on being indexed in the background, and its lines join the view as
+  /// they are found. True while that goes on: the document (Document()) then
+  /// reports LoadProgress and LoadFinished or LoadCancelled. Terminal mode
+  /// reads the whole file first.
+  bool BeginLoadFromFile(const std::string& FileName);
+  /// Takes in at once the lines a background index has found so far (the
+  /// document does so by itself every few milliseconds); true when lines came.
   bool FollowLoad();
   /// Where a NUL byte ended the loaded document's text and how many bytes of the
   /// file after it are not shown; nothing hidden when no NUL did (the reading
@@ -257,8 +267,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void ScrollToDocumentLine(int Line);
   /// Whether the view shows the document's last row: scrolled to the end.
   bool AtEnd() const { return FTopLine >= FMaxTopLine; }
-  /// The file the document was read from; empty once the lines come from elsewhere.
-  std::string FileName() const { return FFileName; }
+  /// The file the document was read from; empty after a failed read.
+  std::string FileName() const { return FDocument ? FDocument->FileName() : std::string(); }
 
   /// Adds Lines at the end of the document without re-reading it; with
   /// ReplacesLast the first of them takes the place of the last line (a line
@@ -455,15 +465,28 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // Re-reads the loaded file with the current mode's line breaks, keeping the
   // top line in view.
   void ReloadForMode();
-  // Re-reads the loaded file as the mode and encoding now say; OldBreaks and
-  // OldNul are how its lines were split, to find the top line again.
-  void ReloadDocument(TLineBreaks OldBreaks, TNulBytes OldNul);
-  // How LoadFromFile turns the file's bytes into lines for the encoding set;
-  // records the document's encoding.
-  TTextConverter DocumentConverter();
+  // Re-reads the loaded file as the mode and encoding now say, each view of
+  // the document keeping its top line.
+  void ReloadDocument();
+  // How the document is read in this view's mode and encoding.
+  TReading DocumentReading() const;
+  // Listens to the document's announcements.
+  void ConnectDocument();
+  // The document's lines were replaced: shown from the top, or (Reread) from
+  // the line that holds the old top line's first byte.
+  void DocumentReset(bool Reread);
+  // The document is about to grow at its end / grew from document line First.
+  void DocumentGrowing();
+  void DocumentGrew(int First, bool Appended);
+  // Another view changed the lines through its Lines(): lay out again.
+  void DocumentEdited();
+  // A background search holds the document's lines still while it runs.
+  void EndSearchJob();
   void DrawBackground(HDC DC, TRect Rect);
   void InsertPageMarkers();
   void RemovePageMarkers();
+  // Takes the lines that look like page markers out of the document.
+  void RemoveMarkerLikeLines();
   // False when the lines surely hold no line that looks like a page marker.
   bool MayHoldMarkerLikeLines();
   // Adds document line Line at the end, with the marker of a page it starts.
@@ -493,8 +516,6 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void FinishSearch(const TTextHit& Hit);
   // Emits SearchProgress when the search under way has gone on by a percent.
   void ReportSearchProgress();
-  // Takes in the lines a background load indexed while a search read the list.
-  void TakeDeferredLoad();
   // Stops the match count's worker before the lines grow; returns whether
   // the count is to be made again over the grown lines (RecountMatches).
   bool PauseMatchCount();
@@ -545,15 +566,15 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
 
   TEscapeMode FEscapeMode = emClassic;
   TTextEncoding FEncoding = teCp1251;
-  TDetectedEncoding FDocumentEncoding = deCp1251;
   TLineStateIndex FLineStates;
   TCellRow FRowBuffer;
-  // The file the document was loaded from, re-read when the mode changes; empty
-  // once the lines come from elsewhere.
-  std::string FFileName;
-  std::uint64_t FFileContentVersion = 0;
-  TNulCut FHiddenAfterNul;               // of the last load
-  bool FHiddenAfterNulPending = false;   // a background index has yet to find it
+  // The lines shown: the document's, under this view's page markers.
+  std::shared_ptr<TDocument> FDocument;
+  bool FOwnEdit = false;  // this view is changing the document through its Lines()
+  // Taken as the document starts to grow, used once it has grown.
+  bool FRecountAfterGrowth = false;
+  bool FAtEndBeforeGrowth = false;
+  std::uint64_t FVersionBeforeGrowth = 0;
   std::uint64_t FMarkerFreeVersion = 0;  // lines known to hold no marker-like line
   TColor FBackdropColour = 0;
   std::int64_t FBackdropKey = -1;
@@ -587,8 +608,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // cancel moves the generation on, so that late reports of an old one are dropped.
   std::unique_ptr<chromapane::TSearchJob> FSearchJob;
   std::uint64_t FSearchGeneration = 0;
-  // FollowLoad found new lines while a search read the list: they wait for its end.
-  bool FLoadDeferred = false;
+  bool FHoldingLines = false;  // the search holds the document's lines
 
  private:
   // Wheel movement short of a whole notch, per axis (SB_HORZ, SB_VERT).

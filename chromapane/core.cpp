@@ -23,17 +23,18 @@ int IntMin(int A, int B) {
 }
 
 namespace testhooks {
-std::unique_ptr<TStringList> (*CreateLineList)() = [] {
-  return std::make_unique<TStringList>();
-};
+std::unique_ptr<TStringList> (*CreateLineList)() = [] { return std::make_unique<TStringList>(); };
 }  // namespace testhooks
 
 TChromapane::TChromapane(QWidget* Owner) : TCustomControl(Owner) {
   try {
     FLines = testhooks::CreateLineList();
+    FDocument = std::make_shared<TDocument>();
+    FLines->ShowLinesOf(FDocument->SharedLines());
     // Loading notes whether the text holds marker-like lines, so that taking
     // the markers away needs no look through a large file.
     FLines->NotePhrase(PageMarkerPrefix);
+    ConnectDocument();
   } catch (...) {
     ReportError(TErrorArea::Construction, "Can`t create List for text lines", MB_OK,
                 CurrentExceptionText());
@@ -59,7 +60,8 @@ TChromapane::TChromapane(QWidget* Owner) : TCustomControl(Owner) {
 TChromapane::~TChromapane() {
   // The count's and the search's workers read the lines: they stop before they go.
   FCounter.Cancel();
-  FSearchJob.reset();
+  EndSearchJob();
+  if (FDocument) disconnect(FDocument.get(), nullptr, this, nullptr);
   if (FFont) FFont->OnChange = nullptr;
 }
 
@@ -108,8 +110,11 @@ void TChromapane::SetScrollBars(TScrollStyle Value) {
 
 void TChromapane::SetLines(TStringList* Value) {
   if (!Constructed()) return;
-  DocumentChanging();
+  FDocument->BeginEdit();
   if (Value) FLines->Assign(*Value);
+  FOwnEdit = true;
+  FDocument->EndEdit();
+  FOwnEdit = false;
   ReapplyPageMarkers();
   Repaint();
 }

@@ -2,13 +2,11 @@
 // Loading a document from a text file, and re-reading it when the mode changes.
 #include "chromapane.h"
 #include "mappedtext.h"
+#include "testhooks.h"
 
 namespace chromapane {
 
 namespace {
-// Automatic detection reads this much of a file.
-constexpr std::size_t kDetectionBytes = 4 << 20;
-
 // Terminal mode keeps a lone CR inside its line, where it returns to column 0.
 TLineBreaks LineBreaksOf(TEscapeMode Mode) {
   return Mode == emTerminal ? lbLfOnly : lbCrOrLf;
@@ -19,107 +17,154 @@ TNulBytes NulBytesOf(TEscapeMode Mode, TTextEncoding Encoding) {
   return Mode == emClassic && Encoding == teCp1251 ? nbEndText : nbKeep;
 }
 
+TReading ReadingOf(TEscapeMode Mode, TTextEncoding Encoding) {
+  return {LineBreaksOf(Mode), NulBytesOf(Mode, Encoding), Encoding};
+}
+
+TReading TChromapane::DocumentReading() const {
+  return ReadingOf(FEscapeMode, FEncoding);
+}
+
+namespace testhooks {
+std::shared_ptr<TMappedText> BeginLoadIndexedByCaller(TChromapane& View,
+                                                      const std::string& FileName) {
+  std::string Cause;
+  return View.Document()->Open(FileName, ReadingOf(View.EscapeMode(), View.Encoding()), Cause,
+                               TDocument::ixCaller);
+}
+}  // namespace testhooks
+
+TDetectedEncoding TChromapane::DocumentEncoding() const {
+  return FDocument ? FDocument->DetectedEncoding() : deCp1251;
+}
+
 TNulCut TChromapane::HiddenAfterNul() const {
-  return FLines && FLines->ContentVersion() == FFileContentVersion ? FHiddenAfterNul : TNulCut{};
+  return FDocument ? FDocument->HiddenAfterNul() : TNulCut{};
 }
 
 void TChromapane::ReportHiddenBytes() {
-  FHiddenAfterNulPending = false;
-  FHiddenAfterNul = FLines->NulCut();
-  if (FHiddenAfterNul.HidesBytes())
-    ReportWarning(TErrorArea::Loading, HiddenAfterNulMessage(FHiddenAfterNul));
+  const TNulCut Cut = FDocument->HiddenAfterNul();
+  if (Cut.HidesBytes()) ReportWarning(TErrorArea::Loading, HiddenAfterNulMessage(Cut));
 }
 
-TTextConverter TChromapane::DocumentConverter() {
-  FDocumentEncoding = FEncoding == teUtf8 ? deUtf8 : deCp1251;
-  if (FEncoding == teCp1251) return {};  // the bytes as they are, a mark included
-  return [this](std::string_view Bytes, std::size_t& Skip) -> std::optional<std::string> {
-    const TDetection Found = DetectEncoding(Bytes.substr(0, kDetectionBytes));
-    if (FEncoding == teUtf8) {
-      if (Found.Encoding == deUtf8) Skip = Found.BomLength;
-      return std::nullopt;
-    }
-    FDocumentEncoding = Found.Encoding;
-    Skip = Found.BomLength;
-    if (Found.Encoding != deUtf16Le && Found.Encoding != deUtf16Be) return std::nullopt;
-    return Utf16ToUtf8(Bytes.substr(Skip), Found.Encoding == deUtf16Be);
-  };
+void TChromapane::SetDocument(std::shared_ptr<TDocument> Value) {
+  if (!Constructed()) return;
+  if (!Value) Value = std::make_shared<TDocument>();
+  if (Value == FDocument) return;
+  DocumentChanging();
+  if (FDocument) disconnect(FDocument.get(), nullptr, this, nullptr);
+  FDocument = std::move(Value);
+  FLines->ShowLinesOf(FDocument->SharedLines());
+  // Loading notes whether the text holds marker-like lines, so that taking
+  // the markers away needs no look through a large file.
+  FLines->NotePhrase(PageMarkerPrefix);
+  ConnectDocument();
+  FMaxLineLength = MeasureLongestLine();
+  // This view's markers are its own rows: the document's lines stay as they are.
+  if (FShowPages)
+    InsertPageMarkers();
+  else
+    ShowFromTopLeft();
+}
+
+void TChromapane::ConnectDocument() {
+  TDocument* Document = FDocument.get();
+  connect(Document, &TDocument::Changing, this, &TChromapane::DocumentChanging);
+  connect(Document, &TDocument::Reset, this, [this] { DocumentReset(false); });
+  connect(Document, &TDocument::Reread, this, [this] { DocumentReset(true); });
+  connect(Document, &TDocument::Growing, this, &TChromapane::DocumentGrowing);
+  connect(Document, &TDocument::LinesAdded, this, &TChromapane::DocumentGrew);
+  connect(Document, &TDocument::Edited, this, &TChromapane::DocumentEdited);
+  connect(Document, &TDocument::NulCutKnown, this, &TChromapane::ReportHiddenBytes);
 }
 
 void TChromapane::LoadFromFile(const std::string& FileName) {
   if (!Constructed()) return;
-  DocumentChanging();
-  FLines->Clear();
-  FFileName.clear();
-  FHiddenAfterNul = {};  // until the new text is read: the layout's signals must not tell the old
-  try {
-    FLines->LoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter(),
-                         NulBytesOf(FEscapeMode, FEncoding));
-    FFileName = FileName;
-  } catch (...) {
-    ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
-                CurrentExceptionText());
+  std::string Cause;
+  if (!FDocument->Load(FileName, DocumentReading(), Cause))
+    ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR, Cause);
+}
+
+bool TChromapane::BeginLoadFromFile(const std::string& FileName) {
+  // Terminal mode measures every line in cells at load: it loads at once.
+  if (!Constructed() || FEscapeMode == emTerminal) {
+    LoadFromFile(FileName);
+    return false;
   }
-  FinishLoad();
-  ReportHiddenBytes();
+  std::string Cause;
+  const bool Background = FDocument->BeginLoad(FileName, DocumentReading(), Cause);
+  if (!Cause.empty())
+    ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR, Cause);
+  return Background;
+}
+
+bool TChromapane::FollowLoad() {
+  return Constructed() && FDocument->FollowIndex();
+}
+
+void TChromapane::DocumentReset(bool Reread) {
+  const int OldTop = FShowPages ? std::max(0, DocumentLineOfRow(FTopLine)) : FTopLine;
+  // New lines come without markers, which are measured and placed afresh.
+  FLines->ShowPageMarkers(0, nullptr);
+  if (!Reread) {
+    FinishLoad();
+    return;
+  }
+  const int NewTop = FDocument->LineAfterReread(OldTop);
+  const int KeepColumn = FLeftCol;
+  FMaxLineLength = MeasureLongestLine();
+  ReapplyPageMarkers();
+  UpdateLayout();
+  ScrollTo(KeepColumn, FShowPages ? RowOfDocumentLine(NewTop) : NewTop);
 }
 
 void TChromapane::FinishLoad() {
   FMaxLineLength = MeasureLongestLine();
   ReapplyPageMarkers();
-  FFileContentVersion = FLines->ContentVersion();
   ShowFromTopLeft();
 }
 
-std::shared_ptr<TMappedText> TChromapane::BeginLoadFromFile(const std::string& FileName) {
-  // Terminal mode measures every line in cells at load: it loads at once.
-  if (!Constructed() || FEscapeMode == emTerminal) {
-    LoadFromFile(FileName);
-    return nullptr;
-  }
-  DocumentChanging();
-  FLines->Clear();
-  FFileName.clear();
-  FHiddenAfterNul = {};
-  std::shared_ptr<TMappedText> Mapped;
-  try {
-    Mapped = FLines->BeginLoadFromFile(FileName, LineBreaksOf(FEscapeMode), DocumentConverter(),
-                                       NulBytesOf(FEscapeMode, FEncoding));
-    FFileName = FileName;
-  } catch (...) {
-    ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
-                CurrentExceptionText());
-  }
-  FinishLoad();
-  // A mapped file's NUL is found by its index: FollowLoad tells once it is complete.
-  FHiddenAfterNulPending = Mapped != nullptr;
-  if (!Mapped) ReportHiddenBytes();
-  return Mapped;
+void TChromapane::DocumentGrowing() {
+  // The workers read the lines about to grow; a count is made again over them.
+  CancelSearch();
+  FRecountAfterGrowth = PauseMatchCount();
+  FAtEndBeforeGrowth = AtEnd();
+  FVersionBeforeGrowth = FLines->ContentVersion();
 }
 
-bool TChromapane::FollowLoad() {
-  if (!Constructed()) return false;
-  if (FHiddenAfterNulPending && !FLines->Indexing()) ReportHiddenBytes();
-  // A search's worker reads the list: the new lines wait for its end.
-  if (Searching()) {
-    FLoadDeferred = true;
-    return false;
+void TChromapane::DocumentGrew(int First, bool Appended) {
+  // The first row that changed: with markers shown by arithmetic, the row of
+  // document line First (a marker row before it is one that was already there).
+  const int FirstRow =
+      std::min(FLines->Count(), FLines->PageMarkerSpacing() ? RowOfDocumentLine(First) : First);
+  if (FEscapeMode == emTerminal) {
+    const int Widest =
+        FLineStates.IndexChangedTail(*FLines, FVersionBeforeGrowth, FirstRow, TerminalOptions());
+    FMaxLineLength = Widest < 0 ? MeasureLongestLine() : std::max(FMaxLineLength, Widest);
+  } else if (!Appended) {
+    FMaxLineLength = MeasureLongestLine();
+  } else {
+    for (int Index = FirstRow; Index < FLines->Count(); ++Index)
+      FMaxLineLength = std::max<int>(
+          FMaxLineLength, int(std::min<std::size_t>(FLines->Strings(Index).size(), INT32_MAX)));
   }
-  if (!FLines->IndexGrew()) return false;
-  const bool FromFile = FLines->ContentVersion() == FFileContentVersion;
-  const bool Recount = PauseMatchCount();  // its worker reads the count of lines
-  FLines->FollowIndex();
-  if (FromFile) FFileContentVersion = FLines->ContentVersion();
+  UpdateLayout();
+  // A view that showed the end of a followed document goes on showing it.
+  if (Appended && FAtEndBeforeGrowth) ScrollTo(FLeftCol, FMaxTopLine);
+  Repaint();
+  RecountMatches(FRecountAfterGrowth);
+}
+
+void TChromapane::DocumentEdited() {
+  if (FOwnEdit) return;  // the view that edits lays itself out as it always has
   FMaxLineLength = MeasureLongestLine();
   UpdateLayout();
   Repaint();
-  RecountMatches(Recount);
-  return true;
 }
 
 void TChromapane::ReportSourceDamage() {
   ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
-              "the file \"" + FFileName + "\" became shorter while it was read");
+              "the file \"" + FileName() + "\" became shorter while it was read");
 }
 
 int TChromapane::MeasureLongestLine() {
@@ -157,64 +202,36 @@ int TChromapane::MeasureLongestLine() {
 }
 
 void TChromapane::ReloadForMode() {
-  const TEscapeMode OldMode = FEscapeMode == emTerminal ? emClassic : emTerminal;
-  ReloadDocument(LineBreaksOf(OldMode), NulBytesOf(OldMode, FEncoding));
+  ReloadDocument();
 }
 
 void TChromapane::SetEncoding(TTextEncoding Value) {
   if (Value == FEncoding) return;
-  const TNulBytes OldNul = NulBytesOf(FEscapeMode, FEncoding);
   FEncoding = Value;
-  ReloadDocument(LineBreaksOf(FEscapeMode), OldNul);
+  ReloadDocument();
   Repaint();
 }
 
 void TChromapane::ReloadFile() {
-  if (!Constructed() || FFileName.empty()) return;
-  ReloadDocument(LineBreaksOf(FEscapeMode), NulBytesOf(FEscapeMode, FEncoding));
+  if (!Constructed() || FDocument->FileName().empty()) return;
+  ReloadDocument();
   Repaint();
 }
 
-void TChromapane::ReloadDocument(TLineBreaks OldBreaks, TNulBytes OldNul) {
+void TChromapane::ReloadDocument() {
   if (!Constructed()) return;
   DocumentChanging();
-  const bool Loaded = !FFileName.empty() && FLines->ContentVersion() == FFileContentVersion;
-  if (!Loaded) {
+  if (!FDocument->LoadedFromFile()) {
     FMaxLineLength = MeasureLongestLine();
     UpdateLayout();
     return;
   }
-  const int TopLine = FShowPages ? std::max(0, DocumentLineOfRow(FTopLine)) : FTopLine;
-  TStringList Fresh;
-  const TNulBytes NewNul = NulBytesOf(FEscapeMode, FEncoding);
-  try {
-    Fresh.LoadFromFile(FFileName, LineBreaksOf(FEscapeMode), DocumentConverter(), NewNul);
-  } catch (...) {
-    // The file went away: the lines stay as they were read.
-    ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
-                CurrentExceptionText());
-    FFileName.clear();
-    FMaxLineLength = MeasureLongestLine();
-    UpdateLayout();
-    return;
-  }
-  // The old top line's first byte, found in the file, names the new top line.
-  const std::string_view Text = Fresh.LoadedText();
-  const TLineBreaks NewBreaks = LineBreaksOf(FEscapeMode);
-  const int NewTop = OldBreaks == NewBreaks && OldNul == NewNul
-                         ? TopLine
-                         : TStringList::LineAtOffset(
-                               Text, TStringList::LineStartOffset(Text, TopLine, OldBreaks, OldNul),
-                               NewBreaks, NewNul);
-  const int KeepColumn = FLeftCol;
-  FHiddenAfterNul = {};
-  FLines->Swap(Fresh);
+  std::string Cause;
+  if (FDocument->ReadAgain(DocumentReading(), Cause)) return;  // every view keeps its top line
+  // The file went away: the lines stay as they were read.
+  ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR, Cause);
   FMaxLineLength = MeasureLongestLine();
-  ReapplyPageMarkers();
-  FFileContentVersion = FLines->ContentVersion();
   UpdateLayout();
-  ScrollTo(KeepColumn, FShowPages ? RowOfDocumentLine(NewTop) : NewTop);
-  ReportHiddenBytes();
 }
 
 }  // namespace chromapane

@@ -43,13 +43,10 @@ void TChromapane::SetShowPages(bool Value) {
   if (Value == FShowPages) return;
   FShowPages = Value;
   if (!Constructed()) return;
-  // A loaded file stays known as the document's source through its markers.
-  const bool FromFile = FLines->ContentVersion() == FFileContentVersion;
   if (Value)
     InsertPageMarkers();
   else
     RemovePageMarkers();
-  if (FromFile) FFileContentVersion = FLines->ContentVersion();
 }
 
 void TChromapane::ReapplyPageMarkers() {
@@ -60,8 +57,9 @@ void TChromapane::ReapplyPageMarkers() {
 
 void TChromapane::InsertPageMarkers() {
   DocumentChanging();
-  // The markers are shown by the list itself, placed by arithmetic: nothing
-  // is copied, however long the document.
+  // The markers are shown by the view's list over the document's lines, placed
+  // by arithmetic: nothing is copied, however long the document, and other
+  // views of the document do not show them.
   if (FLines->PageMarkerSpacing() == 0) {
     FLines->ShowPageMarkers(kLinesPerMarkedPage, PageMarker);
     ShowFromTopLeft();
@@ -114,6 +112,18 @@ void TChromapane::RemovePageMarkers() {
     ShowFromTopLeft();
     return;
   }
+  // A loaded file stays known as the document's source: reading it again
+  // brings such lines back.
+  const bool FromFile = FDocument->LoadedFromFile();
+  FDocument->BeginEdit();
+  RemoveMarkerLikeLines();
+  FOwnEdit = true;
+  FDocument->EndEdit(FromFile);
+  FOwnEdit = false;
+  ShowFromTopLeft();
+}
+
+void TChromapane::RemoveMarkerLikeLines() {
   const int Lines = FLines->Count();
   bool Failed = false;
   std::string Cause;
@@ -140,14 +150,17 @@ void TChromapane::RemovePageMarkers() {
     Cause = CurrentExceptionText();
   }
   if (Failed) ReportError(TErrorArea::PageMarkers, "Can`t remove page marker !", MB_OK, Cause);
-  ShowFromTopLeft();
 }
 
 void TChromapane::AddDocumentLine(std::string_view Line) {
-  // Counted while the markers are in step with the lines.
+  // Markers shown by arithmetic follow the document's lines by themselves.
+  if (!FShowPages || FLines->PageMarkerSpacing()) {
+    FDocument->Lines()->Add(Line);
+    return;
+  }
+  // Markers stored as lines: counted while they are in step with the lines.
   const int Lines = DocumentLineCount() + 1;
   FLines->Add(Line);
-  if (!FShowPages) return;
   // Every page's marker stands before it, so a full page is followed at once
   // by the marker of the next, as InsertPageMarkers lays them out.
   if (Lines % kLinesPerMarkedPage == 0) FLines->Add(PageMarker(Lines / kLinesPerMarkedPage + 1));
@@ -156,8 +169,8 @@ void TChromapane::AddDocumentLine(std::string_view Line) {
 void TChromapane::DeleteLastDocumentLine() {
   const int Lines = DocumentLineCount();
   if (Lines == 0) return;
-  if (!FShowPages) {
-    FLines->Delete(Lines - 1);
+  if (!FShowPages || FLines->PageMarkerSpacing()) {
+    FDocument->Lines()->Delete(FDocument->LineCount() - 1);
     return;
   }
   const bool EndsWithMarker = Lines % kLinesPerMarkedPage == 0;

@@ -43,7 +43,10 @@ void TChromapane::BeginSearchText(const std::string& Text, bool Down, int StartL
     return;
   }
   // The worker reads the line list, which every change of the document keeps
-  // unchanged until the worker has stopped (the destructor too).
+  // unchanged until the worker has stopped (the destructor too); lines a
+  // background index finds meanwhile wait.
+  FDocument->HoldLines();
+  FHoldingLines = true;
   try {
     Job.Worker = std::thread([this, Text, Down, StartLine, Generation, &Control = Job.Control] {
       if (const auto Hook = testhooks::SearchWorkerStarts.load()) Hook(Control);
@@ -85,13 +88,20 @@ void TChromapane::CancelSearch() {
   ++FSearchGeneration;
   FSearchJob.reset();
   emit SearchCancelled();
-  TakeDeferredLoad();
+  EndSearchJob();
+}
+
+void TChromapane::EndSearchJob() {
+  FSearchJob.reset();
+  if (!FHoldingLines) return;
+  FHoldingLines = false;
+  // Lines the index found meanwhile come in now.
+  FDocument->ReleaseLines();
 }
 
 void TChromapane::FinishSearch(const TTextHit& Hit) {
   const int Column = FSearchJob->Column;
-  FSearchJob.reset();  // the worker has sent its hit: it is ending, and is waited for
-  TakeDeferredLoad();
+  EndSearchJob();  // the worker has sent its hit: it is ending, and is waited for
   if (Constructed() && FLines->TakeSourceDamageReport()) ReportSourceDamage();
   if (Hit.Line >= 0) ShowTextHit(Hit, Column);
   emit SearchFinished(Hit.Line >= 0, Hit.Line);
@@ -103,12 +113,6 @@ void TChromapane::ReportSearchProgress() {
   if (Percent == FSearchJob->LastPercent) return;
   FSearchJob->LastPercent = Percent;
   emit SearchProgress(Percent);
-}
-
-void TChromapane::TakeDeferredLoad() {
-  if (!FLoadDeferred) return;
-  FLoadDeferred = false;
-  FollowLoad();
 }
 
 }  // namespace chromapane

@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "stringlist.h"
 
 namespace chromapane {
 struct TSearchControl;
+class TChromapane;
+class TMappedText;
 }
 
 namespace chromapane::testhooks {
@@ -23,5 +26,11 @@ extern std::atomic<void (*)(const TSearchControl& Control)> SearchWorkerStarts;
 // At most this many lines in one slice of a copy (0: no limit but the
 // slice's time), so a test sees a copy span several slices on any machine.
 extern int CopySliceLines;
+
+// Loads FileName into View's document as BeginLoadFromFile does, but leaves
+// the indexing to the caller (TMappedText::Index, then View.FollowLoad()):
+// returns the mapping to index, or null when the file was read whole.
+std::shared_ptr<TMappedText> BeginLoadIndexedByCaller(TChromapane& View,
+                                                      const std::string& FileName);
 
 }  // namespace chromapane::testhooks

@@ -7,13 +7,9 @@
 #include <QShortcut>
 #include <QStatusBar>
 
-#include "mappedtext.h"
-
 namespace chromapane {
 
 namespace {
-// Both cores: the worker and one helper of its own.
-constexpr int kIndexThreads = 2;
 constexpr int kProgressWidth = 160;
 }  // namespace
 
@@ -27,10 +23,7 @@ QProgressBar* AddStatusProgressBar(QMainWindow* Window, int Steps) {
 }
 
 TAsyncLoad::TAsyncLoad(TChromapane* View, QMainWindow* Window)
-    : QObject(Window), FView(View), FWindow(Window) {
-  FTimer.setInterval(kFollowIntervalMs);
-  connect(&FTimer, &QTimer::timeout, this, &TAsyncLoad::Follow);
-}
+    : QObject(Window), FView(View), FWindow(Window) {}
 
 TAsyncLoad::~TAsyncLoad() {
   Stop();
@@ -45,14 +38,21 @@ void TAsyncLoad::Open(const std::string& FileName, int TopLine) {
     KeepTopLine(true);
     return;
   }
-  FMapped = FView->BeginLoadFromFile(FileName);
-  KeepTopLine(!FMapped);
-  if (!FMapped) return;
-  FCancel = false;
-  // The worker touches only the mapping; the view follows it on this thread.
-  FWorker = std::thread([Mapped = FMapped, this] { Mapped->Index(kIndexThreads, &FCancel); });
+  FRunning = FView->BeginLoadFromFile(FileName);
+  KeepTopLine(!FRunning);
+  if (!FRunning) return;
+  // The view's document may be replaced later: listen to this one only while it loads.
+  TDocument* Document = FView->Document().get();
+  connect(Document, &TDocument::LoadProgress, this, [this](int Permille) {
+    if (FProgress) FProgress->setValue(Permille);
+  });
+  connect(Document, &TDocument::LinesAdded, this, [this] { KeepTopLine(false); });
+  connect(Document, &TDocument::LoadFinished, this, [this] {
+    Ended();
+    emit Finished();
+  });
+  connect(Document, &TDocument::LoadCancelled, this, &TAsyncLoad::Ended);
   ShowProgress();
-  FTimer.start();
 }
 
 void TAsyncLoad::ShowProgress() {
@@ -64,19 +64,6 @@ void TAsyncLoad::ShowProgress() {
   FProgress->setValue(0);
   FProgress->show();
   FEscape->setEnabled(true);
-}
-
-void TAsyncLoad::Follow() {
-  if (!FMapped) return;
-  const double Done =
-      FMapped->FileSize() ? double(FMapped->IndexedBytes()) / double(FMapped->FileSize()) : 1;
-  FProgress->setValue(int(Done * kProgressSteps));
-  const bool Complete = FMapped->Complete();
-  FView->FollowLoad();
-  KeepTopLine(Complete);
-  if (!Complete) return;
-  Stop();
-  emit Finished();
 }
 
 void TAsyncLoad::KeepTopLine(bool Final) {
@@ -92,14 +79,17 @@ void TAsyncLoad::Cancel() {
 }
 
 void TAsyncLoad::Stop() {
-  FTimer.stop();
-  FCancel = true;
-  if (FWorker.joinable()) {
-    FWorker.join();
-    FView->FollowLoad();
-    KeepTopLine(true);
-  }
-  FMapped.reset();
+  if (!FRunning) return;
+  // Cancelling reports LoadCancelled, which ends this load here.
+  if (const auto& Document = FView->Document()) Document->CancelLoad();
+  Ended();
+}
+
+void TAsyncLoad::Ended() {
+  if (!FRunning) return;
+  FRunning = false;
+  if (const auto& Document = FView->Document()) disconnect(Document.get(), nullptr, this, nullptr);
+  KeepTopLine(true);
   if (FProgress) FProgress->hide();
   if (FEscape) FEscape->setEnabled(false);
 }

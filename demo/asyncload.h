@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The viewer's background load of large files: the view shows the first
-// screen as soon as its lines are indexed, the rest is indexed on a worker
-// thread with its progress in the window's status bar, and Escape stops it
-// (what is indexed stays).
+// The viewer's side of a background load of a large file: the document indexes
+// it on a worker thread and the view shows the first screen at once; here its
+// progress shows in the window's status bar, Escape stops it (what is indexed
+// stays), and a reload's top line is brought back as soon as it is indexed.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QProgressBar>
 #include <QShortcut>
-#include <QTimer>
-#include <atomic>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "chromapane.h"
 
@@ -42,7 +38,7 @@ class TAsyncLoad : public QObject {
   // Stops the indexing; the lines indexed so far stay.
   void Cancel();
   // True while a file is being indexed.
-  bool Running() const { return FWorker.joinable(); }
+  bool Running() const { return FRunning; }
   // The progress bar in the status bar, made with the first background load.
   QProgressBar* Progress() const { return FProgress; }
 
@@ -51,11 +47,11 @@ class TAsyncLoad : public QObject {
   void Finished();
 
  private:
-  static constexpr int kFollowIntervalMs = 50;
+  // The document reports its progress in thousandths.
   static constexpr int kProgressSteps = 1000;
 
-  void Follow();
   void Stop();
+  void Ended();
   void ShowProgress();
   void KeepTopLine(bool Final);
 
@@ -64,11 +60,8 @@ class TAsyncLoad : public QObject {
   // Children of the window, which may delete them before this object.
   QPointer<QProgressBar> FProgress;
   QPointer<QShortcut> FEscape;
-  QTimer FTimer;
-  std::shared_ptr<TMappedText> FMapped;
   int FTopLine = 0;  // still to be brought to the top; 0 when none
-  std::atomic<bool> FCancel{false};
-  std::thread FWorker;
+  bool FRunning = false;
 };
 
 }  // namespace chromapane

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 #include <climits>
+#include <new>
 #include <utility>
 
 #include "mappedtext.h"
@@ -142,6 +142,7 @@ std::string_view TStringList::Strings(int Index) const {
 }
 
 std::string_view TStringList::BaseString(int Index) const {
+  if (FSource) return FSource->Strings(Index);
   if (FMapped) return FMapped->Line(std::size_t(Index));
   const LineRef& Line = FLines[std::size_t(Index)];
   return {Line.Data, Line.Length};
@@ -155,13 +156,18 @@ std::string_view TStringList::MarkerText(int Page) const {
 }
 
 void TStringList::Materialise() {
+  if (FSource) {
+    StoreMarkersInSource();
+    return;
+  }
   if (!Virtual()) return;
   const int Rows = Count();
   decltype(FLines) Lines;
   Lines.reserve(std::size_t(Rows));
   for (int Row = 0; Row < Rows; ++Row) {
     const std::string_view Line = Strings(Row);
-    Lines.push_back(IsMarkerRow(Row) ? Store(Line) : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
+    Lines.push_back(IsMarkerRow(Row) ? Store(Line)
+                                     : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
   }
   if (FMapped) FKeepMapped.push_back(FMapped);
   FNulCut = NulCut();
@@ -173,9 +179,33 @@ void TStringList::Materialise() {
   BlocksChanged();
 }
 
+void TStringList::StoreMarkersInSource() {
+  if (!FSource || FMarkerSpacing == 0) return;
+  TStringList Rows;
+  Rows.AddLinesFrom(*this, 0, Count());
+  Rows.FNulCut = FSource->NulCut();
+  FSource->Swap(Rows);
+  FMarkerSpacing = 0;
+  FMarkerTexts.clear();
+}
+
+void TStringList::ShowLinesOf(std::shared_ptr<TStringList> Source) {
+  TStringList Empty;
+  Swap(Empty);
+  FSource = std::move(Source);
+  FMarkerSpacing = 0;
+  FMarkerTexts.clear();
+}
+
 void TStringList::ShowPageMarkers(int Spacing, std::string (*Marker)(int Page)) {
   if (Spacing == FMarkerSpacing) return;
   FMarkerTexts.clear();
+  if (FSource) {
+    // The version follows from the source's and the markers' presence.
+    FMarkerSpacing = std::max(Spacing, 0);
+    FMakeMarker = Marker;
+    return;
+  }
   if (FMarkerSpacing == 0) {
     FUnmarkedVersion = FContentVersion;
     ContentChanged();
@@ -210,6 +240,7 @@ void TStringList::Insert(int Index, std::string_view S) {
   if (Index < 0 || Index > Count())
     throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
   Materialise();
+  if (FSource) return FSource->Insert(Index, S);
   // Room for the new line is made before its text is stored, so a failure
   // leaves the list as it was; growing by doubling keeps a run of Adds linear.
   if (FLines.size() == FLines.capacity())
@@ -222,11 +253,17 @@ void TStringList::Insert(int Index, std::string_view S) {
 void TStringList::Delete(int Index) {
   CheckIndex(Index);
   Materialise();
+  if (FSource) return FSource->Delete(Index);
   FLines.erase(FLines.begin() + Index);
   ContentChanged();
 }
 
 void TStringList::Clear() {
+  if (FSource) {
+    FMarkerSpacing = 0;
+    FMarkerTexts.clear();
+    return FSource->Clear();
+  }
   decltype(FLines)().swap(FLines);
   FBlocks.clear();
   FAppendBlock = nullptr;
@@ -240,7 +277,8 @@ void TStringList::Clear() {
   ContentChanged();
 }
 
-void TStringList::ShareBlocksOf(const TStringList& Source) {
+void TStringList::ShareBlocksOf(const TStringList& Shown) {
+  const TStringList& Source = Shown.Storage();
   if (FSharedSource == &Source && FSharedSourceVersion == Source.FBlocksVersion) return;
   const std::size_t Before = FBlocks.size();
   for (const auto& Block : Source.FBlocks) {
@@ -260,16 +298,33 @@ void TStringList::ShareBlocksOf(const TStringList& Source) {
 }
 
 void TStringList::Assign(const TStringList& Source) {
-  if (&Source == this) return;
+  if (&Source == this || (FSource && &Source == FSource.get())) return;
+  if (FSource) {
+    FMarkerSpacing = 0;
+    FMarkerTexts.clear();
+    return FSource->Assign(Source);
+  }
+  // A list showing another's lines is copied as those lines under its markers.
+  const TStringList& Stored = Source.Storage();
   TStringList Copy;
-  Copy.FLines = Source.FLines;
-  Copy.FBlocks = Source.FBlocks;
-  Copy.FMapped = Source.FMapped;
-  Copy.FMappedCount = Source.FMappedCount;
-  Copy.FKeepMapped = Source.FKeepMapped;
-  Copy.FMarkerSpacing = Source.FMarkerSpacing;
-  Copy.FUnmarkedVersion = Source.FUnmarkedVersion;
-  Copy.FMakeMarker = Source.FMakeMarker;
+  Copy.FLines = Stored.FLines;
+  Copy.FBlocks = Stored.FBlocks;
+  Copy.FMapped = Stored.FMapped;
+  Copy.FMappedCount = Stored.FMappedCount;
+  Copy.FKeepMapped = Stored.FKeepMapped;
+  Copy.FMarkerSpacing = Stored.FMarkerSpacing;
+  Copy.FUnmarkedVersion = Stored.FUnmarkedVersion;
+  Copy.FMakeMarker = Stored.FMakeMarker;
+  if (&Stored != &Source && Source.FMarkerSpacing) {
+    if (Copy.FMarkerSpacing) {
+      // Markers over markers cannot be shown by arithmetic: store the rows.
+      Copy.Clear();
+      Copy.AddLinesFrom(Source, 0, Source.Count());
+    } else {
+      Copy.FMarkerSpacing = Source.FMarkerSpacing;
+      Copy.FMakeMarker = Source.FMakeMarker;
+    }
+  }
   Swap(Copy);
 }
 
@@ -278,6 +333,7 @@ void TStringList::AddLinesFrom(const TStringList& Source, int First, int Count) 
   Source.CheckIndex(First);
   Source.CheckIndex(First + Count - 1);
   Materialise();
+  if (FSource) return FSource->AddLinesFrom(Source, First, Count);
   if (&Source != this) ShareBlocksOf(Source);
   if (!Source.Virtual()) {
     FLines.insert(FLines.end(), Source.FLines.begin() + First,
@@ -285,8 +341,9 @@ void TStringList::AddLinesFrom(const TStringList& Source, int First, int Count) 
   } else {
     for (int Row = First; Row < First + Count; ++Row) {
       const std::string_view Line = Source.Strings(Row);
-      FLines.push_back(Source.IsMarkerRow(Row) ? Store(Line)
-                                               : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
+      FLines.push_back(Source.IsMarkerRow(Row)
+                           ? Store(Line)
+                           : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
     }
   }
   ContentChanged();
@@ -294,10 +351,19 @@ void TStringList::AddLinesFrom(const TStringList& Source, int First, int Count) 
 
 void TStringList::Reserve(int Capacity) {
   Materialise();
+  if (FSource) return FSource->Reserve(Capacity);
   if (Capacity > 0) FLines.reserve(std::size_t(Capacity));
 }
 
 void TStringList::Swap(TStringList& Other) noexcept {
+  if (FSource && !Other.FSource) {
+    // Whole lines are exchanged with the list shown: a text swapped in
+    // replaces its lines, markers included.
+    FMarkerSpacing = 0;
+    FMarkerTexts.clear();
+    return FSource->Swap(Other);
+  }
+  FSource.swap(Other.FSource);
   FLines.swap(Other.FLines);
   FBlocks.swap(Other.FBlocks);
   std::swap(FAppendBlock, Other.FAppendBlock);
@@ -336,11 +402,13 @@ void TStringList::AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, 
 }
 
 std::string_view TStringList::LoadedText() const {
+  if (FSource) return FMarkerSpacing ? std::string_view() : FSource->LoadedText();
   if (FLoadedVersion != FContentVersion) return {};
   return FMapped ? FMapped->Text() : FLoadedText;
 }
 
 bool TStringList::LoadedTextLacks(std::string_view Phrase) const {
+  if (FSource) return !FMarkerSpacing && FSource->LoadedTextLacks(Phrase);
   if (FLoadedVersion != FContentVersion) return false;
   if (FMapped && !FNotedPhrase.empty() && Phrase == FNotedPhrase) return !FMapped->MayHold(Phrase);
   const std::string_view Text = LoadedText();
@@ -363,6 +431,7 @@ int TStringList::IndexedCount() const {
 }
 
 bool TStringList::FollowIndex() {
+  if (FSource) return FSource->FollowIndex();
   if (!FMapped) return false;
   const int Lines = IndexedCount();
   if (Lines == FMappedCount) return false;
@@ -379,18 +448,24 @@ bool TStringList::FollowIndex() {
 }
 
 long long TStringList::KnownLongestLine() const {
-  if (!FMapped) return -1;
-  long long Longest = (long long)FMapped->LongestLine();
+  long long Longest = FSource   ? FSource->KnownLongestLine()
+                      : FMapped ? (long long)FMapped->LongestLine()
+                                : -1;
+  if (Longest < 0) return -1;
   // The last marker has the most digits.
-  if (FMarkerSpacing) Longest = std::max(Longest, (long long)Strings(Count() - 1 - (Count() - 1) % (FMarkerSpacing + 1)).size());
+  if (FMarkerSpacing)
+    Longest = std::max(
+        Longest, (long long)Strings(Count() - 1 - (Count() - 1) % (FMarkerSpacing + 1)).size());
   return Longest;
 }
 
 bool TStringList::Indexing() const {
+  if (FSource) return FSource->Indexing();
   return FMapped && !FMapped->Complete();
 }
 
 bool TStringList::TakeSourceDamageReport() {
+  if (FSource) return FSource->TakeSourceDamageReport();
   if (FMapped && FMapped->TakeDamageReport()) return true;
   for (const auto& Mapped : FKeepMapped)
     if (Mapped->TakeDamageReport()) return true;
@@ -426,12 +501,18 @@ int TStringList::LineAtOffset(std::string_view Text, std::size_t Offset, TLineBr
 }
 
 void TStringList::SetText(std::string_view Text, TLineBreaks Breaks, TNulBytes Nul) {
+  if (FSource) {
+    FMarkerSpacing = 0;
+    FMarkerTexts.clear();
+    return FSource->SetText(Text, Breaks, Nul);
+  }
   auto Block = std::make_shared<TextBlock>(Text.size());
   if (!Text.empty()) std::memcpy(Block->Data.get(), Text.data(), Text.size());
   AdoptText(std::move(Block), Text.size(), Breaks, Nul);
 }
 
 TNulCut TStringList::NulCut() const {
+  if (FSource) return FSource->NulCut();
   if (!FMapped) return FNulCut;
   const std::optional<std::size_t> Nul = FMapped->NulOffset();
   if (!Nul) return {};
@@ -440,6 +521,11 @@ TNulCut TStringList::NulCut() const {
 
 void TStringList::LoadFromFile(const std::string& FileName, TLineBreaks Breaks,
                                const TTextConverter& Convert, TNulBytes Nul) {
+  if (FSource) {
+    FMarkerSpacing = 0;
+    FMarkerTexts.clear();
+    return FSource->LoadFromFile(FileName, Breaks, Convert, Nul);
+  }
   std::shared_ptr<chromapane::TMappedText> Mapped = OpenAndRead(FileName, Breaks, Convert, Nul);
   if (!Mapped) return;
   // Both cores: the scan runs at the speed memory delivers the file.
@@ -450,6 +536,11 @@ void TStringList::LoadFromFile(const std::string& FileName, TLineBreaks Breaks,
 
 std::shared_ptr<chromapane::TMappedText> TStringList::BeginLoadFromFile(
     const std::string& FileName, TLineBreaks Breaks, const TTextConverter& Convert, TNulBytes Nul) {
+  if (FSource) {
+    FMarkerSpacing = 0;
+    FMarkerTexts.clear();
+    return FSource->BeginLoadFromFile(FileName, Breaks, Convert, Nul);
+  }
   return OpenAndRead(FileName, Breaks, Convert, Nul);
 }
 

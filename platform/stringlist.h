@@ -63,6 +63,10 @@ struct TNulCut {
 // A large file is read through a mapping instead, its lines found through a
 // compact index; page markers can be shown without being stored. Either view
 // turns into stored references the first time the lines are changed.
+//
+// A list can also show the lines of another list (ShowLinesOf): reads go
+// through to that list as it changes, with page markers of its own, so several
+// views show one document's lines without a copy; changes go to that list.
 class CHROMAPANE_EXPORT TStringList : public TObject {
  public:
   TStringList();
@@ -112,14 +116,22 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
                           TNulBytes Nul = nbEndText);
   // Changes with every change of the lines, to a value no list had before:
   // lets users of the lines keep what they derived from them.
-  std::uint64_t ContentVersion() const { return FContentVersion; }
+  // A list showing another's lines has the version of those lines, marked when
+  // it shows page markers over them: equal lines, equal versions.
+  std::uint64_t ContentVersion() const {
+    if (!FSource) return FContentVersion;
+    return FSource->ContentVersion() | (FMarkerSpacing ? kMarkedVersionBit : 0);
+  }
   // The whole text that LoadFromFile or SetText split, while the lines are
   // still exactly those; empty otherwise.
   std::string_view LoadedText() const;
 
   // Has every later load look out for Phrase, so that LoadedTextLacks(Phrase)
   // answers for a mapped file without reading it again.
-  void NotePhrase(std::string_view Phrase) { FNotedPhrase = Phrase; }
+  void NotePhrase(std::string_view Phrase) {
+    FNotedPhrase = Phrase;
+    if (FSource) FSource->NotePhrase(Phrase);
+  }
   // True when the lines are still those loaded and their text surely does not
   // hold Phrase; false when it does or may.
   bool LoadedTextLacks(std::string_view Phrase) const;
@@ -140,7 +152,9 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // Takes in the lines indexed since the last call; true when Count changed.
   bool FollowIndex();
   // True when FollowIndex has lines to take in.
-  bool IndexGrew() const { return FMapped && IndexedCount() != FMappedCount; }
+  bool IndexGrew() const {
+    return FSource ? FSource->IndexGrew() : FMapped && IndexedCount() != FMappedCount;
+  }
   // True while the lines come from a mapping whose index is still growing.
   bool Indexing() const;
   // The longest line in bytes when the list knows it without reading the
@@ -149,7 +163,9 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // The mapping whose lines the list shows (between page markers when they
   // are shown; no change since loading), or null: lets a search read the
   // file's bytes in bulk instead of line by line.
-  const chromapane::TMappedText* MappedLines() const { return FMapped.get(); }
+  const chromapane::TMappedText* MappedLines() const {
+    return FSource ? FSource->MappedLines() : FMapped.get();
+  }
   // True the first time it is asked after a read found the mapped file cut short.
   bool TakeSourceDamageReport();
 
@@ -158,6 +174,14 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // storing them; 0 stops showing them.
   void ShowPageMarkers(int Spacing, std::string (*Marker)(int Page));
   int PageMarkerSpacing() const { return FMarkerSpacing; }
+
+  // Shows the lines of Source, read through as they change, under this list's
+  // own page markers. A change made through this list is made to Source: page
+  // markers shown become stored lines of Source first, as they become stored
+  // lines of a list of its own. Null makes this an empty list of its own.
+  void ShowLinesOf(std::shared_ptr<TStringList> Source);
+  // The list whose lines this one shows, or null.
+  const std::shared_ptr<TStringList>& LinesShown() const { return FSource; }
   // The text of marker row Row, made afresh and not kept: a search through
   // every marker of a huge document would otherwise keep them all.
   std::string FreshMarkerText(int Row) const { return FMakeMarker(Row / (FMarkerSpacing + 1) + 1); }
@@ -171,12 +195,19 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
 
   void CheckIndex(int Index) const;
   int IndexedCount() const;
-  int BaseCount() const { return FMapped ? FMappedCount : int(FLines.size()); }
+  int BaseCount() const {
+    return FSource ? FSource->Count() : FMapped ? FMappedCount : int(FLines.size());
+  }
   int RowsWithMarkers(int Lines) const { return Lines + Lines / FMarkerSpacing + 1; }
   std::string_view BaseString(int Index) const;
   std::string_view MarkerText(int Page) const;
   bool IsMarkerRow(int Row) const { return FMarkerSpacing && Row % (FMarkerSpacing + 1) == 0; }
-  bool Virtual() const { return FMapped || FMarkerSpacing; }
+  bool Virtual() const { return FMapped || FMarkerSpacing || FSource; }
+  // The list that stores the lines this one shows: the source, or itself.
+  const TStringList& Storage() const { return FSource ? *FSource : *this; }
+  // A list showing another's lines: its page markers become stored lines of
+  // the source, ahead of a change made through it.
+  void StoreMarkersInSource();
   // Turns the mapped and marker views into stored line references.
   void Materialise();
   void AdoptMapped(std::shared_ptr<chromapane::TMappedText> Mapped);
@@ -190,6 +221,9 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   void AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, TLineBreaks Breaks,
                  TNulBytes Nul, std::size_t Skip = 0);
   void ContentChanged();
+  // Content versions count up from 1 and never reach this bit.
+  static constexpr std::uint64_t kMarkedVersionBit = std::uint64_t(1) << 63;
+  std::shared_ptr<TStringList> FSource;  // the lines shown, when another list's
   std::uint64_t FContentVersion = 0;
   std::string_view FLoadedText;
   std::uint64_t FLoadedVersion = 0;
@@ -206,7 +240,7 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   void BlocksChanged();
 
   std::shared_ptr<chromapane::TMappedText> FMapped;  // the lines, while set
-  int FMappedCount = 0;                             // mapped lines taken in
+  int FMappedCount = 0;                              // mapped lines taken in
   // Mappings that stored references point into.
   std::vector<std::shared_ptr<chromapane::TMappedText>> FKeepMapped;
   int FMarkerSpacing = 0;

@@ -14,6 +14,7 @@
 #include "follow.h"
 #include "mappedtext.h"
 #include "testfiles.h"
+#include "testhooks.h"
 #include "testsupport.h"
 
 Q_DECLARE_METATYPE(chromapane::TNulCut)
@@ -24,12 +25,12 @@ constexpr std::size_t kMapEveryFile = 1;
 const char* const kLoadError = "Can`t load document from file !";
 
 // A way of reading documents: the mode and the encoding set.
-struct TReading {
+struct TViewReading {
   const char* Name;
   TEscapeMode Mode;
   TTextEncoding Encoding;
 };
-constexpr TReading kReadings[] = {
+constexpr TViewReading kReadings[] = {
     {"default", emClassic, teCp1251},
     {"classic UTF-8", emClassic, teUtf8},
     {"classic automatic", emClassic, teAutomatic},
@@ -135,7 +136,7 @@ void TestNulBytes::loadsNulBytes() {
   const std::string Path = WriteDocument(text).toStdString();
   const QString Expected = QString::fromStdString(
       HiddenAfterNulMessage(TNulCut{std::size_t(offset), std::size_t(hidden), false}));
-  for (const TReading& Reading : kReadings) {
+  for (const TViewReading& Reading : kReadings) {
     for (const bool Mapped : {false, true}) {
       const QByteArray Where = QByteArray(Reading.Name) + (Mapped ? ", mapped" : ", in memory");
       FView->SetEscapeMode(Reading.Mode);
@@ -209,8 +210,8 @@ void TestNulBytes::warningShowsNoBox() {
 void TestNulBytes::backgroundLoadWarnsOnceIndexed() {
   TStringList::MapFilesFrom = kMapEveryFile;
   QSignalSpy Warnings(FView.get(), &TChromapane::WarningReported);
-  const std::shared_ptr<chromapane::TMappedText> Mapped =
-      FView->BeginLoadFromFile(WriteDocument(Bytes("one\ntwo\0three\n", 14)).toStdString());
+  const std::shared_ptr<chromapane::TMappedText> Mapped = testhooks::BeginLoadIndexedByCaller(
+      *FView, WriteDocument(Bytes("one\ntwo\0three\n", 14)).toStdString());
   QVERIFY(Mapped);
   QCOMPARE(Warnings.count(), 0);
   QVERIFY(!FView->HiddenAfterNul().HidesBytes());

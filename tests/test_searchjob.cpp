@@ -250,7 +250,8 @@ void TestSearchJob::backgroundLoadWaitsForTheSearch() {
   TView View;
   const std::size_t MapFrom = TStringList::MapFilesFrom;
   TStringList::MapFilesFrom = 1;
-  const std::shared_ptr<TMappedText> Mapped = View.BeginLoadFromFile(Path.toStdString());
+  const std::shared_ptr<TMappedText> Mapped =
+      testhooks::BeginLoadIndexedByCaller(View, Path.toStdString());
   TStringList::MapFilesFrom = MapFrom;
   QVERIFY(Mapped);
   const int Before = View.Lines()->Count();

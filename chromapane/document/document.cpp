@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: MIT
+// A document's lines, where they came from, and their loading in the background.
+#include "document.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include "errors.h"
+#include "mappedtext.h"
+
+namespace chromapane {
+
+namespace {
+// Automatic detection reads this much of a file.
+constexpr std::size_t kDetectionBytes = 4 << 20;
+// Both cores: the worker and one helper of its own.
+constexpr int kIndexThreads = 2;
+}  // namespace
+
+// The background index of a mapped file: a thread that indexes the mapping,
+// and a timer on the document's thread that takes in what it found.
+struct TDocument::TWorker {
+  std::shared_ptr<TMappedText> Mapped;
+  std::atomic<bool> Cancel{false};
+  std::thread Thread;
+  QTimer Timer;
+  int Permille = -1;
+};
+
+TDocument::TDocument(QObject* Parent) : QObject(Parent), FLines(std::make_shared<TStringList>()) {}
+
+TDocument::~TDocument() {
+  StopWorker();
+}
+
+bool TDocument::LoadedFromFile() const {
+  return !FFileName.empty() && FLines->ContentVersion() == FLoadedVersion;
+}
+
+TNulCut TDocument::HiddenAfterNul() const {
+  return LoadedFromFile() && !FNulCutPending ? FNulCut : TNulCut{};
+}
+
+TTextConverter TDocument::ConverterFor(const TReading& Reading) {
+  FDetected = Reading.Encoding == teUtf8 ? deUtf8 : deCp1251;
+  if (Reading.Encoding == teCp1251) return {};  // the bytes as they are, a mark included
+  const TTextEncoding Encoding = Reading.Encoding;
+  return [this, Encoding](std::string_view Bytes, std::size_t& Skip) -> std::optional<std::string> {
+    const TDetection Found = DetectEncoding(Bytes.substr(0, kDetectionBytes));
+    if (Encoding == teUtf8) {
+      if (Found.Encoding == deUtf8) Skip = Found.BomLength;
+      return std::nullopt;
+    }
+    FDetected = Found.Encoding;
+    Skip = Found.BomLength;
+    if (Found.Encoding != deUtf16Le && Found.Encoding != deUtf16Be) return std::nullopt;
+    return Utf16ToUtf8(Bytes.substr(Skip), Found.Encoding == deUtf16Be);
+  };
+}
+
+void TDocument::ReadFile(const std::string& FileName, const TReading& Reading, bool Background,
+                         std::shared_ptr<TMappedText>& Mapped) {
+  const TTextConverter Convert = ConverterFor(Reading);
+  if (Background)
+    Mapped = FLines->BeginLoadFromFile(FileName, Reading.Breaks, Convert, Reading.Nul);
+  else
+    FLines->LoadFromFile(FileName, Reading.Breaks, Convert, Reading.Nul);
+}
+
+bool TDocument::Load(const std::string& FileName, const TReading& Reading, std::string& Cause) {
+  Open(FileName, Reading, Cause, ixNow);
+  return Cause.empty();
+}
+
+bool TDocument::BeginLoad(const std::string& FileName, const TReading& Reading,
+                          std::string& Cause) {
+  Open(FileName, Reading, Cause, ixWorker);
+  return Loading();
+}
+
+std::shared_ptr<TMappedText> TDocument::Open(const std::string& FileName, const TReading& Reading,
+                                             std::string& Cause, TIndexing Indexing) {
+  StopWorker();
+  AnnounceChange();
+  FLines->Clear();
+  FFileName.clear();
+  FNulCut = {};
+  FNulCutPending = false;
+  FReading = Reading;
+  std::shared_ptr<TMappedText> Mapped;
+  Cause.clear();
+  try {
+    ReadFile(FileName, Reading, Indexing != ixNow, Mapped);
+    FFileName = FileName;
+  } catch (...) {
+    Cause = CurrentExceptionText();
+    FLines->Clear();
+  }
+  FLoadedVersion = FLines->ContentVersion();
+  // A mapped file's NUL is found by its index: told once it is complete.
+  FNulCutPending = Mapped != nullptr;
+  if (!Mapped) FNulCut = FLines->NulCut();
+  emit Reset();
+  if (Mapped && Indexing == ixWorker) {
+    FWorker = std::make_unique<TWorker>();
+    FWorker->Mapped = Mapped;
+    StartWorker();
+    return nullptr;
+  }
+  if (!Mapped) LoadEnded();
+  return Mapped;
+}
+
+void TDocument::StartWorker() {
+  TWorker& Job = *FWorker;
+  Job.Thread = std::thread(
+      [Mapped = Job.Mapped, Cancel = &Job.Cancel] { Mapped->Index(kIndexThreads, Cancel); });
+  Job.Timer.setInterval(kFollowIntervalMs);
+  connect(&Job.Timer, &QTimer::timeout, this, &TDocument::FollowWorker);
+  Job.Timer.start();
+}
+
+void TDocument::StopWorker() {
+  if (!FWorker) return;
+  FWorker->Cancel = true;
+  if (FWorker->Thread.joinable()) FWorker->Thread.join();
+  FWorker.reset();
+}
+
+bool TDocument::Loading() const {
+  return FWorker != nullptr;
+}
+
+void TDocument::CancelLoad() {
+  if (!FWorker) return;
+  StopWorker();
+  FollowIndex();
+  emit LoadCancelled();
+}
+
+void TDocument::FollowWorker() {
+  if (!FWorker) return;
+  const TMappedText& Mapped = *FWorker->Mapped;
+  const bool Complete = Mapped.Complete();
+  FollowIndex();
+  const int Permille =
+      Mapped.FileSize()
+          ? int(double(Mapped.IndexedBytes()) / double(Mapped.FileSize()) * kProgressScale)
+          : kProgressScale;
+  if (Permille != FWorker->Permille) {
+    FWorker->Permille = Permille;
+    emit LoadProgress(Permille);
+  }
+  // The last lines wait while a reader holds them; the load ends once they are in.
+  if (!Complete || FLines->IndexGrew()) return;
+  StopWorker();
+  LoadEnded();
+  emit LoadFinished();
+}
+
+void TDocument::LoadEnded() {
+  FNulCutPending = false;
+  FNulCut = FLines->NulCut();
+  if (FNulCut.HidesBytes()) emit NulCutKnown();
+}
+
+bool TDocument::FollowIndex() {
+  if (FNulCutPending && !FLines->Indexing() && !FWorker) LoadEnded();
+  if (FHolders > 0) {
+    FGrowthWaiting = FGrowthWaiting || FLines->IndexGrew();
+    return false;
+  }
+  if (!FLines->IndexGrew()) return false;
+  const bool WasLoaded = LoadedFromFile();
+  const int First = FLines->Count();
+  emit Growing();
+  FLines->FollowIndex();
+  if (WasLoaded) FLoadedVersion = FLines->ContentVersion();
+  emit LinesAdded(First, false);
+  return true;
+}
+
+void TDocument::HoldLines() {
+  ++FHolders;
+}
+
+void TDocument::ReleaseLines() {
+  if (FHolders == 0 || --FHolders > 0 || !FGrowthWaiting || FAnnouncing) return;
+  FGrowthWaiting = false;
+  FollowIndex();
+}
+
+bool TDocument::ReadAgain(const TReading& Reading, std::string& Cause) {
+  Cause.clear();
+  if (!LoadedFromFile()) return false;
+  StopWorker();
+  TStringList Fresh;
+  const TTextConverter Convert = ConverterFor(Reading);
+  try {
+    Fresh.LoadFromFile(FFileName, Reading.Breaks, Convert, Reading.Nul);
+  } catch (...) {
+    // The file went away: the lines stay as they were read.
+    Cause = CurrentExceptionText();
+    FFileName.clear();
+    return false;
+  }
+  AnnounceChange();
+  FOldReading = FReading;
+  FReading = Reading;
+  // The text stays where it is when the lists swap; the swap itself counts
+  // as a change of the lines, after which they no longer report it.
+  FRereadText = Fresh.LoadedText();
+  FLines->Swap(Fresh);
+  FLoadedVersion = FLines->ContentVersion();
+  FRereadVersion = FLoadedVersion;
+  FNulCutPending = false;
+  FNulCut = FLines->NulCut();
+  emit Reread();
+  if (FNulCut.HidesBytes()) emit NulCutKnown();
+  return true;
+}
+
+int TDocument::LineAfterReread(int OldLine) const {
+  if (FLines->ContentVersion() != FRereadVersion) return OldLine;
+  if (FOldReading.Breaks == FReading.Breaks && FOldReading.Nul == FReading.Nul) return OldLine;
+  const std::size_t Offset =
+      TStringList::LineStartOffset(FRereadText, OldLine, FOldReading.Breaks, FOldReading.Nul);
+  return TStringList::LineAtOffset(FRereadText, Offset, FReading.Breaks, FReading.Nul);
+}
+
+void TDocument::AnnounceChange() {
+  FAnnouncing = true;
+  emit Changing();
+  FAnnouncing = false;
+  FGrowthWaiting = false;
+}
+
+void TDocument::BeginEdit() {
+  AnnounceChange();
+}
+
+void TDocument::EndEdit(bool KeepsFile) {
+  if (KeepsFile && !FFileName.empty()) FLoadedVersion = FLines->ContentVersion();
+  emit Edited();
+}
+
+void TDocument::BeginAppend() {
+  FAppendKeepsFile = LoadedFromFile();
+  emit Growing();
+}
+
+void TDocument::EndAppend(int FirstChanged) {
+  // A followed file's new lines are still the file's.
+  if (FAppendKeepsFile) FLoadedVersion = FLines->ContentVersion();
+  emit LinesAdded(FirstChanged, true);
+}
+
+}  // namespace chromapane

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+/// @file
+/// TDocument: the text that views show. Several TChromapane views can show one
+/// document, each with its own position, selection and page markers.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "chromapane_export.h"
+#include "stringlist.h"
+#include "unicode.h"
+
+namespace chromapane {
+
+class TMappedText;
+
+/// How a document's bytes are read: code page 1251, UTF-8, or told by a
+/// byte-order mark or the bytes themselves (UTF-8, UTF-16 LE/BE or 1251).
+enum TTextEncoding : std::uint8_t { teCp1251, teUtf8, teAutomatic };
+
+/// How a file's bytes become lines: where lines end, what a NUL byte does and
+/// which encoding the bytes are in.
+struct TReading {
+  TLineBreaks Breaks = lbCrOrLf;
+  TNulBytes Nul = nbEndText;
+  TTextEncoding Encoding = teCp1251;
+  bool operator==(const TReading&) const = default;
+};
+
+/// A document: its lines (held in memory, or read through a mapping of a large
+/// file and indexed in the background), the file they came from and how it was
+/// read. It knows nothing of windows; views listen to its signals.
+///
+/// Every change of the lines made through the document is announced: Changing
+/// before (views stop the work that reads the lines), then Reset (the lines
+/// were replaced) or LinesAdded (they grew at the end). Lines changed through
+/// Lines() directly are announced by whoever changes them (see Edited).
+class CHROMAPANE_EXPORT TDocument : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TDocument(QObject* Parent = nullptr);
+  ~TDocument() override;
+  TDocument(const TDocument&) = delete;
+  TDocument& operator=(const TDocument&) = delete;
+
+  /// The lines; page markers are never among them.
+  TStringList* Lines() const { return FLines.get(); }
+  /// The lines, for a view that shows them (TStringList::ShowLinesOf).
+  const std::shared_ptr<TStringList>& SharedLines() const { return FLines; }
+  /// The number of lines.
+  int LineCount() const { return FLines->Count(); }
+
+  /// The file the lines were last read from; empty after a failed read.
+  std::string FileName() const { return FFileName; }
+  /// True while the lines are exactly as the last load read them.
+  bool LoadedFromFile() const;
+  /// How the document was last read.
+  const TReading& Reading() const { return FReading; }
+  /// The encoding the lines are in: as set, or as detected at the last load.
+  TDetectedEncoding DetectedEncoding() const { return FDetected; }
+  /// Where a NUL byte ended the loaded text and how many bytes after it are not
+  /// shown; nothing while an index is still looking or once the lines changed.
+  TNulCut HiddenAfterNul() const;
+
+  /// Replaces the lines by those of a file read as Reading says, indexing a
+  /// large file completely before it returns. False, with Cause set and no
+  /// lines, when the file cannot be read.
+  bool Load(const std::string& FileName, const TReading& Reading, std::string& Cause);
+  /// Who indexes a large file's lines: the load before it returns, the
+  /// document's worker thread, or the caller (tests and benchmarks).
+  enum TIndexing : std::uint8_t { ixNow, ixWorker, ixCaller };
+  /// Load that returns once the first lines are there: a large file goes on
+  /// being indexed on a worker thread, its lines announced as they come, with
+  /// LoadProgress, and LoadFinished (or LoadCancelled) at the end. True when
+  /// that goes on. Cause is set when the file cannot be read.
+  bool BeginLoad(const std::string& FileName, const TReading& Reading, std::string& Cause);
+  /// BeginLoad with the indexing chosen: with ixCaller the caller indexes the
+  /// returned mapping (TMappedText::Index) and calls FollowIndex. Null when
+  /// the file was read whole.
+  std::shared_ptr<TMappedText> Open(const std::string& FileName, const TReading& Reading,
+                                    std::string& Cause, TIndexing Indexing);
+  /// Stops a background index; the lines indexed so far stay.
+  void CancelLoad();
+  /// True while a background index is under way.
+  bool Loading() const;
+  /// Takes in the lines the index found since the last call (announced by
+  /// LinesAdded); false when none came or readers hold the lines still.
+  bool FollowIndex();
+
+  /// Reads the file again as Reading says; announced as Reread. Until the next change,
+  /// LineAfterReread maps a line of the lines before to the line that now
+  /// holds its first byte. False, with Cause set and the lines unchanged, when
+  /// the file cannot be read; the document then no longer names the file.
+  bool ReadAgain(const TReading& Reading, std::string& Cause);
+  /// After ReadAgain: the line that holds the first byte of OldLine.
+  int LineAfterReread(int OldLine) const;
+
+  /// A job reading the lines on another thread holds them still: the index's
+  /// new lines wait until the last holder lets go.
+  void HoldLines();
+  /// Ends a HoldLines; new lines that waited are taken in.
+  void ReleaseLines();
+
+  /// Announces a change about to be made through Lines() (Changing).
+  void BeginEdit();
+  /// Announces a change made through Lines() (Edited): views lay out again.
+  /// With KeepsFile the lines still count as read from the file (as a page
+  /// marker taken out again, which a re-read would bring back).
+  void EndEdit(bool KeepsFile = false);
+  /// Announces lines about to be added at the end through Lines() (Growing).
+  void BeginAppend();
+  /// Announces the lines added from FirstChanged on (LinesAdded).
+  void EndAppend(int FirstChanged);
+
+ signals:
+  /// The lines are about to change: stop what reads them.
+  void Changing();
+  /// Lines are about to be added at the end: stop what reads their count.
+  void Growing();
+  /// The lines were replaced as a whole by a load.
+  void Reset();
+  /// The lines were replaced by the same file read again (LineAfterReread).
+  void Reread();
+  /// Lines came at the end from line First on (earlier lines unchanged):
+  /// Appended through Lines(), as a followed file grows, or else found by
+  /// the index of a load.
+  void LinesAdded(int First, bool Appended);
+  /// The lines were changed through Lines().
+  void Edited();
+  /// A background index has read Permille thousandths of the file.
+  void LoadProgress(int Permille);
+  /// A background index reached the end of the file.
+  void LoadFinished();
+  /// A background index was stopped before the end.
+  void LoadCancelled();
+  /// A load found bytes hidden after a NUL (HiddenAfterNul) once it knew.
+  void NulCutKnown();
+
+ private:
+  static constexpr int kFollowIntervalMs = 50;
+  static constexpr int kProgressScale = 1000;
+
+  void ReadFile(const std::string& FileName, const TReading& Reading, bool Background,
+                std::shared_ptr<TMappedText>& Mapped);
+  TTextConverter ConverterFor(const TReading& Reading);
+  void StartWorker();
+  void StopWorker();
+  void FollowWorker();
+  void LoadEnded();
+  // Emits Changing; lines that a reader held back are dropped with the change.
+  void AnnounceChange();
+  bool FAnnouncing = false;
+
+  struct TWorker;
+  std::shared_ptr<TStringList> FLines;
+  std::unique_ptr<TWorker> FWorker;
+  std::string FFileName;
+  std::uint64_t FLoadedVersion = 0;  // the lines' version when read from the file
+  TReading FReading;
+  TDetectedEncoding FDetected = deCp1251;
+  TNulCut FNulCut;
+  bool FNulCutPending = false;  // an index has yet to find it
+  int FHolders = 0;
+  bool FGrowthWaiting = false;
+  bool FAppendKeepsFile = false;
+  // ReadAgain's line map: the text read again, while the lines are still it,
+  // and how it was read before.
+  std::string_view FRereadText;
+  std::uint64_t FRereadVersion = 0;
+  TReading FOldReading;
+};
+
+}  // namespace chromapane
