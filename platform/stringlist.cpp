@@ -190,6 +190,7 @@ void TStringList::StoreMarkersInSource() {
 }
 
 void TStringList::ShowLinesOf(std::shared_ptr<TStringList> Source) {
+  FSource.reset();  // the lines shown before stay as they are
   TStringList Empty;
   Swap(Empty);
   FSource = std::move(Source);

@@ -86,6 +86,7 @@ class TestPlatform : public QObject {
 
   void stringListInsertsAndDeletes();
   void stringListAssignCopies();
+  void stringListShowsAnothersLines();
   void stringListRaisesOutsideItsLines_data();
   void stringListRaisesOutsideItsLines();
 
@@ -297,6 +298,45 @@ void TestPlatform::stringListAssignCopies() {
   Copy.Add("delta");
   QCOMPARE(Source.Count(), 0);
   QCOMPARE(Contents(Copy), Expected + QStringList{"delta"});
+}
+
+// A list showing another's lines reads through, puts its own markers over
+// them, and makes its changes in the other list, markers stored first.
+void TestPlatform::stringListShowsAnothersLines() {
+  auto Source = std::make_shared<TStringList>();
+  Fill(*Source, {"a", "b", "c"});
+  TStringList Shown;
+  Shown.ShowLinesOf(Source);
+  TStringList Plain;
+  Plain.ShowLinesOf(Source);
+  QCOMPARE(Shown.ContentVersion(), Source->ContentVersion());
+  Shown.ShowPageMarkers(2, [](int Page) { return "page " + std::to_string(Page); });
+  QCOMPARE(Contents(Shown), (QStringList{"page 1", "a", "b", "page 2", "c"}));
+  QVERIFY(Shown.ContentVersion() != Source->ContentVersion());
+
+  // Lines the source gains show at once, the markers placed anew.
+  Source->Add("d");
+  QCOMPARE(Contents(Shown), (QStringList{"page 1", "a", "b", "page 2", "c", "d", "page 3"}));
+  QCOMPARE(Contents(Plain), (QStringList{"a", "b", "c", "d"}));
+
+  // A copy of the list shows what it shows, and stays as it was.
+  TStringList Copy;
+  Copy.Assign(Shown);
+  QCOMPARE(Contents(Copy), Contents(Shown));
+
+  // A change through the list stores its markers in the source first.
+  Shown.Add("e");
+  QCOMPARE(Contents(*Source), (QStringList{"page 1", "a", "b", "page 2", "c", "d", "page 3", "e"}));
+  QCOMPARE(Contents(Plain), Contents(*Source));
+  QCOMPARE(Shown.PageMarkerSpacing(), 0);
+  QCOMPARE(Contents(Copy), (QStringList{"page 1", "a", "b", "page 2", "c", "d", "page 3"}));
+
+  // Showing another list leaves the first one's lines where they are.
+  Shown.ShowLinesOf(std::make_shared<TStringList>());
+  QCOMPARE(Shown.Count(), 0);
+  QCOMPARE(Source->Count(), 8);
+  Plain.Clear();
+  QCOMPARE(Source->Count(), 0);
 }
 
 void TestPlatform::stringListRaisesOutsideItsLines_data() {

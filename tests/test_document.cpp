@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: MIT
+// One document shown by two views: what is done to the document through one
+// view shows in both, each view keeps its own position, selection and page
+// markers, the second view copies nothing, and every kind of change of the
+// document stops the work the other view does on its lines.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+
+#include "linesearch.h"
+#include "mappedtext.h"
+#include "testfiles.h"
+#include "testhooks.h"
+#include "testsupport.h"
+
+namespace {
+constexpr int kColumns = 40;
+constexpr int kRows = 10;
+constexpr int kFileLines = 300;
+constexpr int kWaitMs = 20000;
+
+struct TView : TChromapaneProbe {
+  TView() { ShowWithClientSize(kColumns * FCharWidth, kRows * FLineHeight); }
+};
+
+std::string NumberedLines(int Count, const char* Prefix = "line ") {
+  std::string Text;
+  for (int Index = 0; Index < Count; ++Index) Text += Prefix + std::to_string(Index) + "\r\n";
+  return Text;
+}
+
+// Holds a background search's worker until the search is stopped.
+struct THeldWorker {
+  static void Hold(const TSearchControl& Control) {
+    while (!Control.Stopped()) QThread::msleep(1);
+  }
+  THeldWorker() { testhooks::SearchWorkerStarts = Hold; }
+  ~THeldWorker() { testhooks::SearchWorkerStarts = nullptr; }
+};
+
+// The ways the document changes, each made through the second view.
+enum TChange { chLoad, chReread, chAppend, chSetLines, chSwitchDocument };
+// The work that reads the lines, each running in the first view.
+enum TJob { jbSearch, jbMatchCount, jbCopy };
+}  // namespace
+
+Q_DECLARE_METATYPE(TChange)
+Q_DECLARE_METATYPE(TJob)
+
+class TestDocument : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void loadThroughOneViewShowsInBoth();
+  void viewsKeepTheirOwnPositionSelectionAndMarkers();
+  void appendedLinesShowInBothAndFollowTheEnd();
+  void rereadKeepsEachViewsTopLine();
+  void editThroughOneViewLaysOutTheOther();
+  void secondViewCopiesNothing();
+  void backgroundLoadShowsInBothViews();
+  void viewMayGoWhileTheDocumentLoads();
+  void nullDocumentIsAFreshEmptyOne();
+  void changeStopsTheOtherViewsJob_data();
+  void changeStopsTheOtherViewsJob();
+
+ private:
+  std::string Write(const QString& Name, const std::string& Text);
+  QTemporaryDir FDir;
+};
+
+void TestDocument::initTestCase() {
+  QVERIFY(FDir.isValid());
+}
+
+std::string TestDocument::Write(const QString& Name, const std::string& Text) {
+  const QString Path = FDir.filePath(Name);
+  WriteFile(Path, QByteArray::fromStdString(Text));
+  return Path.toStdString();
+}
+
+void TestDocument::loadThroughOneViewShowsInBoth() {
+  TView First;
+  TView Second;
+  Second.SetDocument(First.Document());
+  QCOMPARE(Second.Document(), First.Document());
+  First.LoadFromFile(Write("load.txt", NumberedLines(kFileLines)));
+  for (TView* View : {&First, &Second}) {
+    QCOMPARE(View->Lines()->Count(), kFileLines);
+    QCOMPARE(QByteArray(View->Lines()->Strings(7).data(), 6), QByteArray("line 7"));
+    QCOMPARE(View->FMaxTopLine, kFileLines - kRows);
+    QCOMPARE(View->FileName(), First.FileName());
+  }
+}
+
+void TestDocument::viewsKeepTheirOwnPositionSelectionAndMarkers() {
+  TView First;
+  TView Second;
+  Second.SetDocument(First.Document());
+  First.LoadFromFile(Write("own.txt", NumberedLines(kFileLines)));
+  Second.SetShowPages(true);
+  First.ScrollToDocumentLine(100);
+  Second.ScrollToDocumentLine(200);
+  First.SetSelection({{3, 0}, {3, 4}});
+
+  QCOMPARE(First.TopDocumentLine(), 100);
+  QCOMPARE(Second.TopDocumentLine(), 200);
+  QVERIFY(First.HasSelection());
+  QVERIFY(!Second.HasSelection());
+  // The markers are the second view's rows, not lines of the document.
+  QCOMPARE(First.Lines()->Count(), kFileLines);
+  QCOMPARE(First.Document()->LineCount(), kFileLines);
+  QCOMPARE(Second.Lines()->Count(), RowOfDocumentLine(kFileLines - 1) + 1);
+  QVERIFY(Second.Lines()->Strings(0).starts_with(PageMarkerPrefix));
+  QCOMPARE(Second.DocumentLineCount(), kFileLines);
+  // The markers go again without taking a line of the document.
+  Second.SetShowPages(false);
+  QCOMPARE(Second.Lines()->Count(), kFileLines);
+  QCOMPARE(First.TopDocumentLine(), 100);
+}
+
+void TestDocument::appendedLinesShowInBothAndFollowTheEnd() {
+  TView First;
+  TView Second;
+  Second.SetDocument(First.Document());
+  First.LoadFromFile(Write("grow.txt", NumberedLines(kFileLines)));
+  Second.SetShowPages(true);
+  Second.ScrollToDocumentLine(kFileLines);  // at the end
+  QVERIFY(Second.AtEnd());
+  First.ScrollToDocumentLine(10);
+
+  First.AppendLines({"new a", "new b", "new c"}, false);
+  for (TView* View : {&First, &Second}) {
+    QCOMPARE(View->DocumentLineCount(), kFileLines + 3);
+    QCOMPARE(View->Lines()->Strings(View->Lines()->Count() - 1), std::string_view("new c"));
+  }
+  QCOMPARE(First.TopDocumentLine(), 10);  // it was not at the end
+  QVERIFY(Second.AtEnd());
+  QCOMPARE(Second.FMaxTopLine, Second.Lines()->Count() - kRows);
+  // A line whose end came replaces the last one in both.
+  Second.AppendLines({"new c, ended"}, true);
+  QCOMPARE(First.Lines()->Strings(kFileLines + 2), std::string_view("new c, ended"));
+  QCOMPARE(First.DocumentLineCount(), kFileLines + 3);
+  // The document stays the file's: a re-read brings the file's lines back.
+  QVERIFY(First.Document()->LoadedFromFile());
+}
+
+void TestDocument::rereadKeepsEachViewsTopLine() {
+  // Lone CRs split lines in the classic mode only: a mode change moves lines.
+  std::string Text;
+  for (int Index = 0; Index < kFileLines; ++Index)
+    Text += "a" + std::to_string(Index) + (Index % 2 ? "\r" : "\n");
+  TView First;
+  TView Second;
+  Second.SetDocument(First.Document());
+  First.LoadFromFile(Write("cr.txt", Text));
+  First.ScrollToDocumentLine(100);
+  Second.ScrollToDocumentLine(201);
+
+  // Terminal lines: "a0", then "a1\ra2", "a3\ra4", ... and the last "a299\r".
+  First.SetEscapeMode(emTerminal);
+  QCOMPARE(First.Lines()->Count(), kFileLines / 2 + 1);
+  QCOMPARE(Second.Lines()->Count(), kFileLines / 2 + 1);
+  QCOMPARE(First.TopDocumentLine(), 50);    // "a99\ra100"
+  QCOMPARE(Second.TopDocumentLine(), 101);  // "a201\ra202"
+}
+
+void TestDocument::editThroughOneViewLaysOutTheOther() {
+  TView First;
+  TView Second;
+  Second.SetDocument(First.Document());
+  First.LoadFromFile(Write("edit.txt", NumberedLines(kFileLines)));
+  const std::unique_ptr<TStringList> Short = ListOf({"one", "a longer line than before"});
+  First.SetLines(Short.get());
+  QCOMPARE(LinesOf(*Second.Lines()), LinesOf(*Short));
+  QCOMPARE(Second.FMaxTopLine, 0);
+  QCOMPARE(Second.FMaxLineLength, 25);
+  QVERIFY(!Second.Document()->LoadedFromFile());
+}
+
+void TestDocument::secondViewCopiesNothing() {
+  const std::size_t MapFrom = TStringList::MapFilesFrom;
+  TStringList::MapFilesFrom = 1;
+  TView First;
+  First.LoadFromFile(Write("mapped.txt", NumberedLines(kFileLines)));
+  TStringList::MapFilesFrom = MapFrom;
+  TView Second;
+  Second.SetDocument(First.Document());
+  QVERIFY(First.Lines()->MappedLines());
+  QCOMPARE(Second.Lines()->MappedLines(), First.Lines()->MappedLines());
+  QCOMPARE(Second.Lines()->LinesShown(), First.Document()->SharedLines());
+  // A line read through either view is the same bytes of the one mapping.
+  QCOMPARE(Second.Lines()->Strings(5).data(), First.Lines()->Strings(5).data());
+}
+
+void TestDocument::backgroundLoadShowsInBothViews() {
+  const std::size_t MapFrom = TStringList::MapFilesFrom;
+  TStringList::MapFilesFrom = 1;
+  TView First;
+  TView Second;
+  Second.SetDocument(First.Document());
+  QSignalSpy Finished(First.Document().get(), &TDocument::LoadFinished);
+  const bool Background = First.BeginLoadFromFile(Write("bg.txt", NumberedLines(kFileLines)));
+  TStringList::MapFilesFrom = MapFrom;
+  QVERIFY(Background);
+  QVERIFY(Finished.count() == 1 || Finished.wait(kWaitMs));
+  QVERIFY(!First.Document()->Loading());
+  for (TView* View : {&First, &Second}) {
+    QCOMPARE(View->Lines()->Count(), kFileLines);
+    QCOMPARE(View->FMaxTopLine, kFileLines - kRows);
+  }
+}
+
+void TestDocument::viewMayGoWhileTheDocumentLoads() {
+  const std::size_t MapFrom = TStringList::MapFilesFrom;
+  TStringList::MapFilesFrom = 1;
+  std::shared_ptr<TDocument> Document;
+  {
+    TView Gone;
+    Gone.BeginLoadFromFile(Write("gone.txt", NumberedLines(kFileLines)));
+    Document = Gone.Document();
+  }
+  TStringList::MapFilesFrom = MapFrom;
+  TView Later;
+  Later.SetDocument(Document);
+  if (Document->Loading()) {
+    QSignalSpy Finished(Document.get(), &TDocument::LoadFinished);
+    QVERIFY(Finished.wait(kWaitMs));
+  }
+  QCOMPARE(Later.Lines()->Count(), kFileLines);
+}
+
+void TestDocument::nullDocumentIsAFreshEmptyOne() {
+  TView First;
+  First.LoadFromFile(Write("fresh.txt", NumberedLines(kFileLines)));
+  const std::shared_ptr<TDocument> Old = First.Document();
+  First.SetDocument(nullptr);
+  QVERIFY(First.Document());
+  QVERIFY(First.Document() != Old);
+  QCOMPARE(First.Lines()->Count(), 0);
+  QCOMPARE(First.FMaxTopLine, 0);
+  QCOMPARE(Old->LineCount(), kFileLines);  // the old document is untouched
+}
+
+void TestDocument::changeStopsTheOtherViewsJob_data() {
+  QTest::addColumn<TJob>("job");
+  QTest::addColumn<TChange>("change");
+  const std::pair<TJob, const char*> Jobs[] = {
+      {jbSearch, "search"}, {jbMatchCount, "match count"}, {jbCopy, "copy"}};
+  const std::pair<TChange, const char*> Changes[] = {{chLoad, "load"},
+                                                     {chReread, "re-read"},
+                                                     {chAppend, "append"},
+                                                     {chSetLines, "set lines"},
+                                                     {chSwitchDocument, "other document"}};
+  for (const auto& [Job, JobName] : Jobs)
+    for (const auto& [Change, ChangeName] : Changes)
+      QTest::addRow("%s, %s", JobName, ChangeName) << Job << Change;
+}
+
+// Each job runs in the first view while the second changes the shared
+// document; the job stops (or, for a count, starts again over the new lines)
+// and nothing reads lines that are gone (the sanitizer build checks that).
+void TestDocument::changeStopsTheOtherViewsJob() {
+  QFETCH(TJob, job);
+  QFETCH(TChange, change);
+  constexpr int kJobLines = 200000;
+  TView First;
+  TView Second;
+  Second.SetDocument(First.Document());
+  const std::string Path = Write("job.txt", NumberedLines(kJobLines, "some text "));
+  First.LoadFromFile(Path);
+
+  QSignalSpy Cancelled(&First, &TChromapane::SearchCancelled);
+  QSignalSpy Counted(&First, &TChromapane::MatchCountFinished);
+  QSignalSpy Copied(&First, &TChromapane::CopyFinished);
+  THeldWorker Held;
+  testhooks::CopySliceLines = 1;
+  switch (job) {
+    case jbSearch:
+      First.BeginSearchText("absent", true, -1);
+      break;
+    case jbMatchCount:
+      First.StartMatchCount(TFindQuery{QStringLiteral("text")});
+      break;
+    case jbCopy:
+      First.SelectAll();
+      First.CopyToClipboard();
+      break;
+  }
+  const std::unique_ptr<TStringList> Other = ListOf({"other text"});
+  switch (change) {
+    case chLoad:
+      Second.LoadFromFile(Write("other.txt", "other text\r\n"));
+      break;
+    case chReread:
+      Second.SetEscapeMode(emTerminal);
+      break;
+    case chAppend:
+      Second.AppendLines({"more text"}, false);
+      break;
+    case chSetLines:
+      Second.SetLines(Other.get());
+      break;
+    case chSwitchDocument:
+      First.SetDocument(nullptr);
+      break;
+  }
+  testhooks::CopySliceLines = 0;
+  switch (job) {
+    case jbSearch:
+      QCOMPARE(Cancelled.count(), 1);
+      QVERIFY(!First.Searching());
+      break;
+    case jbMatchCount:
+      // A count over lines that grew is made again; any other change ends it.
+      if (change == chAppend) {
+        QVERIFY(Counted.wait(kWaitMs));
+        QCOMPARE(Counted.last().at(0).toLongLong(), kJobLines + 1);
+      } else {
+        QTest::qWait(50);
+        QCOMPARE(Counted.count(), 0);
+      }
+      break;
+    case jbCopy:
+      QTest::qWait(50);
+      // An append leaves the selection (and so the copy) as it was.
+      QCOMPARE(First.HasSelection(), change == chAppend);
+      break;
+  }
+  QVERIFY(First.Document()->LineCount() >= 0);
+  Q_UNUSED(Copied);
+}
+
+QTEST_MAIN(TestDocument)
+#include "test_document.moc"
