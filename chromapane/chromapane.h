@@ -217,8 +217,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// LoadFromFile that returns once the first lines are shown: a large file
   /// goes on being indexed in the background, and its lines join the view as
   /// they are found. True while that goes on: the document (Document()) then
-  /// reports LoadProgress and LoadFinished or LoadCancelled. Terminal mode
-  /// reads the whole file first.
+  /// reports LoadProgress and LoadFinished or LoadCancelled.
   bool BeginLoadFromFile(const std::string& FileName);
   /// Takes in at once the lines a background index has found so far (the
   /// document does so by itself every few milliseconds); true when lines came.
@@ -478,6 +477,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // The document is about to grow at its end / grew from document line First.
   void DocumentGrowing();
   void DocumentGrew(int First, bool Appended);
+  // The document's background index ended (complete or stopped).
+  void DocumentIndexed();
   // Another view changed the lines through its Lines(): lay out again.
   void DocumentEdited();
   // A background search holds the document's lines still while it runs.

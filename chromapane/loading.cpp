@@ -76,6 +76,8 @@ void TChromapane::ConnectDocument() {
   connect(Document, &TDocument::LinesAdded, this, &TChromapane::DocumentGrew);
   connect(Document, &TDocument::Edited, this, &TChromapane::DocumentEdited);
   connect(Document, &TDocument::NulCutKnown, this, &TChromapane::ReportHiddenBytes);
+  connect(Document, &TDocument::LoadFinished, this, &TChromapane::DocumentIndexed);
+  connect(Document, &TDocument::LoadCancelled, this, &TChromapane::DocumentIndexed);
 }
 
 void TChromapane::LoadFromFile(const std::string& FileName) {
@@ -86,11 +88,7 @@ void TChromapane::LoadFromFile(const std::string& FileName) {
 }
 
 bool TChromapane::BeginLoadFromFile(const std::string& FileName) {
-  // Terminal mode measures every line in cells at load: it loads at once.
-  if (!Constructed() || FEscapeMode == emTerminal) {
-    LoadFromFile(FileName);
-    return false;
-  }
+  if (!Constructed()) return false;
   std::string Cause;
   const bool Background = FDocument->BeginLoad(FileName, DocumentReading(), Cause);
   if (!Cause.empty())
@@ -137,7 +135,9 @@ void TChromapane::DocumentGrew(int First, bool Appended) {
   // document line First (a marker row before it is one that was already there).
   const int FirstRow =
       std::min(FLines->Count(), FLines->PageMarkerSpacing() ? RowOfDocumentLine(First) : First);
-  if (FEscapeMode == emTerminal) {
+  if (FEscapeMode == emTerminal && FLines->Indexing()) {
+    FMaxLineLength = MeasureLongestLine();
+  } else if (FEscapeMode == emTerminal) {
     const int Widest =
         FLineStates.IndexChangedTail(*FLines, FVersionBeforeGrowth, FirstRow, TerminalOptions());
     FMaxLineLength = Widest < 0 ? MeasureLongestLine() : std::max(FMaxLineLength, Widest);
@@ -155,6 +155,14 @@ void TChromapane::DocumentGrew(int First, bool Appended) {
   RecountMatches(FRecountAfterGrowth);
 }
 
+void TChromapane::DocumentIndexed() {
+  // Terminal mode measures lines in cells once their index is complete.
+  if (FEscapeMode != emTerminal) return;
+  FMaxLineLength = MeasureLongestLine();
+  UpdateLayout();
+  Repaint();
+}
+
 void TChromapane::DocumentEdited() {
   if (FOwnEdit) return;  // the view that edits lays itself out as it always has
   FMaxLineLength = MeasureLongestLine();
@@ -168,6 +176,11 @@ void TChromapane::ReportSourceDamage() {
 }
 
 int TChromapane::MeasureLongestLine() {
+  if (FEscapeMode == emTerminal && FLines->Indexing()) {
+    // While the document's index runs the lines are not all known: the range
+    // follows their length in bytes until DocumentIndexed measures them.
+    return int(std::clamp<long long>(FLines->KnownLongestLine(), 0, kMaxLineCells));
+  }
   if (FEscapeMode == emTerminal) {
     // A mapped file's line states are indexed on a worker, so that the first
     // frame waits only for the lines it shows; until the widest line in cells

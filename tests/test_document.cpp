@@ -62,6 +62,7 @@ class TestDocument : public QObject {
   void editThroughOneViewLaysOutTheOther();
   void secondViewCopiesNothing();
   void backgroundLoadShowsInBothViews();
+  void terminalModeLoadsInTheBackgroundToo();
   void viewMayGoWhileTheDocumentLoads();
   void nullDocumentIsAFreshEmptyOne();
   void changeStopsTheOtherViewsJob_data();
@@ -211,6 +212,41 @@ void TestDocument::backgroundLoadShowsInBothViews() {
   for (TView* View : {&First, &Second}) {
     QCOMPARE(View->Lines()->Count(), kFileLines);
     QCOMPARE(View->FMaxTopLine, kFileLines - kRows);
+  }
+}
+
+// A background load in terminal mode ends with what a load that waits gives:
+// the same lines, cells and widest line in cells.
+void TestDocument::terminalModeLoadsInTheBackgroundToo() {
+  std::string Text;
+  for (int Index = 0; Index < kFileLines; ++Index)
+    Text += "\x1b[3" + std::to_string(Index % 8) + "m" + std::string(Index % 50, 'x') +
+            (Index == 123 ? "\t\xe4\xb8\xad wide" : "") + "\r\n";
+  const std::string Path = Write("term.txt", Text);
+  const std::size_t MapFrom = TStringList::MapFilesFrom;
+  TStringList::MapFilesFrom = 1;
+  TView Waited;
+  Waited.SetEscapeMode(emTerminal);
+  Waited.SetEncoding(teUtf8);
+  Waited.LoadFromFile(Path);
+  TView Background;
+  Background.SetEscapeMode(emTerminal);
+  Background.SetEncoding(teUtf8);
+  QSignalSpy Finished(Background.Document().get(), &TDocument::LoadFinished);
+  const bool Started = Background.BeginLoadFromFile(Path);
+  TStringList::MapFilesFrom = MapFrom;
+  QVERIFY(Started);
+  QVERIFY(Finished.count() == 1 || Finished.wait(kWaitMs));
+  // The widest line in cells comes from the state index's worker.
+  QTRY_COMPARE_WITH_TIMEOUT(Background.FMaxLineLength, Waited.FMaxLineLength, kWaitMs);
+  QCOMPARE(LinesOf(*Background.Lines()), LinesOf(*Waited.Lines()));
+  for (const int Line : {0, 1, 63, 64, 123, kFileLines - 1}) {
+    TCellRow Expected;
+    TCellRow Got;
+    Waited.LineCells(Line, Expected);
+    Background.LineCells(Line, Got);
+    QVERIFY2(Got.Cells == Expected.Cells && Got.Marks == Expected.Marks,
+             qPrintable(QString::number(Line)));
   }
 }
 
