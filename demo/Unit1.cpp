@@ -391,9 +391,8 @@ void TForm1::ChooseEncoding(TTextEncoding Encoding) {
 void TForm1::SetEncodingReadingAgain(TTextEncoding Encoding) {
   const std::string FileName = am1->FileName();
   // Without a file to read again, or with a file gone (whose error the view
-  // reports, keeping the lines), the view takes the encoding itself; so it
-  // does in terminal colours, which read a file at once however it is opened.
-  if (Encoding == am1->Encoding() || FileName.empty() || am1->EscapeMode() == emTerminal ||
+  // reports, keeping the lines), the view takes the encoding itself.
+  if (Encoding == am1->Encoding() || FileName.empty() ||
       !QFileInfo(QFile::decodeName(FileName.c_str())).isFile()) {
     am1->SetEncoding(Encoding);
     return;
