@@ -79,6 +79,34 @@ double FirstFrameWhileIndexing(const std::string& Path) {
   return FirstFrame;
 }
 
+// The first frame of Path opened in terminal mode through the view's own
+// background open (the document's worker indexes, the state index follows).
+double TerminalFirstFrameWhileIndexing(const std::string& Path) {
+  TProbePane View;
+  View.SetEscapeMode(emTerminal);
+  View.show();
+  View.resize(kViewColumns * View.FCharWidth, kViewRows * View.FLineHeight);
+  QApplication::processEvents();
+  const auto Start = std::chrono::steady_clock::now();
+  View.BeginLoadFromFile(Path);
+  while (View.Lines()->Count() < kViewRows && View.Document()->Loading()) View.FollowLoad();
+  View.Repaint();
+  return Seconds(Start) * 1000;
+}
+
+// Resident memory a second view of View's document adds, in kilobytes, once
+// it has painted its first screen.
+long SecondViewKilobytes(TProbePane& View) {
+  const long Before = StatusKilobytes("VmRSS");
+  TProbePane Second;
+  Second.SetDocument(View.Document());
+  Second.show();
+  Second.resize(kViewColumns * Second.FCharWidth, kViewRows * Second.FLineHeight);
+  QApplication::processEvents();
+  Second.Repaint();
+  return StatusKilobytes("VmRSS") - Before;
+}
+
 int HugeProbe(const std::string& Path) {
   TProbePane View;
   View.show();
@@ -98,8 +126,9 @@ int HugeProbe(const std::string& Path) {
   for (int Run = 0; Run < kRuns; ++Run) FirstFrames.push_back(FirstFrameWhileIndexing(Path));
   std::sort(FirstFrames.begin(), FirstFrames.end());
   const double Viewer = FirstFrames[FirstFrames.size() / 2];
-  std::printf("%f %ld %ld %ld %d %f %f\n", Open, Before, Peak, Resident, View.Lines()->Count(),
-              Search, Viewer);
+  const long Second = SecondViewKilobytes(View);
+  std::printf("%f %ld %ld %ld %d %f %f %ld\n", Open, Before, Peak, Resident, View.Lines()->Count(),
+              Search, Viewer, Second);
   return 0;
 }
 
@@ -126,7 +155,11 @@ int HugeTerminalProbe(const std::string& Path) {
   QApplication::processEvents();
   const long PeakIndexed = StatusKilobytes("VmHWM");
   const long Resident = StatusKilobytes("VmRSS");
-  std::printf("%f %ld %ld %f %ld %ld\n", Open, Before, Peak, Indexed, PeakIndexed, Resident);
+  std::vector<double> FirstFrames;
+  for (int Run = 0; Run < kRuns; ++Run) FirstFrames.push_back(TerminalFirstFrameWhileIndexing(Path));
+  std::sort(FirstFrames.begin(), FirstFrames.end());
+  std::printf("%f %ld %ld %f %ld %ld %f\n", Open, Before, Peak, Indexed, PeakIndexed, Resident,
+              FirstFrames[FirstFrames.size() / 2]);
   return 0;
 }
 
@@ -138,10 +171,10 @@ void ReportTerminalOpen(const QString& File, double FileMb, int Lines, double De
   QProcess Child;
   Child.start(QCoreApplication::applicationFilePath(), {"--huge-terminal-probe", File});
   Child.waitForFinished(-1);
-  double Open = 0, Indexed = 0;
+  double Open = 0, Indexed = 0, Viewer = 0;
   long Before = 0, Peak = 0, PeakIndexed = 0, Resident = 0;
-  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %lf %ld %ld", &Open, &Before,
-              &Peak, &Indexed, &PeakIndexed, &Resident);
+  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %lf %ld %ld %lf", &Open,
+              &Before, &Peak, &Indexed, &PeakIndexed, &Resident, &Viewer);
   const double Allowed = FileMb * 0.1 + double(Lines) * 8 / 1e6;
   const double PeakMb = double(Peak - Before) * 1024 / 1e6;
   const double PeakIndexedMb = double(PeakIndexed - Before) * 1024 / 1e6;
@@ -151,6 +184,8 @@ void ReportTerminalOpen(const QString& File, double FileMb, int Lines, double De
               "default mode's open", DefaultOpen, Open / DefaultOpen);
   std::printf("%-34s %10.0f ms | from the open's start, on a worker\n",
               "terminal: state index complete", Indexed);
+  std::printf("%-34s %10.0f ms | %-26s %10.0f ms | ratio %6.2f | target <= 1.2\n",
+              "terminal: first frame, background", Viewer, "wc -l", Wc, Viewer / Wc);
   std::printf("%-34s %10.0f MB | %-26s %10.0f MB | ratio %6.2f | target <= 1\n",
               "terminal: peak growth, first frame", PeakMb, "0.1 x file + 8 B a line", Allowed,
               PeakMb / Allowed);
@@ -181,16 +216,18 @@ int RunHugeBench(const std::string& Directory, double Gigabytes) {
   Child.start(QCoreApplication::applicationFilePath(), {"--huge-probe", File});
   Child.waitForFinished(-1);
   double Open = 0, Search = 0, Viewer = 0;
-  long Before = 0, Peak = 0, Resident = 0;
+  long Before = 0, Peak = 0, Resident = 0, Second = 0;
   int Lines = 0;
-  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %ld %d %lf %lf", &Open,
-              &Before, &Peak, &Resident, &Lines, &Search, &Viewer);
+  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %ld %d %lf %lf %ld", &Open,
+              &Before, &Peak, &Resident, &Lines, &Search, &Viewer, &Second);
   const double IndexMb = double(Lines) * 8 / 1e6;
   const double PeakMb = double(Peak - Before) * 1024 / 1e6;
   std::printf("huge log: %.0f MB, %d lines\n", FileMb, Lines);
   std::printf("%-34s %10.0f ms | %-26s %10.0f ms | ratio %6.2f | target <= 1.2\n",
               "open to first frame", Open, "wc -l", Wc, Open / Wc);
   std::printf("%-34s %10.0f ms | target <= 300\n", "viewer: first frame while indexing", Viewer);
+  std::printf("%-34s %10.2f MB | target < 1\n", "a second view of the document",
+              double(Second) * 1024 / 1e6);
   std::printf("%-34s %10.0f MB | %-26s %10.0f MB | ratio %6.2f | target <= 1\n",
               "peak memory growth (VmHWM)", PeakMb, "0.1 x file + 8 B a line",
               FileMb * 0.1 + IndexMb, PeakMb / (FileMb * 0.1 + IndexMb));
