@@ -433,6 +433,12 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const TCorpus Corpus = MakeCorpus(Options.Directory, Options.Scale);
 
+  // chromapane-bench index [--dir D]: the state index and the UTF-8 load alone.
+  if (Arguments.size() > 1 && Arguments[1] == "index") {
+    BenchStateIndex(Options, Corpus.Log);
+    BenchUtf8Load(Options, Corpus.Utf8Log);
+    return 0;
+  }
   // chromapane-bench terminal [--dir D]: the terminal-mode figures alone.
   if (Arguments.size() > 1 && Arguments[1] == "terminal") {
     BenchTerminalPaint(Options);
