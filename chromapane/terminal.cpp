@@ -961,6 +961,10 @@ constexpr std::uint8_t kFirstTwoByteLead = 0xC2;
 constexpr std::uint8_t kLastTwoByteLead = 0xDF;
 constexpr std::uint8_t kContinuationMask = 0xC0;
 constexpr std::uint8_t kContinuationBits = 0x80;
+// The bits of the code point that a lead of two bytes and a continuation byte carry.
+constexpr std::uint8_t kTwoByteLeadPayload = 0x1F;
+constexpr std::uint8_t kContinuationPayload = 0x3F;
+constexpr int kContinuationPayloadBits = 6;
 
 // The cells of each character of two UTF-8 bytes (U+0080 to U+07FF: Latin,
 // Greek, Cyrillic, Hebrew, Arabic...), looked up instead of searched for.
@@ -1008,7 +1012,9 @@ bool ScanWithoutParser(std::string_view Line, TTermState& State, bool ShowContro
         const std::uint8_t Lead = Bytes[Pos];
         if (Lead >= kFirstTwoByteLead && Lead <= kLastTwoByteLead && Pos + 1 < Size &&
             (Bytes[Pos + 1] & kContinuationMask) == kContinuationBits) {
-          Cursor.Character(TwoByteCells[char32_t(Lead & 0x1F) << 6 | (Bytes[Pos + 1] & 0x3F)]);
+          const char32_t Ch = char32_t(Lead & kTwoByteLeadPayload) << kContinuationPayloadBits |
+                              (Bytes[Pos + 1] & kContinuationPayload);
+          Cursor.Character(TwoByteCells[Ch]);
           Pos += 2;
           continue;
         }
