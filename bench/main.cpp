@@ -299,6 +299,25 @@ void BenchStateIndex(const TOptions& Options, const std::string& Path) {
   if (Widest == 0) std::printf("(no line has a cell)\n");
 }
 
+// The line-start state index of the UTF-8 log (its lines read as UTF-8, each
+// character measured in cells) against loading it.
+void BenchUtf8StateIndex(const TOptions& Options, const std::string& Path) {
+  auto View = MakeView(80, 25);
+  View->SetEncoding(teAutomatic);
+  View->LoadFromFile(Path);
+  const double Load = MedianMilliseconds(
+      Options.Runs, [&] { View->LoadFromFile(Path); }, [&] { View->Lines()->Clear(); });
+  View->LoadFromFile(Path);
+  if (!View->TerminalOptions().Utf8) std::printf("(the UTF-8 log was not read as UTF-8)\n");
+  int Widest = 0;
+  const double Index = MedianMilliseconds(Options.Runs, [&] {
+    Widest += View->FLineStates.IndexAll(*View->Lines(), View->TerminalOptions());
+  });
+  Report("line-start state index, (e) UTF-8", Index, "ms", "load (e), classic", Load,
+         "(for comparison)");
+  if (Widest == 0) std::printf("(no line has a cell)\n");
+}
+
 // Terminal mode: a paint deep in 10 million lines against a paint at the top
 // of the same text (the dense page repeated), the line-start states indexed
 // as a load indexes them.
@@ -433,6 +452,13 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const TCorpus Corpus = MakeCorpus(Options.Directory, Options.Scale);
 
+  // chromapane-bench index [--dir D]: the state index and the UTF-8 load alone.
+  if (Arguments.size() > 1 && Arguments[1] == "index") {
+    BenchStateIndex(Options, Corpus.Log);
+    BenchUtf8StateIndex(Options, Corpus.Utf8Log);
+    BenchUtf8Load(Options, Corpus.Utf8Log);
+    return 0;
+  }
   // chromapane-bench terminal [--dir D]: the terminal-mode figures alone.
   if (Arguments.size() > 1 && Arguments[1] == "terminal") {
     BenchTerminalPaint(Options);
@@ -461,6 +487,7 @@ void RunViewBenchmarks(const TOptions& Options, const TCorpus& Corpus) {
   BenchTerminalPaint(Options);
   BenchStateIndex(Options, Corpus.Log);
   BenchTerminalDepth(Options);
+  BenchUtf8StateIndex(Options, Corpus.Utf8Log);
   BenchUtf8Load(Options, Corpus.Utf8Log);
   BenchUtf8Paint(Options);
   BenchSearch(Options, "search UTF-8 log, no match", Corpus.Utf8Log, teAutomatic);

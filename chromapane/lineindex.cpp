@@ -102,8 +102,9 @@ void TLineStateIndex::ExtendTo(const TStringList& Lines, int Index, const TTermO
   int Line = int(FCheckpoints.size() - 1) * kCheckpointSpacing;
   int NextCheckpoint = Line + kCheckpointSpacing;
   const int Last = int(Needed - 1) * kCheckpointSpacing;
+  TScanMemo Memo;
   ReaderOf(Lines)(Line, Last, [&](std::string_view Text) {
-    ScanTerminalLine(Text, State, Options);
+    ScanTerminalLine(Text, State, Options, Memo);
     if (++Line == NextCheckpoint) {
       FCheckpoints.push_back(State);
       NextCheckpoint += kCheckpointSpacing;
@@ -133,8 +134,9 @@ int TLineStateIndex::ScanChunks(const TLineReader& Read, int Count, int FirstChu
   int Widest = 0;
   int Stopped = EndChunk;
   const int Checkpoints = int(FCheckpoints.size());
+  TScanMemo Memo;
   Read(Line, std::min(Count, EndChunk * kCheckpointSpacing), [&](std::string_view Text) {
-    Widest = std::max(Widest, ScanTerminalLine(Text, State, Options));
+    Widest = std::max(Widest, ScanTerminalLine(Text, State, Options, Memo));
     if (++Line < ChunkEnd) return true;
     FChunkWidths[std::size_t(Chunk)] = Widest;
     Widest = 0;
@@ -270,8 +272,9 @@ int TLineStateIndex::IndexChangedTail(const TStringList& Lines, std::uint64_t Ol
   FContentVersion = Lines.ContentVersion();
   TTermState State = StateAt(Lines, FirstChanged, Options);
   int Widest = 0;
+  TScanMemo Memo;
   for (int Line = FirstChanged; Line < Lines.Count(); ++Line)
-    Widest = std::max(Widest, ScanTerminalLine(Lines.Strings(Line), State, Options));
+    Widest = std::max(Widest, ScanTerminalLine(Lines.Strings(Line), State, Options, Memo));
   return Widest;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -724,67 +725,337 @@ void InterpretTerminalLine(std::string_view Line, TTermState& State, const TTerm
 }
 
 namespace {
-// The common line of a coloured log: printable one-byte characters and plain
-// colour sequences (ESC [ digits and ; up to m) only. Reads its state and
-// width without the parser, by the same rules; false, with nothing changed,
-// for any other line, which the parser then reads.
-bool ScanPlainColourLine(std::string_view Line, TTermState& State, const TTermOptions& Options,
-                         int& Width) {
-  const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Line.data());
-  TCellPen Pen = State.Pen;
-  // Kept from line to line: each sequence sets what it uses, so no line pays
-  // for clearing all the slots.
-  thread_local TCsiParams Params;
-  std::size_t Cells = 0;
-  std::size_t Index = 0;
-  while (Index < Line.size()) {
-    const std::size_t RunEnd = termparser::FindRunEnd(Line, Index);
-    if (Options.Utf8)
-      for (std::size_t Byte = Index; Byte < RunEnd; ++Byte)
-        if (Bytes[Byte] >= 0x80) return false;  // widths need decoding
-    Cells += RunEnd - Index;
-    Index = RunEnd;
-    if (Index == Line.size()) break;
-    if (Bytes[Index] != termparser::kEsc || Index + 1 >= Line.size() || Bytes[Index + 1] != '[')
-      return false;
-    // The parameters as the parser collects them.
-    int Slot = 0;
-    bool Any = false;
-    Params.SubBits = 0;
-    Params.Values[0] = TCsiParams::kMissing;
-    std::size_t End = Index + 2;
-    for (; End < Line.size(); ++End) {
-      const std::uint8_t Byte = Bytes[End];
-      if (Byte == ';') {
-        Any = true;
-        if (Slot < TCsiParams::kMaxCount && ++Slot < TCsiParams::kMaxCount)
-          Params.Values[Slot] = TCsiParams::kMissing;
-      } else if (Byte >= '0' && Byte <= '9') {
-        Any = true;
-        if (Slot >= TCsiParams::kMaxCount) continue;
-        std::int32_t& Value = Params.Values[Slot];
-        Value = std::min(std::max(Value, 0) * 10 + (Byte - '0'), TCsiParams::kMaxValue);
-      } else {
+// What a scan without the parser keeps of a row: the cursor and the width,
+// moved by the performer's rules for writing cells (without the cells).
+struct TScanCursor {
+  int X = 0;
+  int Width = 0;
+
+  // WriteCells: Count cells at the cursor; cells past the last column are dropped.
+  void Write(int Count) {
+    Count = std::min(Count, kMaxLineCells - X);
+    if (Count <= 0) return;
+    X += Count;
+    Width = std::max(Width, X);
+  }
+  // A run of Bytes one-cell characters.
+  void WriteRun(std::size_t Bytes) { Write(int(std::min<std::size_t>(Bytes, kMaxLineCells))); }
+  // PrintCharacter: a character of Cells cells (a mark takes none).
+  void Character(int Cells) {
+    if (Cells == 2 && X > kMaxLineCells - 2)
+      X = kMaxLineCells;  // a wide character that does not fit is left out whole
+    else
+      Write(Cells);
+  }
+  // Execute: the C0 controls and DEL in the ground state.
+  void Control(std::uint8_t Byte, std::uint8_t& Charsets, bool ShowControls) {
+    switch (Byte) {
+      case kBackspace:
+        X = std::max(X - 1, 0);
         break;
-      }
+      case kTab:
+        X = std::max(X, std::min((X / kTabStopWidth + 1) * kTabStopWidth, kMaxLineCells - 1));
+        break;
+      case kReturn:
+        X = 0;
+        break;
+      default:
+        if (Byte == kShiftOut) Charsets |= kShiftedOut;
+        if (Byte == kShiftIn) Charsets &= std::uint8_t(~kShiftedOut);
+        if (ShowControls) Write(2);  // ^X
+        break;
     }
-    if (End >= Line.size() || Bytes[End] != 'm') return false;
-    Params.Count = Any ? std::min(Slot + 1, TCsiParams::kMaxCount) : 0;
+  }
+};
+
+// Applies the codes of an SGR with Count parameters (missing ones -1) and no
+// sub-parameters to Pen, as ApplySgr does.
+void ApplySgrValues(const std::int32_t* Values, int Count, TCellPen& Pen) {
+  constexpr std::int32_t kExtendedColours[] = {38, 48};
+  bool Extended = false;
+  for (int Index = 0; Index < Count; ++Index)
+    Extended |= Values[Index] == kExtendedColours[0] || Values[Index] == kExtendedColours[1];
+  if (Count == 0 || Extended) {
+    // The colour codes read the parameters after them: the whole walk.
+    TCsiParams Params;
+    std::copy(Values, Values + Count, Params.Values.begin());
+    Params.Count = Count;
     ApplySgr(Params, Pen);
-    Index = End + 1;
+    return;
+  }
+  // Each code alone, a missing one as 0; no sub-parameter reads as 1.
+  for (int Index = 0; Index < Count; ++Index) ApplySimpleSgr(std::max(Values[Index], 0), 1, Pen);
+}
+
+// The parameters of ESC [ digits and ; up to m at Index, as the parser
+// collects them (missing ones -1, no sub-parameters): returns the index after
+// the m, or 0 for any other sequence.
+std::size_t ParsePlainSgr(const std::uint8_t* Bytes, std::size_t Size, std::size_t Index,
+                          std::int32_t (&Values)[TCsiParams::kMaxCount], int& Count) {
+  if (Index + 1 >= Size || Bytes[Index + 1] != '[') return 0;
+  // Only the slots up to Slot are ever read: the rest need no clearing.
+  int Slot = 0;
+  bool Any = false;
+  Values[0] = TCsiParams::kMissing;
+  std::size_t End = Index + 2;
+  for (; End < Size; ++End) {
+    const std::uint8_t Byte = Bytes[End];
+    if (Byte == ';') {
+      Any = true;
+      if (Slot < TCsiParams::kMaxCount && ++Slot < TCsiParams::kMaxCount)
+        Values[Slot] = TCsiParams::kMissing;
+    } else if (Byte >= '0' && Byte <= '9') {
+      Any = true;
+      if (Slot >= TCsiParams::kMaxCount) continue;
+      std::int32_t& Value = Values[Slot];
+      Value = std::min(std::max(Value, 0) * 10 + (Byte - '0'), TCsiParams::kMaxValue);
+    } else {
+      break;
+    }
+  }
+  if (End >= Size || Bytes[End] != 'm') return 0;
+  Count = Any ? std::min(Slot + 1, TCsiParams::kMaxCount) : 0;
+  return End + 1;
+}
+
+// Colours no SGR gives (their tag is none of the colour kinds): a colour
+// found still equal to one after an SGR was left as it was.
+constexpr TColourSpec kUntouchedColour = 0xFE000000;
+constexpr TColourSpec kOtherUntouchedColour = 0xFD000001;
+constexpr TCellFlags kAllFlags = TCellFlags(~TCellFlags(0));
+
+// The effect of an SGR, found by applying it to two pens that differ in
+// every colour and every attribute bit: a colour that stays was kept, a bit
+// was kept where it follows the pen, set where it is set on both.
+TSgrEffect EffectOf(const std::int32_t* Values, int Count) {
+  TCellPen Clear{kUntouchedColour, kUntouchedColour, 0};
+  TCellPen Full{kOtherUntouchedColour, kOtherUntouchedColour, kAllFlags};
+  ApplySgrValues(Values, Count, Clear);
+  ApplySgrValues(Values, Count, Full);
+  TSgrEffect Effect;
+  const bool FgKept = Clear.Fg == kUntouchedColour && Full.Fg == kOtherUntouchedColour;
+  const bool BgKept = Clear.Bg == kUntouchedColour && Full.Bg == kOtherUntouchedColour;
+  Effect.FgKept = FgKept ? ~TColourSpec(0) : 0;
+  Effect.Fg = FgKept ? 0 : Clear.Fg;
+  Effect.BgKept = BgKept ? ~TColourSpec(0) : 0;
+  Effect.Bg = BgKept ? 0 : Clear.Bg;
+  Effect.Flags = Clear.Flags;
+  Effect.FlagsKept = TCellFlags(Full.Flags & ~Clear.Flags);
+  return Effect;
+}
+
+void Apply(const TSgrEffect& Effect, TCellPen& Pen) {
+  Pen.Fg = (Pen.Fg & Effect.FgKept) | Effect.Fg;
+  Pen.Bg = (Pen.Bg & Effect.BgKept) | Effect.Bg;
+  Pen.Flags = TCellFlags((Pen.Flags & Effect.FlagsKept) | Effect.Flags);
+}
+
+constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kByteHighBits = 0x8080808080808080ull;
+// Spreads a sequence's bytes over the memo's slots (a Fibonacci hash).
+constexpr std::uint64_t kSlotHashFactor = 0x9E3779B97F4A7C15ull;
+constexpr int kSlotBits = 6;
+static_assert(TScanMemo::kSlots == std::size_t(1) << kSlotBits);
+
+// The bytes of the sequence at Index as a memo keeps them, when it ends with
+// an m within a word's bytes; else 0. Sets End past the m.
+std::uint64_t ShortSequence(const std::uint8_t* Bytes, std::size_t Size, std::size_t Index,
+                            std::size_t& End) {
+  std::uint64_t Word = 0;
+  // A whole word is one load; the last bytes of a line, byte by byte.
+  if (Size - Index >= kWordBytes)
+    std::memcpy(&Word, Bytes + Index, kWordBytes);
+  else
+    for (std::size_t Byte = Index; Byte < Size; ++Byte)
+      Word |= std::uint64_t(Bytes[Byte]) << (8 * (Byte - Index));
+  // The lowest byte equal to m: the zero bytes of Word ^ m...m.
+  const std::uint64_t Ms = Word ^ (kEveryByte * std::uint64_t('m'));
+  const std::uint64_t Found = (Ms - kEveryByte) & ~Ms & kByteHighBits;
+  if (Found == 0) return 0;
+  const std::size_t Length = std::size_t(__builtin_ctzll(Found)) / 8 + 1;
+  if (Index + Length > Size) return 0;  // an m only in the zeros past the line
+  End = Index + Length;
+  return Length == kWordBytes ? Word : Word & ((std::uint64_t(1) << (8 * Length)) - 1);
+}
+
+// Applies the plain colour sequence at Index to Pen by decoding it, and keeps
+// its effect in Slot (when given) under Sequence. Returns the index after it,
+// or 0, with Pen unchanged, for any other sequence.
+__attribute__((noinline)) std::size_t DecodePlainSgr(const std::uint8_t* Bytes, std::size_t Size,
+                                                     std::size_t Index, TSgrEffect* Slot,
+                                                     std::uint64_t Sequence, TCellPen& Pen) {
+  std::int32_t Values[TCsiParams::kMaxCount];
+  int Count = 0;
+  const std::size_t End = ParsePlainSgr(Bytes, Size, Index, Values, Count);
+  if (End == 0) return 0;
+  if (!Slot) {
+    ApplySgrValues(Values, Count, Pen);
+    return End;
+  }
+  *Slot = EffectOf(Values, Count);
+  Slot->Sequence = Sequence;
+  Apply(*Slot, Pen);
+  return End;
+}
+
+// Applies the plain colour sequence at Index (ESC [ digits and ; up to m) to
+// Pen, its effect taken from Memo when it has it. Returns the index after it,
+// or 0, with Pen unchanged, for any other sequence.
+inline std::size_t ApplyPlainSgr(const std::uint8_t* Bytes, std::size_t Size, std::size_t Index,
+                                 TScanMemo* Memo, TCellPen& Pen) {
+  if (!Memo) return DecodePlainSgr(Bytes, Size, Index, nullptr, 0, Pen);
+  std::size_t End = 0;
+  const std::uint64_t Sequence = ShortSequence(Bytes, Size, Index, End);
+  if (Sequence == 0) return DecodePlainSgr(Bytes, Size, Index, nullptr, 0, Pen);
+  TSgrEffect& Slot = Memo->Effects[std::size_t((Sequence * kSlotHashFactor) >> (64 - kSlotBits))];
+  if (Slot.Sequence != Sequence) return DecodePlainSgr(Bytes, Size, Index, &Slot, Sequence, Pen);
+  Apply(Slot, Pen);
+  return End;
+}
+
+// Bytes a scan must look at: C0 controls and DEL, and in UTF-8 any byte above ASCII.
+template <bool Utf8>
+constexpr bool IsSpecial(std::uint8_t Byte) {
+  return Byte < 0x20 || Byte == kDelete || (Utf8 && Byte >= 0x80);
+}
+
+#if defined(__SSE2__)
+constexpr std::size_t kScanLanes = 16;
+
+// Bit N set where byte N of the 16 at Bytes is special (see IsSpecial).
+template <bool Utf8>
+unsigned SpecialBytes(const std::uint8_t* Bytes) {
+  const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes));
+  const __m128i Delete = _mm_cmpeq_epi8(Block, _mm_set1_epi8(char(kDelete)));
+  // Signed, the bytes above ASCII are negative, so that "below 0x20" takes them in.
+  const __m128i LowOrHigh = _mm_cmplt_epi8(Block, _mm_set1_epi8(0x20));
+  if constexpr (Utf8) return unsigned(_mm_movemask_epi8(_mm_or_si128(LowOrHigh, Delete)));
+  const __m128i High = _mm_cmplt_epi8(Block, _mm_setzero_si128());
+  return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(High, LowOrHigh), Delete)));
+}
+#endif
+
+// The index of the first special byte at or after From, or Size.
+template <bool Utf8>
+std::size_t FindSpecial(const std::uint8_t* Bytes, std::size_t Size, std::size_t From) {
+  std::size_t Index = From;
+#if defined(__SSE2__)
+  for (; Index + kScanLanes <= Size; Index += kScanLanes)
+    if (const unsigned Mask = SpecialBytes<Utf8>(Bytes + Index))
+      return Index + std::size_t(__builtin_ctz(Mask));
+  // The last few bytes: one more block that ends with the line, the bytes
+  // before Index shifted out of its mask.
+  if (Index < Size && Size >= kScanLanes) {
+    const std::size_t Start = Size - kScanLanes;
+    const unsigned Mask = SpecialBytes<Utf8>(Bytes + Start) >> (Index - Start);
+    return Mask != 0 ? Index + std::size_t(__builtin_ctz(Mask)) : Size;
+  }
+#endif
+  while (Index < Size && !IsSpecial<Utf8>(Bytes[Index])) ++Index;
+  return Index;
+}
+
+// The lead bytes of the valid sequences of two bytes, and the continuation bytes.
+constexpr std::uint8_t kFirstTwoByteLead = 0xC2;
+constexpr std::uint8_t kLastTwoByteLead = 0xDF;
+constexpr std::uint8_t kContinuationMask = 0xC0;
+constexpr std::uint8_t kContinuationBits = 0x80;
+// The bits of the code point that a lead of two bytes and a continuation byte carry.
+constexpr std::uint8_t kTwoByteLeadPayload = 0x1F;
+constexpr std::uint8_t kContinuationPayload = 0x3F;
+constexpr int kContinuationPayloadBits = 6;
+
+// The cells of each character of two UTF-8 bytes (U+0080 to U+07FF: Latin,
+// Greek, Cyrillic, Hebrew, Arabic...), looked up instead of searched for.
+constexpr char32_t kFirstThreeByteChar = 0x800;
+const std::array<std::uint8_t, kFirstThreeByteChar>& TwoByteCharCells() {
+  static const auto Table = [] {
+    std::array<std::uint8_t, kFirstThreeByteChar> Cells{};
+    for (char32_t Ch = 0; Ch < kFirstThreeByteChar; ++Ch) Cells[Ch] = std::uint8_t(CharCells(Ch));
+    return Cells;
+  }();
+  return Table;
+}
+
+// Reads the state and the width of a line without the parser, by the same
+// rules, when its only escape sequences are plain colour sequences (ESC [
+// digits and ; up to m), which nearly every line of a coloured log is:
+// printable ASCII is counted sixteen bytes at a time, and only controls,
+// sequences and (in UTF-8) characters beyond ASCII are looked at one by one.
+// Returns false, with nothing changed, for any other line, which the parser
+// then reads.
+template <bool Utf8>
+bool ScanWithoutParser(std::string_view Line, TTermState& State, bool ShowControls, TScanMemo* Memo,
+                       int& Width) {
+  const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Line.data());
+  const std::size_t Size = Line.size();
+  // Field by field: a copy of the whole state would be read as one wide load
+  // from the narrower stores the previous line's scan just made, which stalls.
+  TCellPen Pen = State.Pen;
+  std::uint8_t Charsets = State.Charsets;
+  TScanCursor Cursor;
+  std::size_t Pos = 0;
+  for (;;) {
+    const std::size_t Special = FindSpecial<Utf8>(Bytes, Size, Pos);
+    Cursor.WriteRun(Special - Pos);  // the printable run before it
+    Pos = Special;
+    if (Pos == Size) break;
+    const std::uint8_t Byte = Bytes[Pos];
+    if (Byte == termparser::kEsc) {
+      Pos = ApplyPlainSgr(Bytes, Size, Pos, Memo, Pen);
+      if (Pos == 0) return false;
+    } else if (Utf8 && Byte >= 0x80) {
+      // Characters beyond ASCII come in runs (words): read them all at once.
+      const auto& TwoByteCells = TwoByteCharCells();
+      do {
+        const std::uint8_t Lead = Bytes[Pos];
+        if (Lead >= kFirstTwoByteLead && Lead <= kLastTwoByteLead && Pos + 1 < Size &&
+            (Bytes[Pos + 1] & kContinuationMask) == kContinuationBits) {
+          const char32_t Ch = char32_t(Lead & kTwoByteLeadPayload) << kContinuationPayloadBits |
+                              (Bytes[Pos + 1] & kContinuationPayload);
+          Cursor.Character(TwoByteCells[Ch]);
+          Pos += 2;
+          continue;
+        }
+        const TDecodedChar Decoded = DecodeUtf8NonAscii(Bytes + Pos, Size - Pos);
+        Cursor.Character(CharCells(Decoded.Ch));
+        Pos += Decoded.Length;
+      } while (Pos < Size && Bytes[Pos] >= 0x80);
+    } else {
+      Cursor.Control(Byte, Charsets, ShowControls);
+      ++Pos;
+    }
   }
   State.Pen = Pen;
-  Width = int(std::min<std::size_t>(Cells, kMaxLineCells));
+  State.Charsets = Charsets;
+  Width = Cursor.Width;
   return true;
+}
+
+}  // namespace
+
+namespace {
+int ScanLine(std::string_view Line, TTermState& State, const TTermOptions& Options,
+             TScanMemo* Memo) {
+  int Width = 0;
+  const bool Scanned =
+      Options.Utf8 ? ScanWithoutParser<true>(Line, State, Options.ShowControls, Memo, Width)
+                   : ScanWithoutParser<false>(Line, State, Options.ShowControls, Memo, Width);
+  if (Scanned) return Width;
+  TLinePerformer<false> Performer(State, Options, nullptr, Line.size());
+  TTermParser<TLinePerformer<false>>(Performer).Parse(Line);
+  return Performer.Width();
 }
 }  // namespace
 
 int ScanTerminalLine(std::string_view Line, TTermState& State, const TTermOptions& Options) {
-  int Width = 0;
-  if (ScanPlainColourLine(Line, State, Options, Width)) return Width;
-  TLinePerformer<false> Performer(State, Options, nullptr, Line.size());
-  TTermParser<TLinePerformer<false>>(Performer).Parse(Line);
-  return Performer.Width();
+  return ScanLine(Line, State, Options, nullptr);
+}
+
+int ScanTerminalLine(std::string_view Line, TTermState& State, const TTermOptions& Options,
+                     TScanMemo& Memo) {
+  return ScanLine(Line, State, Options, &Memo);
 }
 
 }  // namespace chromapane

@@ -8,6 +8,7 @@
 // span lines: one still open at the line's end ends there.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -47,10 +48,33 @@ struct CHROMAPANE_EXPORT TTermOptions {
 CHROMAPANE_EXPORT void InterpretTerminalLine(std::string_view Line, TTermState& State,
                                              const TTermOptions& Options, TCellRow& Row);
 
+// The effect of one short colour sequence on a pen: each colour kept or set,
+// each attribute bit kept, set or cleared (an SGR does nothing else).
+struct CHROMAPANE_EXPORT TSgrEffect {
+  std::uint64_t Sequence = 0;  // its bytes, ESC in the lowest, zeros after its end; 0: none
+  TColourSpec FgKept = 0;      // all ones where the pen's colour stays
+  TColourSpec Fg = 0;
+  TColourSpec BgKept = 0;
+  TColourSpec Bg = 0;
+  TCellFlags FlagsKept = 0;
+  TCellFlags Flags = 0;
+};
+
+// What a scan over many lines keeps from one line to the next: the effects of
+// the short colour sequences it met, so that each kind is decoded only once.
+struct CHROMAPANE_EXPORT TScanMemo {
+  static constexpr std::size_t kSlots = 64;
+  std::array<TSgrEffect, kSlots> Effects{};
+};
+
 // The state a line leaves and its width in cells (the size that
 // InterpretTerminalLine gives Row.Cells), without building cells: fast enough
 // to run over a whole document at load.
 CHROMAPANE_EXPORT int ScanTerminalLine(std::string_view Line, TTermState& State,
                                        const TTermOptions& Options);
+// The same, for one of many lines scanned in a row with the same Memo: faster
+// where the lines repeat their colour sequences, as a log's lines do.
+CHROMAPANE_EXPORT int ScanTerminalLine(std::string_view Line, TTermState& State,
+                                       const TTermOptions& Options, TScanMemo& Memo);
 
 }  // namespace chromapane

@@ -40,7 +40,6 @@ constexpr char32_t kFirstNotSingleCell = 0x0300;
 constexpr char32_t kDirectFoldLimit = 0x0530;
 constexpr std::size_t kByteValues = 256;
 constexpr std::size_t kAsciiBlock = 16;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 constexpr unsigned kMaxUtf8Length = 4;
 
 bool IsContinuation(unsigned char Byte) {
@@ -77,13 +76,6 @@ bool IsCutSequence(const unsigned char* Bytes, std::size_t Available) {
   for (std::size_t Index = 2; Index < Available; ++Index)
     if (!IsContinuation(Bytes[Index])) return false;
   return true;
-}
-
-bool AllAscii(const unsigned char* Bytes) {
-  std::uint64_t Low, High;
-  std::memcpy(&Low, Bytes, sizeof Low);
-  std::memcpy(&High, Bytes + sizeof Low, sizeof High);
-  return ((Low | High) & kHighBits) == 0;
 }
 
 char32_t CaseFold(char32_t Ch) {
@@ -396,6 +388,62 @@ std::size_t FindFoldedUtf8(std::string_view Haystack, std::u32string_view Needle
   return std::string_view::npos;
 }
 
+namespace {
+// True when Bytes begin a valid character of two bytes (U+0080 to U+07FF:
+// Latin, Greek, Cyrillic, Hebrew, Arabic...), the commonest beyond ASCII;
+// told without decoding it.
+bool IsTwoByteChar(const unsigned char* Bytes, std::size_t Available) {
+  constexpr unsigned char kFirstTwoByteLead = 0xC2;
+  constexpr unsigned char kLastTwoByteLead = 0xDF;
+  return Bytes[0] >= kFirstTwoByteLead && Bytes[0] <= kLastTwoByteLead && Available >= 2 &&
+         IsContinuation(Bytes[1]);
+}
+// Skips from Pos (the start of a character) over the blocks of sixteen bytes
+// that hold nothing but ASCII and valid characters of two bytes, the text of
+// most documents in Latin, Greek or Cyrillic letters; sets SawMultiByte when
+// one held a character of two bytes. Returns where a block holds anything
+// else, or the data's last bytes begin: the start of a character.
+std::size_t SkipAsciiAndTwoByteChars(const unsigned char* Bytes, std::size_t Size, std::size_t Pos,
+                                     bool& SawMultiByte) {
+#if defined(__SSE2__)
+  // Signed, the bytes beyond ASCII are negative: continuation bytes 0x80 to
+  // 0xBF lie below 0xC0, leads of two bytes 0xC2 to 0xDF between.
+  const __m128i FirstLead = _mm_set1_epi8(char(0xC0));
+  const __m128i AfterFirstLead = _mm_set1_epi8(char(0xC1));
+  const __m128i AfterLastLead = _mm_set1_epi8(char(0xE0));
+  constexpr unsigned kLastLaneBit = 1u << (kAsciiBlock - 1);
+  constexpr unsigned kLanes = (1u << kAsciiBlock) - 1;
+  // The byte after the block is read too: a character may end there.
+  while (Pos + kAsciiBlock < Size) {
+    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + Pos));
+    const unsigned High = unsigned(_mm_movemask_epi8(Block));
+    if (High == 0) {
+      Pos += kAsciiBlock;
+      continue;
+    }
+    const unsigned Continuation = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(Block, FirstLead)));
+    const unsigned Lead = unsigned(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpgt_epi8(Block, AfterFirstLead), _mm_cmplt_epi8(Block, AfterLastLead))));
+    // Nothing else beyond ASCII, and a continuation byte after every lead and nowhere else.
+    if ((Continuation | Lead) != High || Continuation != ((Lead << 1) & kLanes)) return Pos;
+    const bool EndsInLead = (Lead & kLastLaneBit) != 0;
+    if (EndsInLead && !IsContinuation(Bytes[Pos + kAsciiBlock])) return Pos;
+    SawMultiByte = true;
+    Pos += kAsciiBlock + (EndsInLead ? 1 : 0);
+  }
+#else
+  // Eight ASCII bytes at a time.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  for (std::uint64_t Word; Pos + sizeof Word <= Size; Pos += sizeof Word) {
+    std::memcpy(&Word, Bytes + Pos, sizeof Word);
+    if ((Word & kHighBits) != 0) break;
+  }
+  (void)SawMultiByte;
+#endif
+  return Pos;
+}
+}  // namespace
+
 TDetection DetectEncoding(std::string_view Head) {
   const auto* Bytes = reinterpret_cast<const unsigned char*>(Head.data());
   const std::size_t Size = Head.size();
@@ -404,13 +452,22 @@ TDetection DetectEncoding(std::string_view Head) {
   if (Head.starts_with("\xFE\xFF")) return {deUtf16Be, 2};
   bool SawMultiByte = false;
   std::size_t Pos = 0;
+  // Where the blocks may be skipped again: after a block that held other
+  // characters, those are read one by one to its end.
+  std::size_t SkipFrom = 0;
   while (Pos < Size) {
-    if (Size - Pos >= kAsciiBlock && AllAscii(Bytes + Pos)) {
-      Pos += kAsciiBlock;
-      continue;
+    if (Pos >= SkipFrom) {
+      Pos = SkipAsciiAndTwoByteChars(Bytes, Size, Pos, SawMultiByte);
+      SkipFrom = Pos + kAsciiBlock;
+      if (Pos == Size) break;
     }
     if (Bytes[Pos] < 0x80) {
       ++Pos;
+      continue;
+    }
+    if (IsTwoByteChar(Bytes + Pos, Size - Pos)) {
+      SawMultiByte = true;
+      Pos += 2;
       continue;
     }
     const TDecodedChar Decoded = DecodeUtf8NonAscii(Bytes + Pos, Size - Pos);

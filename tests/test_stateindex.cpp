@@ -123,6 +123,91 @@ QByteArray PastAnIndexChunk() {
   for (int Line = 0; Text.size() < Bytes; ++Line) Text += MixedLine(Random, Line) + "\r\n";
   return QByteArray::fromStdString(Text);
 }
+
+// A line for the comparison of the scan with the interpretation: every kind
+// of byte the scan reads without the parser, and the sequences it leaves to it.
+std::string RichLine(std::mt19937& Random, int Line) {
+  static const char* const kPieces[] = {
+      "plain text ",
+      "\t",
+      "\t\t",
+      "\r",
+      "\b",
+      "\x0e",
+      "\x0f",
+      "\x07",
+      "\x7f",
+      "\x18",
+      "\x1b(0",
+      "\x1b)0",
+      "\x1b(A",
+      "\x1b(B",
+      "\x1b[0m",
+      "\x1b[m",
+      "\x1b[1;31m",
+      "\x1b[;1m",
+      "\x1b[22;39;49m",
+      "\x1b[38;5;208m",
+      "\x1b[48;2;1;2;3m",
+      "\x1b[4:3m",
+      "\x1b[K",
+      "\x1b[5C",
+      "\x1b"
+      "7",
+      "\x1b"
+      "8",
+      "\x1b[3b",
+      "\x1b]8;;http://x\x1b\\",
+      "\xd0\xb6",
+      "\xe4\xb8\xad",
+      "\xf0\x9f\x98\x80",
+      "e\xcc\x81",
+      "\xcf\xf0\xe8",
+      "\xd0",
+      "\xe4\xb8",
+      "\xc0\xaf",
+      "\xd7\x90\xd6\xb0",
+      "\xc2\x85",
+  };
+  std::string Text;
+  const int Pieces = int(Random() % 8);
+  for (int Piece = 0; Piece < Pieces; ++Piece)
+    Text += kPieces[Random() % (sizeof kPieces / sizeof kPieces[0])];
+  // Colour sequences of every length around a word's eight bytes, and more
+  // kinds of them than the scan remembers at once.
+  if (Random() % 3 == 0) Text += kEsc + "[" + std::to_string(Random() % 1000) + "m";
+  if (Random() % 5 == 0) Text += kEsc + "[38;5;" + std::to_string(Line % 256) + "mx";
+  // Cut off by the line's end, or ending it.
+  switch (Random() % 8) {
+    case 0:
+      return Text + kEsc;
+    case 1:
+      return Text + kEsc + "[1;3";
+    case 2:
+      return Text + kEsc + "[0m";
+    default:
+      return Text;
+  }
+}
+
+QByteArray RichDocument(int Lines, unsigned Seed) {
+  std::mt19937 Random(Seed);
+  std::string Text;
+  for (int Line = 0; Line < Lines; ++Line) Text += RichLine(Random, Line) + '\n';
+  return QByteArray::fromStdString(Text);
+}
+
+// Lines that reach the last cell: long runs, tabs and wide characters at the edge.
+QByteArray AtTheCellLimit() {
+  const std::string Wide = "\xe4\xb8\xad";
+  std::string Text = std::string(std::size_t(kMaxLineCells) + 10, 'x') + "\n";
+  Text += std::string(std::size_t(kMaxLineCells) - 1, 'x') + Wide + "y\n";
+  Text += std::string(std::size_t(kMaxLineCells) / 4, '\t') + "z\n";
+  Text += kEsc + "[41m" + std::string(std::size_t(kMaxLineCells) / 2, '\x01') + kEsc + "[0m\n";
+  for (int Line = 0; Line < 100; ++Line)
+    Text += Wide + "\tw" + kEsc + "[3" + char('0' + Line % 8) + "m\n";
+  return QByteArray::fromStdString(Text);
+}
 }  // namespace
 
 class TestStateIndex : public QObject {
@@ -133,6 +218,8 @@ class TestStateIndex : public QObject {
   void readLinesGivesTheMappedLines();
   void checkpointsEqualLineByLine_data();
   void checkpointsEqualLineByLine();
+  void scanEqualsInterpretation_data();
+  void scanEqualsInterpretation();
   void backgroundIndexStopsForAChange();
   void viewIndexesAMappedFileInTheBackground();
 
@@ -243,6 +330,56 @@ void TestStateIndex::checkpointsEqualLineByLine() {
   QVERIFY(Background.FinishedWidth(*Mapped, Options, Widest));
   QCOMPARE(Widest, Expected.Widest);
   QVERIFY(!Background.FinishedWidth(*Mapped, Options, Widest));  // handed on once
+}
+
+void TestStateIndex::scanEqualsInterpretation_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::newRow("every kind of byte") << RichDocument(20000, 4);
+  QTest::newRow("every kind of byte, two halves") << RichDocument(kTwoThreadLines + 3000, 5);
+  QTest::newRow("coloured log lines") << MixedDocument(5000, 6);
+  QTest::newRow("ESC at every piece edge") << EscapeAtEveryEnd(9000, 61);
+  QTest::newRow("at the cell limit") << AtTheCellLimit();
+}
+
+// The scan reads most lines without the parser and remembers the colour
+// sequences it met; the interpretation builds every cell through the parser.
+// Line by line, with and without what the scan remembers, and through the
+// index of the mapped file, both must agree on each line's width and state.
+void TestStateIndex::scanEqualsInterpretation() {
+  QFETCH(QByteArray, text);
+  const std::string FileName = WriteFile("rich.txt", text);
+  const auto Mapped = Load(FileName, kMapEveryFile);
+  QVERIFY(Mapped->MappedLines());
+  for (const bool Utf8 : {false, true}) {
+    for (const bool ShowControls : {false, true}) {
+      const TTermOptions Options{ShowControls, Utf8};
+      TLineByLine Expected;
+      TTermState Interpreted, Scanned, ScannedAlone;
+      TScanMemo Memo;
+      TCellRow Row;
+      for (int Line = 0; Line < Mapped->Count(); ++Line) {
+        if (Line % kSpacing == 0) Expected.Checkpoints.push_back(Interpreted);
+        const std::string_view Text = Mapped->Strings(Line);
+        InterpretTerminalLine(Text, Interpreted, Options, Row);
+        const int Width = int(Row.Cells.size());
+        Expected.Widest = std::max(Expected.Widest, Width);
+        if (ScanTerminalLine(Text, Scanned, Options, Memo) != Width || !(Scanned == Interpreted) ||
+            ScanTerminalLine(Text, ScannedAlone, Options) != Width ||
+            !(ScannedAlone == Interpreted))
+          QFAIL(qPrintable(
+              QString("line %1 (UTF-8 %2, controls shown %3): %4")
+                  .arg(Line)
+                  .arg(Utf8)
+                  .arg(ShowControls)
+                  .arg(QByteArray(Text.data(), qsizetype(Text.size())).toPercentEncoding())));
+      }
+      TLineStateIndex Index;
+      QCOMPARE(Index.IndexAll(*Mapped, Options), Expected.Widest);
+      for (int Checkpoint = 0; Checkpoint < int(Expected.Checkpoints.size()); ++Checkpoint)
+        QVERIFY(Index.StateAt(*Mapped, Checkpoint * kSpacing, Options) ==
+                Expected.Checkpoints[std::size_t(Checkpoint)]);
+    }
+  }
 }
 
 void TestStateIndex::backgroundIndexStopsForAChange() {

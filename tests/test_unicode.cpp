@@ -81,6 +81,8 @@ class TestUnicode : public QObject {
   void findAgreesWithPlainSearch();
   void detectsEncoding_data();
   void detectsEncoding();
+  void detectsEncodingAtEveryBlockOffset_data();
+  void detectsEncodingAtEveryBlockOffset();
   void convertsUtf16_data();
   void convertsUtf16();
 };
@@ -373,6 +375,53 @@ void TestUnicode::detectsEncoding() {
       DetectEncoding(std::string_view(head.data(), std::size_t(head.size())));
   QCOMPARE(int(Detection.Encoding), encoding);
   QCOMPARE(Detection.BomLength, std::size_t(bomLength));
+}
+
+void TestUnicode::detectsEncodingAtEveryBlockOffset_data() {
+  QTest::addColumn<QByteArray>("piece");
+  QTest::addColumn<bool>("atTheEnd");
+  QTest::addColumn<int>("encoding");
+  auto Row = [](const char* Name, const QByteArray& Piece, bool AtTheEnd,
+                TDetectedEncoding Encoding) {
+    QTest::newRow(Name) << Piece << AtTheEnd << int(Encoding);
+  };
+  Row("two-byte characters", "жж", false, deUtf8);
+  Row("a three-byte character among two-byte ones", "ж中ж", false, deUtf8);
+  Row("a four-byte character", "ж😀", false, deUtf8);
+  Row("a lead before ascii",
+      Bytes("\xD0"
+            "a"),
+      false, deCp1251);
+  Row("a lone continuation", Bytes("\x96"), false, deCp1251);
+  Row("two leads", Bytes("\xD0\xD0\x96"), false, deCp1251);
+  Row("code page letters", Bytes("\xCF\xF0\xE8"), false, deCp1251);
+  Row("overlong", Bytes("\xC1\xBF"), false, deCp1251);
+  Row("surrogate", Bytes("\xED\xA0\x80"), false, deCp1251);
+  Row("a code page letter before two-byte characters", Bytes("\xE6"), false, deCp1251);
+  Row("cut two-byte character at the end", Bytes("\xD0"), true, deUtf8);
+  Row("cut three-byte character at the end", Bytes("\xE4\xB8"), true, deUtf8);
+}
+
+// The detection skips whole blocks of ASCII and two-byte characters: what
+// it finds must not depend on where a character falls in a block, or on a
+// character straddling two.
+void TestUnicode::detectsEncodingAtEveryBlockOffset() {
+  QFETCH(QByteArray, piece);
+  QFETCH(bool, atTheEnd);
+  QFETCH(int, encoding);
+  constexpr int kOffsets = 34;  // past two blocks of sixteen bytes
+  const QByteArray Cyrillic = QByteArray("жизнь и слово, ").repeated(3);
+  for (const QByteArray& Lead : {QByteArray("ё"), QByteArray("ёaж")}) {
+    for (int Offset = 0; Offset < kOffsets; ++Offset) {
+      const QByteArray Head =
+          Lead + QByteArray(Offset, 'a') + piece + (atTheEnd ? QByteArray() : Cyrillic);
+      const TDetection Detection =
+          DetectEncoding(std::string_view(Head.data(), std::size_t(Head.size())));
+      if (int(Detection.Encoding) != encoding)
+        QFAIL(qPrintable(
+            QString("offset %1: %2").arg(Offset).arg(QString(Head.toPercentEncoding()))));
+    }
+  }
 }
 
 void TestUnicode::convertsUtf16_data() {
