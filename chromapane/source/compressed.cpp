@@ -132,7 +132,9 @@ TPassResult TCompressedReader::Index(const TSink& Sink, const std::atomic<bool>*
     const std::uint64_t SpoolAt = FSpoolStart.load();
     if (Total > SpoolAt &&
         !FSpool->Append(Chunk.substr(std::size_t(std::max(SpoolAt, ChunkStart) - ChunkStart)))) {
+      // The part that fits is readable and handed on; the rest is not.
       FReadable.store(SpoolAt + FSpool->Size());
+      if (Sink) Sink(Chunk.substr(0, std::size_t(FReadable.load() - ChunkStart)));
       return false;
     }
     FReadable.store(Total);
