@@ -178,6 +178,10 @@ class TestCompressed : public QObject {
     }
     QVERIFY(Reader.Read(Plain.size() - 10, 100) == Plain.substr(Plain.size() - 10));
     QVERIFY(Reader.Read(Plain.size(), 100).empty());
+    // A second first pass is refused and leaves what the first one found.
+    QVERIFY(Reader.Index({}) == TPassResult::Failed);
+    QCOMPARE(Reader.Size(), std::uint64_t(Plain.size()));
+    QVERIFY(Reader.Read(0, 1000) == Plain.substr(0, 1000));
     QVERIFY(Reader.Read(Plain.size() + 5, 100).empty());
   }
 

@@ -116,6 +116,8 @@ TCompressedReader::~TCompressedReader() {
 TPassResult TCompressedReader::Index(const TSink& Sink, const std::atomic<bool>* Cancel,
                                      std::atomic<std::uint64_t>* Progress) {
   if (FFormat == TCompression::None) return Stop(TPassResult::Failed, "not compressed", 0);
+  if (FPassStarted.exchange(true))
+    return Stop(TPassResult::Failed, "the first pass has already run", 0);
   const std::unique_ptr<TDecoder> Decoder = FDecoders();
   Decoder->Begin(TCheckpoint{});
   TInput In(FFd, FFileSize, Decoder->InputStart(TCheckpoint{}));

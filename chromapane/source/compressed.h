@@ -63,7 +63,7 @@ class TCompressedReader {
 
   /// The file's format.
   TCompression Format() const { return FFormat; }
-  /// The first pass: decompresses everything once, handing it to Sink and
+  /// The first pass, run once: decompresses everything, handing it to Sink and
   /// keeping checkpoints. Safe on a worker thread while Read runs elsewhere;
   /// Progress, when given, counts the compressed bytes consumed.
   TPassResult Index(const TSink& Sink, const std::atomic<bool>* Cancel = nullptr,
@@ -108,6 +108,7 @@ class TCompressedReader {
   std::vector<TCheckpoint> FCheckpoints;
   std::string FProblem;
   std::uint64_t FProblemOffset = 0;
+  std::atomic<bool> FPassStarted{false};
   std::atomic<std::uint64_t> FReadable{0};
   std::atomic<std::uint64_t> FSpoolStart{kNoSpool};
   std::unique_ptr<TSpoolFile> FSpool;
