@@ -10,6 +10,7 @@
 #include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "source/compressed.h"
 
@@ -295,6 +296,32 @@ class TestCompressed : public QObject {
     QVERIFY(Limited.Index({}) == TPassResult::LimitReached);
     QCOMPARE(Limited.Size(), Options.OutputLimit);
     QVERIFY(Limited.Problem().find("limit") != std::string::npos);
+  }
+
+  // The first pass on a worker while reads run here: what is readable so far
+  // reads right, from checkpoints and from the temporary copy.
+  void readWhileIndexing_data() {
+    QTest::addColumn<QString>("Name");
+    QTest::newRow("gzip") << "log.gz";
+    QTest::newRow("zstd, spooled") << "log.zst";
+  }
+  void readWhileIndexing() {
+    QFETCH(QString, Name);
+    TCompressedReader Reader(Path(Name).toStdString(), SmallSpacing());
+    std::thread Worker([&] { Reader.Index({}); });
+    const std::string Plain = FPlain.toStdString();
+    std::mt19937_64 Random(5);
+    bool Right = true;
+    for (int Read = 0; Read < 200 && Right; ++Read) {
+      const std::uint64_t Known = Reader.Size();
+      const std::uint64_t Offset = Known ? Random() % Known : 0;
+      const std::string Got = Reader.Read(Offset, 4096);
+      Right = Plain.compare(std::size_t(Offset), Got.size(), Got) == 0 &&
+              Got.size() >= std::min<std::uint64_t>(4096, Known - Offset);
+    }
+    Worker.join();
+    QVERIFY(Right);
+    QCOMPARE(Reader.Size(), std::uint64_t(Plain.size()));
   }
 
   void cancelStops() {
