@@ -113,93 +113,128 @@ TCompressedReader::~TCompressedReader() {
   if (FFd >= 0) ::close(FFd);
 }
 
-TPassResult TCompressedReader::Index(const TSink& Sink, const std::atomic<bool>* Cancel,
-                                     std::atomic<std::uint64_t>* Progress) {
-  if (FFormat == TCompression::None) return Stop(TPassResult::Failed, "not compressed", 0);
-  if (FPassStarted.exchange(true))
-    return Stop(TPassResult::Failed, "the first pass has already run", 0);
-  const std::unique_ptr<TDecoder> Decoder = FDecoders();
-  Decoder->Begin(TCheckpoint{});
-  TInput In(FFd, FFileSize, Decoder->InputStart(TCheckpoint{}));
-  // Out holds the last kWindowBytes already handed on, then the chunk being filled.
-  std::vector<char> Out(kWindowBytes + kChunkBytes);
-  std::size_t Fill = 0, Delivered = 0;
-  std::uint64_t Total = 0, LastCheckpoint = 0;
-  int IdleSteps = 0;
-  const auto Deliver = [&]() -> bool {
-    const std::string_view Chunk(Out.data() + Delivered, Fill - Delivered);
-    const std::uint64_t ChunkStart = Total - Chunk.size();
-    Delivered = Fill;
+// One run of the first pass: the decoder, its input, and its output, in
+// which the chunk being filled follows the last kWindowBytes handed on (the
+// window a gzip checkpoint keeps).
+class TCompressedReader::TPass {
+ public:
+  TPass(TCompressedReader& Reader, const TSink& Sink)
+      : FReader(Reader),
+        FSink(Sink),
+        FDecoder(Reader.FDecoders()),
+        FIn(Reader.FFd, Reader.FFileSize, FDecoder->InputStart(TCheckpoint{})),
+        FOut(kWindowBytes + kChunkBytes) {
+    FDecoder->Begin(TCheckpoint{});
+  }
+
+  TPassResult Run(const std::atomic<bool>* Cancel, std::atomic<std::uint64_t>* Progress) {
+    for (;;) {
+      if (Cancel && Cancel->load()) return Finish(TPassResult::Cancelled, {});
+      if (FFill == FOut.size() && !Recycle()) return Finish(TPassResult::Cancelled, {});
+      const std::size_t Room = RoomLeft();
+      if (Room == 0) return Finish(TPassResult::LimitReached, OutputLimitMessage());
+      const TStep Step = FDecoder->Decode(FIn.Bytes(), FIn.AtEnd(), {FOut.data() + FFill, Room});
+      FIn.Consume(Step.Consumed);
+      FFill += Step.Produced;
+      FTotal += Step.Produced;
+      if (Progress) Progress->store(FIn.Position());
+      if (Step.Status == TStepStatus::Damaged)
+        return Finish(TPassResult::Damaged, FDecoder->Problem());
+      if (Step.Status == TStepStatus::Finished) return Finish(TPassResult::Complete, {});
+      if (Step.Status == TStepStatus::Restartable) KeepCheckpoint();
+      if (Stalled(Step, FIdleSteps) && (FIn.AtEnd() || !FIn.Refill()))
+        return Finish(TPassResult::Damaged, "the compressed data ends early");
+      if (!FReader.Spooled() && FTotal - FLastCheckpoint > FReader.FOptions.MaxRestartGap &&
+          !FReader.BeginSpool(FTotal))
+        return Finish(TPassResult::LimitReached, {});
+    }
+  }
+
+ private:
+  // Hands what is not yet handed on to the temporary copy (from where it
+  // starts) and to the sink; false to stop.
+  bool Deliver() {
+    const std::string_view Chunk(FOut.data() + FDelivered, FFill - FDelivered);
+    const std::uint64_t ChunkStart = FTotal - Chunk.size();
+    FDelivered = FFill;
     if (Chunk.empty()) return true;
-    const std::uint64_t SpoolAt = FSpoolStart.load();
-    if (Total > SpoolAt &&
-        !FSpool->Append(Chunk.substr(std::size_t(std::max(SpoolAt, ChunkStart) - ChunkStart)))) {
+    const std::uint64_t SpoolAt = FReader.FSpoolStart.load();
+    const std::size_t Unspooled = std::size_t(std::max(SpoolAt, ChunkStart) - ChunkStart);
+    if (FTotal > SpoolAt && !FReader.FSpool->Append(Chunk.substr(Unspooled))) {
       // The part that fits is readable and handed on; the rest is not.
-      FReadable.store(SpoolAt + FSpool->Size());
-      if (Sink) Sink(Chunk.substr(0, std::size_t(FReadable.load() - ChunkStart)));
+      FReader.FReadable.store(SpoolAt + FReader.FSpool->Size());
+      if (FSink) FSink(Chunk.substr(0, std::size_t(FReader.FReadable.load() - ChunkStart)));
       return false;
     }
-    FReadable.store(Total);
-    return Sink ? Sink(Chunk) : true;
-  };
-  const auto Finish = [&](TPassResult Result, std::string Message) {
+    FReader.FReadable.store(FTotal);
+    return FSink ? FSink(Chunk) : true;
+  }
+
+  // Hands the chunk on and keeps its last kWindowBytes before the next one.
+  bool Recycle() {
+    if (!Deliver()) return false;
+    std::memmove(FOut.data(), FOut.data() + FFill - kWindowBytes, kWindowBytes);
+    FFill = FDelivered = kWindowBytes;
+    return true;
+  }
+
+  // Room for the next step's output, within the output limit.
+  std::size_t RoomLeft() const {
+    const std::size_t Room = FOut.size() - FFill;
+    const std::uint64_t Limit = FReader.FOptions.OutputLimit;
+    if (Limit == 0) return Room;
+    return FTotal >= Limit ? 0 : std::size_t(std::min<std::uint64_t>(Room, Limit - FTotal));
+  }
+
+  std::string OutputLimitMessage() const {
+    return "the text is longer than the limit of " + WithThousands(FReader.FOptions.OutputLimit) +
+           " bytes";
+  }
+
+  // At a restart point: a checkpoint when the last is far enough behind.
+  void KeepCheckpoint() {
+    if (FReader.Spooled() || FTotal - FLastCheckpoint < FReader.FOptions.CheckpointSpacing) return;
+    TCheckpoint Point;
+    Point.Input = FIn.Position();
+    Point.Output = FTotal;
+    FDecoder->DescribeRestart(Point);
+    if (Point.InsideMember) {
+      const std::size_t Kept = std::min(FFill, kWindowBytes);
+      Point.Window.assign(FOut.begin() + std::ptrdiff_t(FFill - Kept),
+                          FOut.begin() + std::ptrdiff_t(FFill));
+    }
+    FReader.AddCheckpoint(std::move(Point));
+    FLastCheckpoint = FTotal;
+  }
+
+  // Hands on the rest (unless cancelled) and records how the pass ended; a
+  // full temporary copy or a refusing sink has the last word.
+  TPassResult Finish(TPassResult Result, std::string Message) {
     const bool Handed = Result == TPassResult::Cancelled || Deliver();
-    if (FSpool && !FSpool->Ok()) {
+    if (FReader.FSpool && !FReader.FSpool->Ok()) {
       Result = TPassResult::LimitReached;
-      Message = FSpool->Problem();
+      Message = FReader.FSpool->Problem();
     } else if (!Handed && Result != TPassResult::Damaged) {
       Result = TPassResult::Cancelled;
     }
-    return Stop(Result, std::move(Message), In.Position());
-  };
-  for (;;) {
-    if (Cancel && Cancel->load()) return Finish(TPassResult::Cancelled, "reading was stopped");
-    if (Fill == Out.size()) {
-      if (!Deliver()) return Finish(TPassResult::Cancelled, "reading was stopped");
-      std::memmove(Out.data(), Out.data() + Fill - kWindowBytes, kWindowBytes);
-      Fill = Delivered = kWindowBytes;
-    }
-    std::size_t Room = Out.size() - Fill;
-    if (FOptions.OutputLimit) {
-      if (Total >= FOptions.OutputLimit)
-        return Finish(TPassResult::LimitReached, "the text is longer than the limit of " +
-                                                     WithThousands(FOptions.OutputLimit) +
-                                                     " bytes");
-      Room = std::size_t(std::min<std::uint64_t>(Room, FOptions.OutputLimit - Total));
-    }
-    const TStep Step = Decoder->Decode(In.Bytes(), In.AtEnd(), {Out.data() + Fill, Room});
-    In.Consume(Step.Consumed);
-    Fill += Step.Produced;
-    Total += Step.Produced;
-    if (Progress) Progress->store(In.Position());
-    switch (Step.Status) {
-      case TStepStatus::Damaged:
-        return Finish(TPassResult::Damaged, Decoder->Problem());
-      case TStepStatus::Finished:
-        return Finish(TPassResult::Complete, {});
-      case TStepStatus::Restartable:
-        if (!Spooled() && Total - LastCheckpoint >= FOptions.CheckpointSpacing) {
-          TCheckpoint Point;
-          Point.Input = In.Position();
-          Point.Output = Total;
-          Decoder->DescribeRestart(Point);
-          if (Point.InsideMember) {
-            const std::size_t Kept = std::min(Fill, kWindowBytes);
-            Point.Window.assign(Out.begin() + std::ptrdiff_t(Fill - Kept),
-                                Out.begin() + std::ptrdiff_t(Fill));
-          }
-          AddCheckpoint(std::move(Point));
-          LastCheckpoint = Total;
-        }
-        break;
-      case TStepStatus::Going:
-        break;
-    }
-    if (Stalled(Step, IdleSteps) && (In.AtEnd() || !In.Refill()))
-      return Finish(TPassResult::Damaged, "the compressed data ends early");
-    if (!Spooled() && Total - LastCheckpoint > FOptions.MaxRestartGap && !BeginSpool(Total))
-      return Finish(TPassResult::LimitReached, FSpool->Problem());
+    return FReader.Stop(Result, std::move(Message), FIn.Position());
   }
+
+  TCompressedReader& FReader;
+  const TSink& FSink;
+  const std::unique_ptr<TDecoder> FDecoder;
+  TInput FIn;
+  std::vector<char> FOut;
+  std::size_t FFill = 0, FDelivered = 0;
+  std::uint64_t FTotal = 0, FLastCheckpoint = 0;
+  int FIdleSteps = 0;
+};
+
+TPassResult TCompressedReader::Index(const TSink& Sink, const std::atomic<bool>* Cancel,
+                                     std::atomic<std::uint64_t>* Progress) {
+  if (FFormat == TCompression::None) return Stop(TPassResult::Failed, "not compressed", 0);
+  if (FPassStarted.exchange(true)) return TPassResult::Failed;  // keeps the first one's report
+  return TPass(*this, Sink).Run(Cancel, Progress);
 }
 
 bool TCompressedReader::BeginSpool(std::uint64_t Start) {

@@ -88,6 +88,7 @@ class TCompressedReader {
 
  private:
   static constexpr std::uint64_t kNoSpool = ~0ull;
+  class TPass;
   // The last checkpoint at or before Offset.
   TCheckpoint CheckpointBefore(std::uint64_t Offset) const;
   // Decodes from a checkpoint; appends [Offset, End) to Text.
