@@ -49,8 +49,6 @@ class TDecoder {
   /// After a Restartable step: fills what the format needs in At, whose
   /// offsets the caller has set to the current ones.
   virtual void DescribeRestart(TCheckpoint& At) const { (void)At; }
-  /// True when checkpoints need the output window before them.
-  virtual bool NeedsWindow() const { return false; }
   /// What went wrong after a Damaged step.
   const std::string& Problem() const { return FProblem; }
 

@@ -36,6 +36,7 @@ class TGzipDecoder final : public TDecoder {
     FWindow = From.InsideMember ? From.Window : std::vector<unsigned char>{};
     FNeedsSetup = From.InsideMember;
     FMemberEnded = false;
+    FMemberStarting = !From.InsideMember;
     FTrailerLeft = 0;
     if (FReady) inflateReset2(&FStream, FRaw ? kRawWindowBits : kGzipWindowBits);
   }
@@ -64,7 +65,6 @@ class TGzipDecoder final : public TDecoder {
     At.InsideMember = !FMemberStarting;
     At.Detail = At.InsideMember ? std::uint32_t(FStream.data_type & kUnusedBitsMask) : 0;
   }
-  bool NeedsWindow() const override { return true; }
 
  private:
   TStep Damage(const char* Why) {
