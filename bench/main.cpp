@@ -16,6 +16,7 @@
 
 #include "bulkmemory.h"
 #include "chromapane.h"
+#include "compressedbench.h"
 #include "corpus.h"
 #include "huge.h"
 #include "follower.h"
@@ -44,6 +45,7 @@ struct TOptions {
   double Scale = 1.0;
   int Runs = 5;
   double Gigabytes = 4;
+  bool GigabytesGiven = false;
   bool FindAndCopyOnly = false;  // --find-copy: only the find count and the copy
 };
 
@@ -420,6 +422,7 @@ TOptions ParseOptions(const QStringList& Arguments) {
       Options.Directory = Arguments[++Index].toStdString();
     } else if (Argument == "--gb" && Index + 1 < Arguments.size()) {
       Options.Gigabytes = std::max(0.001, Arguments[++Index].toDouble());
+      Options.GigabytesGiven = true;
     } else if (Argument == "--find-copy") {
       Options.FindAndCopyOnly = true;
     } else if (Argument == "--runs" && Index + 1 < Arguments.size()) {
@@ -448,6 +451,10 @@ int main(int argc, char** argv) {
   const TOptions Options = ParseOptions(Arguments);
   // chromapane-bench huge [--dir D] [--gb N]: the huge-file benchmark alone.
   if (Arguments.size() > 1 && Arguments[1] == "huge") return RunHugeBench(Options.Directory, Options.Gigabytes);
+  // chromapane-bench compressed [--dir D] [--gb N] [--runs R]: compressed logs alone (1 GB).
+  if (Arguments.size() > 1 && Arguments[1] == "compressed")
+    return RunCompressedBench(Options.Directory, Options.GigabytesGiven ? Options.Gigabytes : 1.0,
+                              std::min(Options.Runs, 3));
   std::printf("Writing the corpus to %s ...\n", Options.Directory.c_str());
   std::fflush(stdout);
   const TCorpus Corpus = MakeCorpus(Options.Directory, Options.Scale);

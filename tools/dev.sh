@@ -15,11 +15,12 @@ BUILD="${CHROMAPANE_BUILD_DIR:-$ROOT/build}"
 
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
   libqt6printsupport6 libcups2-dev libgl-dev fonts-dejavu-core fonts-liberation2 fontconfig
-  fonts-droid-fallback fonts-noto-color-emoji qt6-tools-dev libqt6opengl6-dev libpcre2-dev)
+  fonts-droid-fallback fonts-noto-color-emoji qt6-tools-dev libqt6opengl6-dev libpcre2-dev
+  zlib1g-dev libbz2-dev liblzma-dev libzstd-dev)
 TEST_PACKAGES=(xvfb xdotool xclip x11-utils imagemagick cups cups-client cups-bsd
   printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev procps python3
   libvterm-dev git grep coreutils diffutils gcc twm dpkg-dev fakeroot file lintian
-  desktop-file-utils doxygen)
+  desktop-file-utils doxygen gzip bzip2 xz-utils zstd)
 
 install_packages() {
   local missing=()
