@@ -51,6 +51,16 @@ bool TFileFollower::Start() {
   return true;
 }
 
+bool TFileFollower::StartFrom(std::int64_t KnownSize) {
+  FFileName = FView->FileName();
+  if (FFileName.empty()) return false;
+  FKnown = StampOf(FFileName);
+  FKnown.Size = KnownSize;
+  ResetSplitter();
+  FTimer.start();
+  return true;
+}
+
 void TFileFollower::Stop() {
   FTimer.stop();
 }

@@ -27,7 +27,14 @@ class TFileFollower : public QObject {
   // Starts following the view's file from what it shows now; false when the
   // view shows no file.
   bool Start();
+  // Starts following the view's file from KnownSize bytes, what the view is
+  // known to show of it (the file may have grown since it was read).
+  bool StartFrom(std::int64_t KnownSize);
   void Stop();
+  // Looks at the file every Milliseconds from now on.
+  void SetPollInterval(int Milliseconds) { FTimer.setInterval(Milliseconds); }
+  // How much of the file the view shows.
+  std::int64_t KnownSize() const { return FKnown.Size; }
   bool Active() const { return FTimer.isActive(); }
   // Looks at the file once and brings the view up to date; what it did.
   TFollowAction Poll();

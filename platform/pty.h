@@ -51,7 +51,7 @@ class TPtyCommand {
   /// with Error set (the system's reason) when it cannot start.
   bool Start(const std::vector<std::string>& Arguments, int Columns, int Rows, std::string& Error);
   /// The spool the program's output goes to; null before Start.
-  const TStreamSpool* Output() const { return FOutput.get(); }
+  TStreamSpool* Output() const { return FOutput.get(); }
   /// Whether the program has started and not yet ended.
   bool Running() const { return FPid > 0 && !Ended(); }
   /// Whether the program has ended (its wait status is known).
