@@ -33,6 +33,8 @@ class TFileFollower : public QObject {
   void Stop();
   // Looks at the file every Milliseconds from now on.
   void SetPollInterval(int Milliseconds) { FTimer.setInterval(Milliseconds); }
+  // Reads at most Bytes of an appended run per look from now on.
+  void SetMaxReadPerPoll(std::int64_t Bytes) { FMaxReadPerPoll = Bytes; }
   // How much of the file the view shows.
   std::int64_t KnownSize() const { return FKnown.Size; }
   bool Active() const { return FTimer.isActive(); }
@@ -56,6 +58,7 @@ class TFileFollower : public QObject {
   std::string FFileName;
   TFileStamp FKnown;
   TAppendSplitter FSplitter;
+  std::int64_t FMaxReadPerPoll = kMaxReadPerPoll;
 };
 
 }  // namespace chromapane

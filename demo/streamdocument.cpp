@@ -35,6 +35,7 @@ QString StreamStatusText(const QString& Name, bool IsCommand, bool Live, const Q
 TStreamDocument::TStreamDocument(TChromapane* View, TAsyncLoad* Loader, QObject* Parent)
     : QObject(Parent), FView(View), FLoader(Loader), FFollower(View) {
   FFollower.SetPollInterval(kLivePollMilliseconds);
+  FFollower.SetMaxReadPerPoll(kMaxReadPerPoll);
   FTimer.setInterval(kLivePollMilliseconds);
   connect(&FTimer, &QTimer::timeout, this, &TStreamDocument::Poll);
 }
@@ -83,6 +84,7 @@ void TStreamDocument::Close() {
   FFollower.Stop();
   if (FRemapping) FLoader->Cancel();
   FRemapping = false;
+  FLarge = false;
   FLive = false;
   FSpool = nullptr;
   FCommand.reset();
@@ -144,10 +146,23 @@ void TStreamDocument::Remap() {
     FLoader->Open(FSpool->FileName(), TopLine);
   }
   FRemapping = true;
+  FLarge = true;
 }
 
 bool TStreamDocument::CaughtUp() const {
-  return FFollower.KnownSize() >= FSpool->BytesWritten();
+  return (FLarge ? FMappedSize : FFollower.KnownSize()) >= FSpool->BytesWritten();
+}
+
+// A large stream grows by reading the spool again once the last read is done
+// and the stream has grown by a part of its size (or ended): lines appended in
+// memory to a mapped document would have the whole document measured again on
+// this thread, and a read per small growth would read it over and over.
+bool TStreamDocument::RemapDue(bool Ended) const {
+  const std::int64_t Grown = FSpool->BytesWritten() - FMappedSize;
+  if (Grown <= 0) return false;
+  if (!FLarge) return FSpool->BytesWritten() >= kRemapBytes;
+  return Ended || (Grown >= FMappedSize / kRemapGrowthDivisor &&
+                   FSinceRemap.elapsed() >= kRemapIntervalMilliseconds);
 }
 
 void TStreamDocument::Poll() {
@@ -155,14 +170,14 @@ void TStreamDocument::Poll() {
   if (FRemapping) {
     if (FLoader->Running()) return;
     FRemapping = false;
-    FFollower.StartFrom(FMappedSize);
+    FSinceRemap.start();
     if (FEndAfterRemap) FView->ScrollToDocumentLine(FView->DocumentLineCount());
   }
-  if (FFollower.KnownSize() - FMappedSize >= kRemapBytes) {
+  const bool Ended = FSpool->Finished() && (!FCommand || FCommand->Ended());
+  if (RemapDue(Ended)) {
     Remap();
     return;
   }
-  const bool Ended = FSpool->Finished() && (!FCommand || FCommand->Ended());
   if (Ended && CaughtUp()) {
     FLive = false;
     FFollower.Stop();

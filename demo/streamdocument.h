@@ -5,6 +5,7 @@
 // again through its mapping now and then, so that it never lives in memory.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -33,9 +34,16 @@ class TStreamDocument : public QObject {
  public:
   /// How often a live stream is looked at.
   static constexpr int kLivePollMilliseconds = 50;
-  /// When this much of the stream has been added to the view's memory, the
-  /// spool file is read again through its mapping.
+  /// From this size on the stream is large: the view reads the spool file
+  /// through its mapping (in the background, as a large file is opened),
+  /// which holds no lines in memory, instead of adding its lines as they come.
   static constexpr std::int64_t kRemapBytes = 32LL << 20;
+  /// A large stream is read again once it has grown by this part of its size
+  /// (1/8) or ended, and at most every kRemapIntervalMilliseconds.
+  static constexpr std::int64_t kRemapGrowthDivisor = 8;
+  static constexpr int kRemapIntervalMilliseconds = 1000;
+  /// A live stream's follower reads at most this much at a time.
+  static constexpr std::int64_t kMaxReadPerPoll = 4LL << 20;
 
   TStreamDocument(TChromapane* View, TAsyncLoad* Loader, QObject* Parent = nullptr);
   ~TStreamDocument() override;
@@ -78,6 +86,7 @@ class TStreamDocument : public QObject {
   // Reads the spool file again through its mapping, in the background.
   void Remap();
   bool CaughtUp() const;
+  bool RemapDue(bool Ended) const;
   // The view's size in character cells, which a program's terminal gets.
   void ViewCells(int& Columns, int& Rows) const;
 
@@ -93,6 +102,8 @@ class TStreamDocument : public QObject {
   bool FLive = false;
   bool FRemapping = false;      // a background read of the spool is running
   bool FEndAfterRemap = false;  // the view showed the end when it started
+  bool FLarge = false;          // read through the mapping only, not followed
+  QElapsedTimer FSinceRemap;    // since the last read of the spool ended
   std::int64_t FMappedSize = 0;
 };
 

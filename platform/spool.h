@@ -15,8 +15,9 @@ namespace chromapane {
 /// A temporary spool file that a stream is copied into as it arrives.
 class TStreamSpool {
  public:
-  /// How much one read(2) of the stream takes at most.
-  static constexpr std::size_t kBlockBytes = 1 << 20;
+  /// How much one read(2) of the stream takes at most: as much as cat reads;
+  /// a block of 1 MB, which leaves the core's cache, copied slower here.
+  static constexpr std::size_t kBlockBytes = 128 << 10;
 
   /// Makes an empty spool file in Folder, or in $TMPDIR (else /tmp) when Folder
   /// is empty; Error() says why when it cannot be made (FileName() is then empty).
