@@ -139,11 +139,23 @@ int RunPipeBench(const std::string& Directory, double Gigabytes, int Runs) {
   std::printf("Pipe intake of %.2f GB (median of %d runs)\n", Gigabytes, Runs);
   std::vector<double> Cat, Spool;
   double SpoolMemory = 0;
-  for (int Run = 0; Run < Runs; ++Run) {
+  // Turn about, so that neither always runs after the other's writes.
+  const auto TimeCat = [&] {
     Cat.push_back(TimePipe({"/bin/cat"}, Sink, Block, Bytes));
     ::unlink(Sink.c_str());
+  };
+  const auto TimeSpool = [&] {
     Spool.push_back(TimePipe({Self, "--spool-probe", Directory}, Report, Block, Bytes));
     SpoolMemory = std::max(SpoolMemory, std::atof(FileText(Report).c_str()));
+  };
+  for (int Run = 0; Run < Runs; ++Run) {
+    if (Run % 2 == 0) {
+      TimeCat();
+      TimeSpool();
+    } else {
+      TimeSpool();
+      TimeCat();
+    }
   }
   const double Viewer = TimePipe({Self, "--stream-viewer-probe"}, Report, Block, Bytes);
   const double ViewerMemory = std::atof(FileText(Report).c_str());

@@ -357,6 +357,7 @@ void TForm1::LineNumbers1Click(TObject*) {
 void TForm1::TerminalColours1Click(TObject*) {
   const bool Terminal = am1->EscapeMode() != emTerminal;
   am1->SetEscapeMode(Terminal ? emTerminal : emClassic);
+  StreamReadAgain();
   SaveViewSetting(kTerminalKey, Terminal);
   UpdateViewMenu();
   DocumentShown();
@@ -383,6 +384,7 @@ void TForm1::ChooseMinimumContrast(double Ratio) {
 
 void TForm1::ChooseEncoding(TTextEncoding Encoding) {
   SetEncodingReadingAgain(Encoding);
+  StreamReadAgain();
   SaveViewSetting(kEncodingKey, EncodingName(Encoding));
   UpdateViewMenu();
   DocumentShown();

@@ -280,6 +280,9 @@ class TForm1 : public TForm {
   // The stream's state changed: status bar, caption and the Stop item follow.
   void StreamChanged();
   chromapane::TStreamDocument* MakeStream();
+  // A stream's spool is read again after a change of mode or encoding, which
+  // re-read the view's file without the stream knowing.
+  void StreamReadAgain();
   // Searches for Typed from the last hit, as the find dialog's Find Next does.
   void SearchFor(const QString& Typed, bool Down);
   // What a search that found its text on Line does: moves the next start there

@@ -37,10 +37,10 @@
 // is reported with a caret under its fault and exits 2; a regular expression
 // that gave up on lines (too much backtracking) is reported as a warning, and
 // those lines count as not matching.
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
-#include <unistd.h>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextStream>

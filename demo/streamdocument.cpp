@@ -91,6 +91,16 @@ void TStreamDocument::Close() {
   FOwnSpool.reset();
 }
 
+void TStreamDocument::ReadAgain() {
+  if (!FSpool) return;
+  if (FLarge) {
+    Remap();
+    return;
+  }
+  FFollower.Stop();
+  ShowSpool();
+}
+
 bool TStreamDocument::CommandRunning() const {
   return FCommand && FCommand->Running();
 }

@@ -53,6 +53,9 @@ class TStreamDocument : public QObject {
   /// Runs Arguments under a pseudo-terminal of the view's size and shows its
   /// output; false with Error set (the system's reason) when it cannot start.
   bool RunCommand(const std::vector<std::string>& Arguments, QString& Error);
+  /// Reads the spool again from its start and follows on from there, after
+  /// the view re-read its file (a change of mode or encoding).
+  void ReadAgain();
   /// Forgets the stream (a running program is killed, the spool removed).
   void Close();
 

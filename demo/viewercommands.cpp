@@ -374,6 +374,10 @@ TStreamDocument* TForm1::MakeStream() {
   return FStream;
 }
 
+void TForm1::StreamReadAgain() {
+  if (ShowsStream()) FStream->ReadAgain();
+}
+
 bool TForm1::ShowsStream() const {
   return FStream && FStream->Active();
 }

@@ -59,6 +59,7 @@ class TStreamsTest : public QObject {
   void pipeShowsLinesAsTheyArrive();
   void streamLargerThanMemoryKeepsEveryLine();
   void openingAFileRemovesTheSpool();
+  void changingTheModeKeepsEveryLineOnce();
 
   void commandEnds_data();
   void commandEnds();
@@ -247,6 +248,23 @@ void TStreamsTest::openingAFileRemovesTheSpool() {
   QVERIFY(!QFile::exists(Spool));
   QCOMPARE(FForm->Caption(), QStringLiteral("notes.log \u2014 chromapane"));
   ::close(Pipe[1]);
+}
+
+void TStreamsTest::changingTheModeKeepsEveryLineOnce() {
+  int Pipe[2];
+  QVERIFY(::pipe(Pipe) == 0);
+  FForm->OpenStandardInput(Pipe[0]);
+  QVERIFY(WriteAll(Pipe[1], Numbered(0, 50)));
+  QTRY_COMPARE_WITH_TIMEOUT(View()->DocumentLineCount(), 50, kWaitMilliseconds);
+  // The view re-reads the spool in the new mode while more is on its way.
+  QVERIFY(WriteAll(Pipe[1], Numbered(50, 80)));
+  FForm->TerminalColours1->Click();
+  QCOMPARE(View()->EscapeMode(), emClassic);
+  QVERIFY(WriteAll(Pipe[1], Numbered(80, 100)));
+  ::close(Pipe[1]);
+  QVERIFY(WaitForEnd());
+  QCOMPARE(View()->DocumentLineCount(), 100);
+  QCOMPARE(std::string(View()->Lines()->Strings(99)), std::string("\x1b[32mline 99\x1b[0m"));
 }
 
 // ---------------------------------------------------------------------------
