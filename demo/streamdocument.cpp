@@ -61,7 +61,6 @@ bool TStreamDocument::OpenStream(int Descriptor, const QString& Name, QString& E
 }
 
 bool TStreamDocument::RunCommand(const std::vector<std::string>& Arguments, QString& Error) {
-  Close();
   int Columns = kDefaultColumns;
   int Rows = kDefaultRows;
   ViewCells(Columns, Rows);
@@ -71,6 +70,8 @@ bool TStreamDocument::RunCommand(const std::vector<std::string>& Arguments, QStr
     Error = QString::fromStdString(Why);
     return false;
   }
+  // The document shown so far goes only once the program has started.
+  Close();
   FCommand = std::move(Command);
   FSpool = FCommand->Output();
   FArguments = Arguments;
@@ -107,6 +108,14 @@ bool TStreamDocument::CommandRunning() const {
 
 std::string TStreamDocument::SpoolFileName() const {
   return FSpool ? FSpool->FileName() : std::string();
+}
+
+void TStreamDocument::ViewResized() {
+  if (!CommandRunning()) return;
+  int Columns = kDefaultColumns;
+  int Rows = kDefaultRows;
+  ViewCells(Columns, Rows);
+  FCommand->Resize(Columns, Rows);
 }
 
 int TStreamDocument::Interrupt() {

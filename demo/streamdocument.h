@@ -75,6 +75,8 @@ class TStreamDocument : public QObject {
   QString StatusText() const;
   /// The spool file the view reads.
   std::string SpoolFileName() const;
+  /// The view's size changed: a running program's terminal takes it.
+  void ViewResized();
   /// Ctrl+C: SIGINT to a running program, SIGKILL the second time; the signal sent or 0.
   int Interrupt();
 

@@ -277,6 +277,8 @@ bool TForm1::Following() const {
 }
 
 void TForm1::KeepEndOnResize() {
+  // A running command's terminal is as large as the view.
+  if (ShowsStream()) FStream->ViewResized();
   // The view's own resize handling runs after this filter and keeps the top
   // line; a view that shows the end before it should show the end after it,
   // as a window's first layout (menu, status bar) shortens it.
@@ -399,14 +401,20 @@ void TForm1::OpenStandardInput(int Descriptor) {
   StreamChanged();
 }
 
+// A program that cannot start leaves the document shown as it was.
 void TForm1::RunCommand(const std::vector<std::string>& Arguments) {
+  QString Error;
+  if (!MakeStream()->RunCommand(Arguments, Error)) {
+    ReportFailure(QStringLiteral("Cannot run the command"), Error);
+    return;
+  }
   FFollower->Stop();
   FFileName.clear();
   // A terminal's output reads as a terminal shows it, for this run only.
-  UseTerminalColours();
-  QString Error;
-  if (!MakeStream()->RunCommand(Arguments, Error))
-    ReportFailure(QStringLiteral("Cannot run the command"), Error);
+  if (am1->EscapeMode() != emTerminal) {
+    UseTerminalColours();
+    StreamReadAgain();
+  }
   DocumentShown();
   StreamChanged();
 }

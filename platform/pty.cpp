@@ -55,6 +55,13 @@ std::vector<char*> PointerList(std::vector<std::string>& List) {
   return Pointers;
 }
 
+void SetTerminalSize(int Master, int Columns, int Rows) {
+  winsize Size{};
+  Size.ws_col = static_cast<unsigned short>(Columns);
+  Size.ws_row = static_cast<unsigned short>(Rows);
+  ::ioctl(Master, TIOCSWINSZ, &Size);
+}
+
 // A new pseudo-terminal's master (closed on exec) sized Columns x Rows, and
 // its slave's name; -1 with Error set when none can be made.
 int OpenTerminal(int Columns, int Rows, std::string& SlaveName, std::string& Error) {
@@ -66,10 +73,7 @@ int OpenTerminal(int Columns, int Rows, std::string& SlaveName, std::string& Err
     if (Master >= 0) ::close(Master);
     return -1;
   }
-  winsize Size{};
-  Size.ws_col = static_cast<unsigned short>(Columns);
-  Size.ws_row = static_cast<unsigned short>(Rows);
-  ::ioctl(Master, TIOCSWINSZ, &Size);
+  SetTerminalSize(Master, Columns, Rows);
   SlaveName = Name;
   return Master;
 }
@@ -263,6 +267,10 @@ void TPtyCommand::Reap() {
   }
   FWaitStatus.store(Status, std::memory_order_release);
   FEnded.store(true, std::memory_order_release);
+}
+
+void TPtyCommand::Resize(int Columns, int Rows) {
+  if (FMaster >= 0) SetTerminalSize(FMaster, Columns, Rows);
 }
 
 int TPtyCommand::Interrupt() {

@@ -58,6 +58,8 @@ class TPtyCommand {
   bool Ended() const { return FEnded.load(std::memory_order_acquire); }
   /// The program's wait status once it has ended.
   int WaitStatus() const { return FWaitStatus.load(std::memory_order_acquire); }
+  /// Sets the terminal's size to Columns x Rows (the program gets SIGWINCH).
+  void Resize(int Columns, int Rows);
   /// Asks the program to stop: SIGINT to the terminal's foreground process
   /// group the first time, SIGKILL after; the signal sent, or 0 when none was.
   int Interrupt();

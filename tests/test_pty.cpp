@@ -135,6 +135,21 @@ class TestPty : public QObject {
     QCOMPARE(EndStatusText(Command.WaitStatus()), std::string("exit status 0"));
   }
 
+  void resizeReachesTheProgram() {
+    TPtyCommand Command;
+    std::string Error;
+    // The program tells its size once SIGWINCH says it changed.
+    QVERIFY(Command.Start({"sh", "-c",
+                           "trap 'stty size; exit 0' WINCH; echo ready; "
+                           "while :; do sleep 0.1; done"},
+                          kColumns, kRows, Error));
+    QTRY_VERIFY(Output(Command).find("ready") != std::string::npos);
+    Command.Resize(120, 40);
+    QTRY_VERIFY_WITH_TIMEOUT(Command.Ended(), kEndMilliseconds);
+    QTRY_VERIFY_WITH_TIMEOUT(Command.Output()->Finished(), kEndMilliseconds);
+    QVERIFY2(Output(Command).find("40 120") != std::string::npos, Output(Command).c_str());
+  }
+
   void lsColoursOnlyForATerminal() {
     QTemporaryDir Folder;
     QVERIFY(QDir(Folder.path()).mkdir("subfolder"));

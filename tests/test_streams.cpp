@@ -296,7 +296,15 @@ void TStreamsTest::commandEnds() {
 }
 
 void TStreamsTest::missingProgramIsReported() {
+  QFile Notes(FFolder.filePath("kept.log"));
+  QVERIFY(Notes.open(QIODevice::WriteOnly));
+  Notes.write("kept\n");
+  Notes.close();
+  FForm->OpenDocument(Notes.fileName());
   FForm->RunCommand({"no-such-program-here"});
+  // The document shown stays, with its name.
+  QCOMPARE(FForm->Caption(), QStringLiteral("kept.log \u2014 chromapane"));
+  QCOMPARE(std::string(View()->Lines()->Strings(0)), std::string("kept"));
   QCOMPARE(FBoxes->Boxes.size(), std::size_t(1));
   QVERIFY2(FBoxes->Boxes[0].Text.find("No such file or directory") != std::string::npos,
            FBoxes->Boxes[0].Text.c_str());
