@@ -112,7 +112,10 @@ int SpoolProbe(const std::string& Directory) {
   Spool.Wait();
   if (!Spool.Error().empty()) return 1;
   ReportPeak();
-  return 0;
+  // The intake ends here, as cat's does: the caller removes the spool file
+  // outside the time measured, as it removes cat's.
+  std::fflush(stdout);
+  ::_exit(0);
 }
 
 int StreamViewerProbe() {
@@ -147,6 +150,8 @@ int RunPipeBench(const std::string& Directory, double Gigabytes, int Runs) {
   const auto TimeSpool = [&] {
     Spool.push_back(TimePipe({Self, "--spool-probe", Directory}, Report, Block, Bytes));
     SpoolMemory = std::max(SpoolMemory, std::atof(FileText(Report).c_str()));
+    QDir Folder(QString::fromStdString(Directory), QStringLiteral("chromapane-spool-*"));
+    for (const QString& Name : Folder.entryList(QDir::Files)) Folder.remove(Name);
   };
   for (int Run = 0; Run < Runs; ++Run) {
     if (Run % 2 == 0) {
