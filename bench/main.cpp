@@ -18,9 +18,10 @@
 #include "chromapane.h"
 #include "compressedbench.h"
 #include "corpus.h"
-#include "huge.h"
 #include "follower.h"
+#include "huge.h"
 #include "measure.h"
+#include "pipebench.h"
 #include "selectbench.h"
 
 using namespace chromapane;
@@ -434,6 +435,8 @@ TOptions ParseOptions(const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The spool's probe starts as cat does, without an application object.
+  if (argc == 3 && std::string(argv[1]) == "--spool-probe") return SpoolProbe(argv[2]);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication Application(argc, argv);
   const QStringList Arguments = QCoreApplication::arguments();
@@ -443,6 +446,7 @@ int main(int argc, char** argv) {
     return HugeProbe(Arguments[2].toStdString());
   if (Arguments.size() == 3 && Arguments[1] == "--huge-terminal-probe")
     return HugeTerminalProbe(Arguments[2].toStdString());
+  if (Arguments.size() == 2 && Arguments[1] == "--stream-viewer-probe") return StreamViewerProbe();
   SetMessageBoxHook([](const std::string& Text, const std::string&, unsigned) {
     std::fprintf(stderr, "box: %s\n", Text.c_str());
     return IDOK;
@@ -450,11 +454,15 @@ int main(int argc, char** argv) {
 
   const TOptions Options = ParseOptions(Arguments);
   // chromapane-bench huge [--dir D] [--gb N]: the huge-file benchmark alone.
-  if (Arguments.size() > 1 && Arguments[1] == "huge") return RunHugeBench(Options.Directory, Options.Gigabytes);
+  if (Arguments.size() > 1 && Arguments[1] == "huge")
+    return RunHugeBench(Options.Directory, Options.Gigabytes);
   // chromapane-bench compressed [--dir D] [--gb N] [--runs R]: compressed logs alone (1 GB).
   if (Arguments.size() > 1 && Arguments[1] == "compressed")
     return RunCompressedBench(Options.Directory, Options.GigabytesGiven ? Options.Gigabytes : 1.0,
                               std::min(Options.Runs, 3));
+  // chromapane-bench pipe [--dir D] [--gb N] [--runs N]: the pipe intake alone.
+  if (Arguments.size() > 1 && Arguments[1] == "pipe")
+    return RunPipeBench(Options.Directory, Options.Gigabytes, Options.Runs);
   std::printf("Writing the corpus to %s ...\n", Options.Directory.c_str());
   std::fflush(stdout);
   const TCorpus Corpus = MakeCorpus(Options.Directory, Options.Scale);

@@ -357,6 +357,7 @@ void TForm1::LineNumbers1Click(TObject*) {
 void TForm1::TerminalColours1Click(TObject*) {
   const bool Terminal = am1->EscapeMode() != emTerminal;
   am1->SetEscapeMode(Terminal ? emTerminal : emClassic);
+  StreamReadAgain();
   SaveViewSetting(kTerminalKey, Terminal);
   UpdateViewMenu();
   DocumentShown();
@@ -383,6 +384,7 @@ void TForm1::ChooseMinimumContrast(double Ratio) {
 
 void TForm1::ChooseEncoding(TTextEncoding Encoding) {
   SetEncodingReadingAgain(Encoding);
+  StreamReadAgain();
   SaveViewSetting(kEncodingKey, EncodingName(Encoding));
   UpdateViewMenu();
   DocumentShown();
@@ -510,6 +512,13 @@ QString ViewerVersionText(const QString& Program) {
 bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result,
                           const QString& Program) {
   Result = TViewerArguments();
+  // The everyday viewer's --exec takes the rest of the line as the program
+  // and its arguments, whatever options they look like.
+  const bool Everyday = Program == QLatin1String(kEverydaySettingsApplication);
+  const qsizetype Exec = Everyday ? Arguments.indexOf(QStringLiteral("--exec")) : -1;
+  const QStringList Options = Exec >= 0 ? Arguments.mid(0, Exec) : Arguments;
+  if (Exec >= 0)
+    for (const QString& Word : Arguments.mid(Exec + 1)) Result.Command << QFile::encodeName(Word);
   QCommandLineParser Parser;
   Parser.setApplicationDescription(
       QStringLiteral("Shows a text file coloured by its escape codes."));
@@ -520,9 +529,17 @@ bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result
                                     "auto|utf-8|windows-1251");
   const QCommandLineOption Follow("follow", "Follow the file as it grows, as tail -f does.");
   Parser.addOptions({Help, Version, Terminal, Encoding, Follow});
-  Parser.addPositionalArgument("FILE", "Document to open.", "[FILE]");
+  if (Everyday)
+    Parser.addPositionalArgument(
+        "FILE",
+        "Document to open; - (or no FILE with a pipe or a file as standard input) reads "
+        "standard input as it arrives; --exec runs PROGRAM with ARGS, as given, under a "
+        "terminal and shows its output.",
+        "[FILE | - | --exec PROGRAM [ARGS...]]");
+  else
+    Parser.addPositionalArgument("FILE", "Document to open.", "[FILE]");
   // The parser takes the program's name first.
-  if (!Parser.parse(QStringList{Program} + Arguments)) {
+  if (!Parser.parse(QStringList{Program} + Options)) {
     Result.Error = Parser.errorText();
     return false;
   }
@@ -544,7 +561,17 @@ bool ParseViewerArguments(const QStringList& Arguments, TViewerArguments& Result
     Result.Error = QStringLiteral("only one FILE can be opened");
     return false;
   }
-  if (!Files.isEmpty()) {
+  if (Exec >= 0 && Result.Command.isEmpty()) {
+    Result.Error = QStringLiteral("--exec needs a PROGRAM to run");
+    return false;
+  }
+  if (Exec >= 0 && !Files.isEmpty()) {
+    Result.Error = QStringLiteral("--exec runs a program instead of opening FILE");
+    return false;
+  }
+  if (Everyday && Files == QStringList{QStringLiteral("-")}) {
+    Result.StandardInput = true;
+  } else if (!Files.isEmpty()) {
     Result.File = Files.first();
     Result.FileName = QFile::encodeName(Result.File);
   }
@@ -562,6 +589,9 @@ bool ParseViewerArguments(const QList<QByteArray>& Arguments, TViewerArguments& 
     Result.FileName = Result.File.toLatin1();
     Result.File = QFile::decodeName(Result.FileName);
   }
+  // The program and its arguments keep their bytes too.
+  if (!Result.Command.isEmpty())
+    Result.Command = Arguments.mid(Arguments.indexOf(QByteArray("--exec")) + 1);
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "chromapane.h"
 #include "findbar.h"
@@ -24,6 +26,7 @@ namespace chromapane {
 class TAsyncLoad;
 class TAsyncSearch;
 class TFileFollower;
+class TStreamDocument;
 }  // namespace chromapane
 
 using namespace chromapane;
@@ -107,6 +110,10 @@ class TForm1 : public TForm {
   TMenuItem* PrintSetup1 = nullptr;
   TMenuItem* Reload1 = nullptr;
   TMenuItem* RecentFiles1 = nullptr;
+  // After Exit and a separator: Save a Copy, Run Command and Stop Command.
+  TMenuItem* SaveCopy1 = nullptr;
+  TMenuItem* RunCommand1 = nullptr;
+  TMenuItem* StopCommand1 = nullptr;
 
   // The status bar's fields (the bar shows while View > Status bar is checked).
   QLabel* FileStatus = nullptr;
@@ -134,6 +141,24 @@ class TForm1 : public TForm {
   // The same for a file name as the system's bytes, which need not be UTF-8;
   // InBackground indexes a large file on a worker, as the Open command does.
   void OpenFileName(const QByteArray& FileName, bool InBackground = false);
+
+  /// Shows what arrives on Descriptor (standard input by default) as it
+  /// arrives, spooled to a temporary file; the window then owns Descriptor.
+  void OpenStandardInput(int Descriptor = 0);
+  /// Runs Arguments (passed as given, no shell) under a pseudo-terminal in
+  /// terminal colours and shows its output as it comes; a program that cannot
+  /// start is reported with the system's reason.
+  void RunCommand(const std::vector<std::string>& Arguments);
+  /// Ctrl+C while a command runs: SIGINT to it, SIGKILL the second time;
+  /// false when no command runs.
+  bool InterruptCommand();
+  /// The stream the view shows (standard input or a command), or null.
+  chromapane::TStreamDocument* Stream() const { return FStream; }
+  /// Whether the document is a stream rather than a file.
+  bool ShowsStream() const;
+  /// File > Save a Copy...: writes the document's bytes as read (a stream's as
+  /// received) to Path; false with Error set when it cannot.
+  bool SaveCopyTo(const QString& Path, QString& Error);
 
   // Scrolls document line Line (from 1; page markers not counted) to the top.
   void GoToLine(int Line);
@@ -248,6 +273,16 @@ class TForm1 : public TForm {
   bool ShowLinkTip(QHelpEvent* Event);
   bool OpenLinkOnCtrlClick(QMouseEvent* Event);
   void CreateViewerCommands();
+  // File > Save a Copy..., Run Command... and Stop Command.
+  void CreateStreamCommands();
+  void RunCommand1Click();
+  void SaveCopy1Click();
+  // The stream's state changed: status bar, caption and the Stop item follow.
+  void StreamChanged();
+  chromapane::TStreamDocument* MakeStream();
+  // A stream's spool is read again after a change of mode or encoding, which
+  // re-read the view's file without the stream knowing.
+  void StreamReadAgain();
   // Searches for Typed from the last hit, as the find dialog's Find Next does.
   void SearchFor(const QString& Typed, bool Down);
   // What a search that found its text on Line does: moves the next start there
@@ -321,6 +356,7 @@ class TForm1 : public TForm {
   int FZoomSteps = 0;
   chromapane::TFileFollower* FFollower = nullptr;
   QByteArray FFileName;  // the open document's file, as the system's bytes
+  chromapane::TStreamDocument* FStream = nullptr;  // made with the first stream shown
 };
 
 // The view's font size as the window starts, and as Reset Zoom leaves it.
@@ -341,8 +377,10 @@ struct TViewerArguments {
   bool HasEncoding = false;  // whether --encoding was given
   TTextEncoding Encoding = teCp1251;
   QString File;
-  QByteArray FileName;  // File as the system's bytes
-  QString Error;        // why the arguments were refused; empty when they were not
+  QByteArray FileName;         // File as the system's bytes
+  bool StandardInput = false;  // "-": read standard input (the everyday viewer)
+  QList<QByteArray> Command;   // --exec PROGRAM [ARGS...] (the everyday viewer)
+  QString Error;               // why the arguments were refused; empty when they were not
 };
 // Reads the arguments after the program's name; false when they are not of
 // that form. Needs no application object, so --help and --version work

@@ -3,7 +3,8 @@
 // demonstration's window with its View menu, status bar, find bar, keys and
 // defaults that read today's terminal output.
 //
-//   chromapane [--terminal] [--encoding auto|utf-8|windows-1251] [--follow] [FILE]
+//   chromapane [--terminal] [--encoding auto|utf-8|windows-1251] [--follow]
+//              [FILE | - | --exec PROGRAM [ARGS...]]
 //   chromapane --help | --version
 #include "Unit1.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The everyday viewer's additions outside the View menu: its defaults, the
-// caption, the About box, Ctrl+O and the open dialog's folder, the pager keys,
-// failures reported with their cause, wrapped searches, and page markers that
-// keep the line at the top.
+// caption (a stream's name too), the About box, Ctrl+O and the open dialog's
+// folder, the pager keys, Ctrl+C that stops a command, failures reported with
+// their cause, wrapped searches, and page markers that keep the line at the top.
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -13,6 +13,7 @@
 #include "asyncsearch.h"
 #include "cp1251.h"
 #include "findall.h"
+#include "streamdocument.h"
 #include "viewerkeys.h"
 #include "viewertext.h"
 
@@ -85,7 +86,11 @@ void TForm1::ShowAbout() {
 }
 
 void TForm1::UpdateCaption() {
-  if (Everyday()) SetCaption(ViewerCaption(QFile::decodeName(FFileName), ProgramName()));
+  if (!Everyday()) return;
+  if (ShowsStream())
+    SetCaption(Stream()->Name() + QStringLiteral(" \u2014 ") + ProgramName());
+  else
+    SetCaption(ViewerCaption(QFile::decodeName(FFileName), ProgramName()));
 }
 
 QString TForm1::StatusMessage() const {
@@ -166,6 +171,10 @@ void TForm1::SendViewKey(int Key, Qt::KeyboardModifiers Modifiers) {
 
 bool TForm1::HandleViewerKey(const QKeyEvent* Key) {
   if (FPassKeys) return false;
+  // Ctrl+C stops a running command unless there is a selection to copy.
+  const bool CtrlC =
+      Key->key() == Qt::Key_C && (Key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+  if (CtrlC && !am1->HasSelection() && InterruptCommand()) return true;
   const QString Text = Key->text();
   const TViewerKeyCommand Command = ViewerKeyCommand(
       Key->key(), Key->modifiers() & ~Qt::KeypadModifier, Text.size() == 1 ? Text[0].unicode() : 0);

@@ -51,6 +51,16 @@ bool TFileFollower::Start() {
   return true;
 }
 
+bool TFileFollower::StartFrom(std::int64_t KnownSize) {
+  FFileName = FView->FileName();
+  if (FFileName.empty()) return false;
+  FKnown = StampOf(FFileName);
+  FKnown.Size = KnownSize;
+  ResetSplitter();
+  FTimer.start();
+  return true;
+}
+
 void TFileFollower::Stop() {
   FTimer.stop();
 }
@@ -88,7 +98,7 @@ TFollowAction TFileFollower::Poll() {
 }
 
 void TFileFollower::Append(const TFileStamp& Now) {
-  const std::int64_t Count = std::min(Now.Size - FKnown.Size, kMaxReadPerPoll);
+  const std::int64_t Count = std::min(Now.Size - FKnown.Size, FMaxReadPerPoll);
   const std::string Bytes = ReadBytes(FFileName, FKnown.Size, Count);
   FKnown.Size += std::int64_t(Bytes.size());
   const TAppendedLines Added = FSplitter.Split(Bytes);

@@ -27,7 +27,16 @@ class TFileFollower : public QObject {
   // Starts following the view's file from what it shows now; false when the
   // view shows no file.
   bool Start();
+  // Starts following the view's file from KnownSize bytes, what the view is
+  // known to show of it (the file may have grown since it was read).
+  bool StartFrom(std::int64_t KnownSize);
   void Stop();
+  // Looks at the file every Milliseconds from now on.
+  void SetPollInterval(int Milliseconds) { FTimer.setInterval(Milliseconds); }
+  // Reads at most Bytes of an appended run per look from now on.
+  void SetMaxReadPerPoll(std::int64_t Bytes) { FMaxReadPerPoll = Bytes; }
+  // How much of the file the view shows.
+  std::int64_t KnownSize() const { return FKnown.Size; }
   bool Active() const { return FTimer.isActive(); }
   // Looks at the file once and brings the view up to date; what it did.
   TFollowAction Poll();
@@ -49,6 +58,7 @@ class TFileFollower : public QObject {
   std::string FFileName;
   TFileStamp FKnown;
   TAppendSplitter FSplitter;
+  std::int64_t FMaxReadPerPoll = kMaxReadPerPoll;
 };
 
 }  // namespace chromapane

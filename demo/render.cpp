@@ -23,6 +23,10 @@
 // exits 0, bad arguments 1 with "chromapane-render: error: TEXT". --help and --version print the
 // usage and the version.
 //
+// FILE - reads standard input to its end first, through a temporary spool
+// file (removed at exit) that is then read as any file; the HTML page is then
+// titled "stdin".
+//
 // --filter QUERY reads every document line (page markers are not document
 // lines) and keeps those the query matches, its colours resolved as the view
 // draws them. With --cells only the kept lines are dumped, each JSON object
@@ -33,7 +37,9 @@
 // is reported with a caret under its fault and exits 2; a regular expression
 // that gave up on lines (too much backtracking) is reported as a warning, and
 // those lines count as not matching.
+#include <unistd.h>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -46,6 +52,7 @@
 #include "cp1251.h"
 #include "query/contextfilter.h"
 #include "query/query.h"
+#include "spool.h"
 
 using namespace chromapane;
 
@@ -165,7 +172,7 @@ bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QStri
   const QCommandLineOption Count("count", "Print the number of matching lines.");
   Parser.addOptions({Output, Size, Top, Left, Pages, Cells, Html, Mode, Palette, Contrast,
                      ShowControls, Encoding, Filter, Context, Count});
-  Parser.addPositionalArgument("FILE", "Document to render.");
+  Parser.addPositionalArgument("FILE", "Document to render; - reads standard input.");
   if (!Parser.parse(Arguments)) {
     Error = Parser.errorText();
     return false;
@@ -339,6 +346,16 @@ int RunFilter(TChromapane* View, const query::TQuery& Query, const TRenderOption
   return Tally.Matched > 0 ? 0 : kNoMatchStatus;
 }
 
+// Takes standard input into Spool to its end; false with the reason printed
+// when it cannot.
+bool SpoolStandardInput(TStreamSpool& Spool) {
+  Spool.Start(STDIN_FILENO);
+  Spool.Wait();
+  if (Spool.Error().empty()) return true;
+  PrintError(QString::fromStdString(Spool.Error()));
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -361,6 +378,17 @@ int main(int argc, char* argv[]) {
   if (!Options.Printed.isEmpty()) {
     QTextStream(stdout) << Options.Printed;
     return 0;
+  }
+
+  // "-": standard input, spooled to a file that is read as any file.
+  QString Title = QFileInfo(Options.Input).fileName();
+  std::unique_ptr<TStreamSpool> Spool;
+  if (Options.Input == QLatin1String("-")) {
+    RemoveSpoolsOnTerminatingSignals();
+    Spool = std::make_unique<TStreamSpool>();
+    if (!SpoolStandardInput(*Spool)) return 1;
+    Options.Input = QFile::decodeName(Spool->FileName().c_str());
+    Title = QStringLiteral("stdin");
   }
 
   query::TQuery Query;
@@ -393,8 +421,7 @@ int main(int argc, char* argv[]) {
     // Hidden, as for --cells: the page starts from the colour state a first paint would.
     Form->OpenDocument(Options.Input);
     if (Failed) return 1;
-    const std::string Page =
-        Form->am1->ExportHtml(QFileInfo(Options.Input).fileName().toStdString());
+    const std::string Page = Form->am1->ExportHtml(Title.toStdString());
     std::fwrite(Page.data(), 1, Page.size(), stdout);
     std::fflush(stdout);
     return 0;

@@ -1,23 +1,29 @@
 // SPDX-License-Identifier: MIT
 // The viewer's everyday commands beyond its stored layout: the status bar, go
 // to line, following a growing file, reload, zoom, find again (F3), recent
-// files, and the window's place kept between runs.
+// files, standard input and commands under a terminal, and the window's place
+// kept between runs.
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <csignal>
 
 #include "Unit1.h"
 #include "asyncload.h"
 #include "follower.h"
+#include "pty.h"
+#include "streamdocument.h"
 #include "viewertext.h"
 
 using namespace chromapane;
@@ -33,6 +39,8 @@ constexpr int kSmallestFontSize = 6;
 constexpr int kLargestFontSize = 72;
 // A find dialog moved off a hit keeps this far from the hit's row.
 constexpr int kFindDialogGap = 8;
+// Save a Copy copies this much at a time.
+constexpr qint64 kCopyBlockBytes = 1 << 20;
 
 QString LiteralText(const QString& Text) {
   QString Caption = Text;
@@ -64,6 +72,7 @@ void TForm1::CreateViewerCommands() {
   RecentFiles1 = FileItem(++Position, QStringLiteral("RecentFiles1"),
                           QStringLiteral("Recent &Files"), nullptr);
   UpdateRecentFilesMenu();
+  CreateStreamCommands();
 
   // The View menu: after its choice tables.
   const auto ViewItem = [this](const QString& Name, const QString& Caption, QKeySequence Keys,
@@ -107,6 +116,7 @@ void TForm1::CreateViewerCommands() {
 // Opening
 
 void TForm1::OpenFileName(const QByteArray& FileName, bool InBackground) {
+  if (FStream) FStream->Close();
   if (InBackground)
     FAsyncLoad->Open(FileName.toStdString());
   else
@@ -123,6 +133,12 @@ void TForm1::OpenFileName(const QByteArray& FileName, bool InBackground) {
 }
 
 void TForm1::ReloadDocument() {
+  // F5 runs a command again into a fresh document; standard input cannot be
+  // read again.
+  if (ShowsStream()) {
+    if (FStream->IsCommand()) RunCommand(FStream->Arguments());
+    return;
+  }
   const std::string FileName = am1->FileName();
   if (FileName.empty()) return;
   // A file that went away leaves the lines as they were read, with the error;
@@ -180,9 +196,14 @@ QString TForm1::CaretText() const {
 
 void TForm1::UpdateStatusBar() {
   if (!FileStatus || !statusBar()->isVisible()) return;
-  // The full path, however the file was named on the command line.
-  FileStatus->setText(
-      FFileName.isEmpty() ? QString() : QFileInfo(QFile::decodeName(FFileName)).absoluteFilePath());
+  // The full path, however the file was named on the command line; a
+  // stream's name and state.
+  if (ShowsStream())
+    FileStatus->setText(FStream->StatusText());
+  else
+    FileStatus->setText(FFileName.isEmpty()
+                            ? QString()
+                            : QFileInfo(QFile::decodeName(FFileName)).absoluteFilePath());
   // What a NUL byte hid from the default reading follows the file's name.
   if (const TNulCut Hidden = am1->HiddenAfterNul(); Hidden.HidesBytes())
     FileStatus->setText(FileStatus->text() + QStringLiteral(" - ") +
@@ -190,7 +211,8 @@ void TForm1::UpdateStatusBar() {
   PositionStatus->setText(PositionText(am1->TopDocumentLine(), am1->GetLeftCol()));
   CaretStatus->setText(am1->HasSelection() ? QStringLiteral("Caret ") + CaretText() : QString());
   LinesStatus->setText(LineCountText(am1->DocumentLineCount()));
-  const TFileStamp Stamp = TFileFollower::StampOf(FFileName.toStdString());
+  const TFileStamp Stamp =
+      TFileFollower::StampOf(ShowsStream() ? FStream->SpoolFileName() : FFileName.toStdString());
   SizeStatus->setText(Stamp.Size < 0 ? QString() : FileSizeText(Stamp.Size));
   EncodingStatus->setText(EncodingText(am1->DocumentEncoding(), am1->EscapeMode()));
   FollowStatus->setText(Following() ? QStringLiteral("following") : QString());
@@ -242,7 +264,8 @@ void TForm1::KeepFindDialogOffRow(int Row) {
 void TForm1::SetFollowing(bool Follow) {
   FFollowing = Follow;
   if (Follow1) Follow1->SetChecked(Follow);
-  if (Follow && FFollower->Start())
+  // A stream follows itself; the file follower would add its bytes twice.
+  if (Follow && !ShowsStream() && FFollower->Start())
     am1->ScrollToDocumentLine(am1->DocumentLineCount());
   else if (!Follow)
     FFollower->Stop();
@@ -254,6 +277,8 @@ bool TForm1::Following() const {
 }
 
 void TForm1::KeepEndOnResize() {
+  // A running command's terminal is as large as the view.
+  if (ShowsStream()) FStream->ViewResized();
   // The view's own resize handling runs after this filter and keeps the top
   // line; a view that shows the end before it should show the end after it,
   // as a window's first layout (menu, status bar) shortens it.
@@ -320,4 +345,132 @@ void TForm1::RestoreViewerSettings() {
   if (Settings.contains(kStatusBarKey)) SetStatusBarShown(Settings.value(kStatusBarKey).toBool());
   FZoomSteps = 0;
   if (const int Steps = Settings.value(kZoomKey).toInt(); Steps != 0) Zoom(Steps);
+}
+
+// ---------------------------------------------------------------------------
+// Standard input and commands under a terminal
+
+void TForm1::CreateStreamCommands() {
+  // After Exit, behind a separator of their own: the items above keep their places.
+  const auto FileItem = [this](const QString& Name, const QString& Caption, TNotifyEvent OnClick) {
+    TMenuItem* Item = AddMenuItem(nullptr, Name, Caption, std::move(OnClick));
+    File1->Insert(File1->Count(), Item);
+    addAction(Item->Action());
+    return Item;
+  };
+  FileItem(QString(), QStringLiteral("-"), nullptr);
+  SaveCopy1 = FileItem(QStringLiteral("SaveCopy1"), QStringLiteral("Save a &Copy..."),
+                       [this](TObject*) { SaveCopy1Click(); });
+  RunCommand1 = FileItem(QStringLiteral("RunCommand1"), QStringLiteral("Run Co&mmand..."),
+                         [this](TObject*) { RunCommand1Click(); });
+  StopCommand1 = FileItem(QStringLiteral("StopCommand1"), QStringLiteral("S&top Command\tCtrl+C"),
+                          [this](TObject*) { InterruptCommand(); });
+  StopCommand1->Action()->setEnabled(false);
+}
+
+TStreamDocument* TForm1::MakeStream() {
+  if (!FStream) {
+    FStream = new TStreamDocument(am1, FAsyncLoad, this);
+    connect(FStream, &TStreamDocument::Changed, this, &TForm1::StreamChanged);
+  }
+  return FStream;
+}
+
+void TForm1::StreamReadAgain() {
+  if (ShowsStream()) FStream->ReadAgain();
+}
+
+bool TForm1::ShowsStream() const {
+  return FStream && FStream->Active();
+}
+
+void TForm1::StreamChanged() {
+  if (StopCommand1) StopCommand1->Action()->setEnabled(FStream->CommandRunning());
+  UpdateCaption();
+  UpdateStatusBar();
+}
+
+// A stream is no file: nothing to follow, reload or remember.
+void TForm1::OpenStandardInput(int Descriptor) {
+  FFollower->Stop();
+  FFileName.clear();
+  QString Error;
+  if (!MakeStream()->OpenStream(Descriptor, QStringLiteral("stdin"), Error))
+    ReportFailure(QStringLiteral("Cannot read standard input"), Error);
+  DocumentShown();
+  StreamChanged();
+}
+
+// A program that cannot start leaves the document shown as it was.
+void TForm1::RunCommand(const std::vector<std::string>& Arguments) {
+  QString Error;
+  if (!MakeStream()->RunCommand(Arguments, Error)) {
+    ReportFailure(QStringLiteral("Cannot run the command"), Error);
+    return;
+  }
+  FFollower->Stop();
+  FFileName.clear();
+  // A terminal's output reads as a terminal shows it, for this run only.
+  if (am1->EscapeMode() != emTerminal) {
+    UseTerminalColours();
+    StreamReadAgain();
+  }
+  DocumentShown();
+  StreamChanged();
+}
+
+bool TForm1::InterruptCommand() {
+  if (!FStream || !FStream->CommandRunning()) return false;
+  const int Signal = FStream->Interrupt();
+  statusBar()->showMessage(Signal == SIGKILL ? QStringLiteral("Sent SIGKILL to the command")
+                                             : QStringLiteral("Sent SIGINT to the command"));
+  return true;
+}
+
+void TForm1::RunCommand1Click() {
+  bool Ok = false;
+  const QString Last = ShowsStream() && FStream->IsCommand() ? FStream->Name() : QString();
+  const QString Line =
+      QInputDialog::getText(this, QStringLiteral("Run Command"),
+                            QStringLiteral("Command (run under a terminal, without a shell):"),
+                            QLineEdit::Normal, Last, &Ok);
+  if (!Ok || Line.trimmed().isEmpty()) return;
+  std::vector<std::string> Arguments;
+  std::string Error;
+  if (!SplitCommandLine(Line.toStdString(), Arguments, Error)) {
+    ReportFailure(QStringLiteral("Cannot run the command"), QString::fromStdString(Error));
+    return;
+  }
+  RunCommand(Arguments);
+}
+
+bool TForm1::SaveCopyTo(const QString& Path, QString& Error) {
+  const std::string Source = ShowsStream() ? FStream->SpoolFileName() : am1->FileName();
+  if (Source.empty()) {
+    Error = QStringLiteral("No document read from a file or a stream");
+    return false;
+  }
+  QFile From(QFile::decodeName(Source.c_str()));
+  QSaveFile To(Path);
+  if (!From.open(QIODevice::ReadOnly)) {
+    Error = QStringLiteral("Can`t read %1: %2").arg(From.fileName(), From.errorString());
+    return false;
+  }
+  bool Written = To.open(QIODevice::WriteOnly);
+  while (Written && !From.atEnd()) {
+    const QByteArray Block = From.read(kCopyBlockBytes);
+    Written = !Block.isEmpty() && To.write(Block) == Block.size();
+  }
+  if (!Written || !To.commit()) {
+    Error = QStringLiteral("Can`t write %1: %2").arg(Path, To.errorString());
+    return false;
+  }
+  return true;
+}
+
+void TForm1::SaveCopy1Click() {
+  const QString Path = QFileDialog::getSaveFileName(this, QStringLiteral("Save a Copy"));
+  if (Path.isEmpty()) return;
+  QString Error;
+  if (!SaveCopyTo(Path, Error)) ReportFailure(QStringLiteral("Cannot save a copy"), Error);
 }

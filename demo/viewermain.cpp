@@ -2,11 +2,14 @@
 // The main block shared by chromapane-demo and chromapane: the command line is
 // read before the application object exists, so --help and --version need no
 // display; then the window of the program's flavour runs until it closes.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTextStream>
 
 #include "Unit1.h"
+#include "spool.h"
 
 namespace {
 QString ProgramOf(TViewerFlavour Flavour) {
@@ -15,10 +18,44 @@ QString ProgramOf(TViewerFlavour Flavour) {
 }
 
 int Usage(const QString& Program, const QString& Error) {
+  const bool Everyday = Program == QLatin1String(kEverydaySettingsApplication);
   QTextStream(stderr) << Program << ": error: " << Error << "\n"
                       << "usage: " << Program
-                      << " [--terminal] [--encoding auto|utf-8|windows-1251] [--follow] [FILE]\n";
+                      << " [--terminal] [--encoding auto|utf-8|windows-1251] [--follow] "
+                      << (Everyday ? "[FILE | - | --exec PROGRAM [ARGS...]]" : "[FILE]") << "\n";
   return 1;
+}
+
+// Standard input that is a pipe or a file is the everyday viewer's document
+// when no other is named; a terminal (or /dev/null) is not.
+bool StandardInputIsStream() {
+  struct stat Info {};
+  return ::fstat(STDIN_FILENO, &Info) == 0 && (S_ISFIFO(Info.st_mode) || S_ISREG(Info.st_mode));
+}
+
+std::vector<std::string> CommandArguments(const QList<QByteArray>& Command) {
+  std::vector<std::string> Arguments;
+  for (const QByteArray& Word : Command) Arguments.push_back(Word.toStdString());
+  return Arguments;
+}
+
+// What the window shows first: a file, standard input or a program's output,
+// opened from the message loop once the window shows, so that a failure box
+// appears over it.
+void OpenFirstDocument(const TViewerArguments& Arguments, TViewerFlavour Flavour) {
+  const bool Everyday = Flavour == TViewerFlavour::Everyday;
+  if (Everyday && !Arguments.Command.isEmpty()) {
+    const std::vector<std::string> Command = CommandArguments(Arguments.Command);
+    QMetaObject::invokeMethod(
+        Form1, [Command] { Form1->RunCommand(Command); }, Qt::QueuedConnection);
+  } else if (!Arguments.File.isEmpty()) {
+    const QByteArray FileName = Arguments.FileName;
+    QMetaObject::invokeMethod(
+        Form1, [FileName] { Form1->OpenFileName(FileName, true); }, Qt::QueuedConnection);
+  } else if (Everyday && (Arguments.StandardInput || StandardInputIsStream())) {
+    QMetaObject::invokeMethod(
+        Form1, [] { Form1->OpenStandardInput(); }, Qt::QueuedConnection);
+  }
 }
 
 // The arguments after the program's name as the system passed them.
@@ -85,12 +122,8 @@ int RunViewer(int argc, char* argv[], TViewerFlavour Flavour) {
   if (Arguments.Follow) Form1->SetFollowing(true);
   if (Arguments.Terminal) Form1->UseTerminalColours();
   if (Arguments.HasEncoding) Form1->UseEncoding(Arguments.Encoding);
-  if (!Arguments.File.isEmpty()) {
-    // Opened from the message loop, once the window shows, so that a failure
-    // box appears over it.
-    const QByteArray FileName = Arguments.FileName;
-    QMetaObject::invokeMethod(
-        Form1, [FileName] { Form1->OpenFileName(FileName, true); }, Qt::QueuedConnection);
-  }
+  // Spool files of streams go with the viewer, also when a signal ends it.
+  if (Flavour == TViewerFlavour::Everyday) RemoveSpoolsOnTerminatingSignals();
+  OpenFirstDocument(Arguments, Flavour);
   return App.Run();
 }

@@ -108,16 +108,18 @@ class Session:
         self.processes = []
         self.logs = []
 
-    def start(self, arguments, log=None):
+    def start(self, arguments, log=None, stdin=subprocess.DEVNULL):
         """Starts a program on the display; its output goes to the file named
-        log in the folder (printed should the test fail), or nowhere."""
+        log in the folder (printed should the test fail), or nowhere. Its
+        standard input is stdin: nothing unless given, since the everyday
+        viewer reads a pipe or a file there when it names no document."""
         if log is None:
-            process = subprocess.Popen(arguments, env=self.env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+            process = subprocess.Popen(arguments, env=self.env, stdin=stdin,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         else:
             path = os.path.join(self.folder, log)
             with open(path, "wb") as output:
-                process = subprocess.Popen(arguments, env=self.env, stdout=output,
+                process = subprocess.Popen(arguments, env=self.env, stdin=stdin, stdout=output,
                                            stderr=subprocess.STDOUT)
             self.logs.append(path)
         self.processes.append(process)
