@@ -9,8 +9,9 @@ then a red last line) into a scratch folder, turns View > Terminal colours off
 (a choice the viewer keeps), opens the log once and a small file after it, then
 chooses the log by Alt+F, F, 2. While the status bar still shows the indexing
 progress, Ctrl+G must show the Go to Line dialog; once the indexing has ended,
-Ctrl+End must show the red last line. The log is deleted afterwards. Exits 77
-(skipped) when the X tools are missing.
+Ctrl+End must show the red last line. Then the same again with terminal colours
+on, which index the log in the background too. The log is deleted afterwards.
+Exits 77 (skipped) when the X tools are missing.
 
 Usage: viewer_large_recent.py --viewer PATH
 """
@@ -76,10 +77,32 @@ def keys(env, *names):
         time.sleep(STEP_PAUSE)
 
 
-def turn_terminal_colours_off(env):
-    """View > Terminal colours: the everyday viewer starts with them, and reads
-    a file in terminal colours at once."""
+def toggle_terminal_colours(env):
+    """View > Terminal colours: the everyday viewer starts with them on."""
     keys(env, "alt+v", "t")
+
+
+def answers_while_indexing(env, viewer):
+    """Chooses the large log as the second recent file; the window must take
+    keys while it indexes, and show the log's end once it is done."""
+    keys(env, "alt+f", "f")
+    run(["xdotool", "key", "2"], env)
+    wait_window(env, "large.log \u2014 chromapane", limit=10)
+    run(["xdotool", "key", "ctrl+g"], env)
+    wait_window(env, "Go to Line", limit=10)
+    check(shows_progress(screenshot(env)),
+          "the Go to Line dialog came only after the indexing had ended")
+    # The dialog has the keys: Escape closes it, not the indexing.
+    run(["xdotool", "key", "Escape"], env)
+    wait_for(lambda: not window_named(env, "Go to Line"), "the dialog to close", limit=10)
+
+    wait_for(lambda: not shows_progress(screenshot(env)), "the end of the indexing",
+             limit=INDEXING_LIMIT)
+    wait_window(env, "large.log \u2014 chromapane")
+    run(["xdotool", "key", "ctrl+End"], env)
+    wait_for(lambda: shows_red(screenshot(env)), "the red last line after Ctrl+End",
+             limit=20)
+    check(viewer.poll() is None, "the viewer ended by itself")
 
 
 def main():
@@ -102,7 +125,7 @@ def main():
             # file opened in turn: the large log is the second recent file.
             viewer = session.start([options.viewer, small], log="first.txt")
             wait_window(env, "small.log \u2014 chromapane")
-            turn_terminal_colours_off(env)
+            toggle_terminal_colours(env)  # off
             quit_viewer(env, viewer)
             viewer = session.start([options.viewer, large], log="large.txt")
             wait_window(env, "large.log \u2014 chromapane")
@@ -110,24 +133,15 @@ def main():
             viewer = session.start([options.viewer, small], log="recent.txt")
             wait_window(env, "small.log \u2014 chromapane")
 
-            keys(env, "alt+f", "f")
-            run(["xdotool", "key", "2"], env)
-            wait_window(env, "large.log \u2014 chromapane", limit=10)
-            run(["xdotool", "key", "ctrl+g"], env)
-            wait_window(env, "Go to Line", limit=10)
-            check(shows_progress(screenshot(env)),
-                  "the Go to Line dialog came only after the indexing had ended")
-            # The dialog has the keys: Escape closes it, not the indexing.
-            run(["xdotool", "key", "Escape"], env)
-            wait_for(lambda: not window_named(env, "Go to Line"), "the dialog to close", limit=10)
+            answers_while_indexing(env, viewer)
 
-            wait_for(lambda: not shows_progress(screenshot(env)), "the end of the indexing",
-                     limit=INDEXING_LIMIT)
-            wait_window(env, "large.log \u2014 chromapane")
-            run(["xdotool", "key", "ctrl+End"], env)
-            wait_for(lambda: shows_red(screenshot(env)), "the red last line after Ctrl+End",
-                     limit=20)
-            check(viewer.poll() is None, "the viewer ended by itself")
+            # Terminal colours on again, from a small file: the large log is
+            # the second recent file once more.
+            quit_viewer(env, viewer)
+            viewer = session.start([options.viewer, small], log="terminal.txt")
+            wait_window(env, "small.log \u2014 chromapane")
+            toggle_terminal_colours(env)  # on
+            answers_while_indexing(env, viewer)
         finally:
             if os.path.exists(large):
                 os.remove(large)
