@@ -21,7 +21,7 @@
 
 #include "Unit1.h"
 #include "measure.h"
-#include "spool.h"
+#include "spoolfile.h"
 #include "streamdocument.h"
 
 namespace {

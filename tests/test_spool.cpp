@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <thread>
 
-#include "spool.h"
+#include "spoolfile.h"
 
 using namespace chromapane;
 

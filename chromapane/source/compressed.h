@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "decoder.h"
-#include "spool.h"
+#include "spoolfile.h"
 
 namespace chromapane::source {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The bounded temporary file behind compressed text that must be spooled.
-#include "spool.h"
+#include "spoolfile.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>
