@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: MIT
+// The background filter: walks the lines in order carrying the colour state
+// from line to line, decides plain lines on their bytes and the rest on their
+// cells, and publishes each chunk's matches as the chunk completes.
+//
+// With two threads the range is cut in two halves of whole chunks. When the
+// state at a line's start matters (terminal mode, whose character sets change
+// what letters show, or a query that reads colours) the second thread first
+// runs the first half's lines through the state-only scan, which builds no
+// cells, to learn the state at its own start; then it scans its half.
+#include "filterjob.h"
+
+#include <algorithm>
+
+#include "bytefilter.h"
+#include "rowcells.h"
+
+namespace chromapane::query {
+
+namespace {
+
+// Decides line after line whether the query matches, the bytes first.
+class TLineJudge {
+ public:
+  TLineJudge(const TQuery& Query, const TFilterReading& Reading)
+      : FQuery(Query), FReading(Reading), FBytes(Query, Reading.Options.Utf8) {}
+
+  bool Matches(std::string_view Line, TTermState& State, bool& LimitHit) {
+    // A plain line leaves the state as it found it: it holds no escape and no control.
+    if (State.Charsets == 0 && FBytes.Plain(Line)) {
+      const TByteVerdict Verdict = FBytes.Decide(Line, LimitHit);
+      if (Verdict != TByteVerdict::Unknown) return Verdict == TByteVerdict::Yes;
+    }
+    InterpretTerminalLine(Line, State, FReading.Options, FRow);
+    return FQuery.Matches(FRow, FReading.Ink, &LimitHit);
+  }
+
+  bool Matches(std::string_view Line, TColourState& State, bool& LimitHit) {
+    if (FBytes.Plain(Line)) {
+      const TByteVerdict Verdict = FBytes.Decide(Line, LimitHit);
+      if (Verdict != TByteVerdict::Unknown) {
+        if (FQuery.NeedsRendering()) Advance(Line, State);
+        return Verdict == TByteVerdict::Yes;
+      }
+    }
+    ClassicRowCells(Line, State, FReading.ClassicDefaults, FReading.Options.Utf8, FRow);
+    return FQuery.Matches(FRow, FReading.Ink, &LimitHit);
+  }
+
+  // Leaves State as Line ends, building no cells.
+  void Advance(std::string_view Line, TTermState& State) {
+    ScanTerminalLine(Line, State, FReading.Options, FMemo);
+  }
+  void Advance(std::string_view Line, TColourState& State) const {
+    InterpretLine(Line, State, FReading.ClassicDefaults, [](const TColourRun&) {});
+  }
+
+ private:
+  const TQuery& FQuery;
+  const TFilterReading& FReading;
+  TByteFilter FBytes;
+  TCellRow FRow;
+  TScanMemo FMemo;
+};
+
+}  // namespace
+
+TFilterJob::TFilterJob(const TStringList& Lines, TQuery Query, const TFilterReading& Reading,
+                       std::uint64_t Generation)
+    : FLines(Lines),
+      FQuery(std::move(Query)),
+      FReading(Reading),
+      FGeneration(Generation),
+      FClassicState(Reading.ClassicStart),
+      FTerminalState(Reading.TerminalStart) {}
+
+TFilterJob::~TFilterJob() {
+  Cancel();
+}
+
+void TFilterJob::Start(int First, int End, int Threads) {
+  {
+    std::lock_guard Guard(FLock);
+    FThreads = std::clamp(Threads, 1, 2);
+    FEnd = std::max(0, First);
+  }
+  Extend(End);
+}
+
+void TFilterJob::Extend(int NewEnd) {
+  {
+    std::lock_guard Guard(FLock);
+    if (FCancel.load() || NewEnd <= FEnd) return;
+    FPending.push_back(TSegment{FEnd, NewEnd});
+    FWanted += NewEnd - FEnd;
+    FEnd = NewEnd;
+    if (FRunning) return;
+    FRunning = true;
+  }
+  // The worker before, if any, has left its loop: joining it does not wait long.
+  if (FWorker.joinable()) FWorker.join();
+  FWorker = std::thread([this] { Run(); });
+}
+
+void TFilterJob::Cancel() {
+  FCancel.store(true);
+  {
+    std::lock_guard Guard(FLock);
+    FPending.clear();
+  }
+  if (FWorker.joinable()) FWorker.join();
+}
+
+void TFilterJob::Wait() {
+  std::unique_lock Guard(FLock);
+  FIdle.wait(Guard, [this] { return !FRunning; });
+}
+
+bool TFilterJob::Finished() const {
+  std::lock_guard Guard(FLock);
+  return !FRunning;
+}
+
+std::int64_t TFilterJob::LinesWanted() const {
+  std::lock_guard Guard(FLock);
+  return FWanted;
+}
+
+std::uint64_t TFilterJob::TakeNew(std::vector<int>& Out) {
+  std::lock_guard Guard(FLock);
+  while (!FChunks.empty() && FChunks.front().Done) {
+    Out.insert(Out.end(), FChunks.front().Matches.begin(), FChunks.front().Matches.end());
+    FChunks.pop_front();
+    ++FTaken;
+  }
+  return FGeneration;
+}
+
+void TFilterJob::Run() {
+  for (;;) {
+    TSegment Segment;
+    {
+      std::lock_guard Guard(FLock);
+      if (FPending.empty() || FCancel.load()) {
+        FPending.clear();
+        FRunning = false;
+        FIdle.notify_all();
+        return;
+      }
+      Segment = FPending.front();
+      FPending.pop_front();
+    }
+    ScanSegment(Segment);
+  }
+}
+
+void TFilterJob::Publish(std::size_t Chunk, std::vector<int>& Matches) {
+  // Copied to a vector of just the right size: a match costs its 4 bytes.
+  std::vector<int> Kept(Matches.begin(), Matches.end());
+  Matches.clear();
+  std::lock_guard Guard(FLock);
+  TChunk& Slot = FChunks[Chunk - FTaken];
+  Slot.Matches = std::move(Kept);
+  Slot.Done = true;
+}
+
+template <typename TState>
+TState TFilterJob::ScanChunks(std::size_t Base, int First, int End, int FirstChunk, int EndChunk,
+                              TState State) {
+  TLineJudge Judge(FQuery, FReading);
+  std::vector<int> Matches;
+  bool LimitHit = false;
+  for (int Chunk = FirstChunk; Chunk < EndChunk; ++Chunk) {
+    if (FCancel.load(std::memory_order_relaxed)) return State;
+    const int From = First + Chunk * kChunkLines;
+    const int To = std::min<long long>(End, (long long)From + kChunkLines);
+    if (FQuery.Empty()) {
+      for (int Line = From; Line < To; ++Line) Matches.push_back(Line);
+    } else if (FQuery.Valid()) {
+      for (int Line = From; Line < To; ++Line)
+        if (Judge.Matches(FLines.Strings(Line), State, LimitHit)) Matches.push_back(Line);
+    }
+    Publish(Base + std::size_t(Chunk), Matches);
+    FLinesDone.fetch_add(To - From, std::memory_order_relaxed);
+  }
+  if (LimitHit) FLimitHit.store(true);
+  return State;
+}
+
+namespace {
+
+// Runs lines [First, End) of Lines through the state-only scan; stops early on Cancel.
+template <typename TState>
+TState StateAfter(const TStringList& Lines, int First, int End, TState State, TLineJudge& Judge,
+                  const std::atomic<bool>& Cancel) {
+  for (int Line = First; Line < End; ++Line) {
+    if ((Line - First) % TFilterJob::kChunkLines == 0 && Cancel.load(std::memory_order_relaxed))
+      break;
+    Judge.Advance(Lines.Strings(Line), State);
+  }
+  return State;
+}
+
+}  // namespace
+
+void TFilterJob::ScanSegment(const TSegment& Segment) {
+  const int Count = Segment.End - Segment.First;
+  const int Chunks = int((Count + (long long)kChunkLines - 1) / kChunkLines);
+  std::size_t Base = 0;
+  {
+    std::lock_guard Guard(FLock);
+    Base = FTaken + FChunks.size();
+    FChunks.resize(FChunks.size() + std::size_t(Chunks));
+  }
+  const bool StateMatters = FReading.Terminal || FQuery.NeedsRendering();
+  const auto Scan = [&](auto& State) {
+    using TState = std::decay_t<decltype(State)>;
+    if (FThreads < 2 || Count < kLinesForTwoThreads) {
+      State = ScanChunks(Base, Segment.First, Segment.End, 0, Chunks, State);
+      return;
+    }
+    const int Half = Chunks / 2;
+    const int Middle = Segment.First + Half * kChunkLines;
+    TState Second = State;
+    std::thread Helper([&, Start = State]() mutable {
+      if (StateMatters) {
+        TLineJudge Judge(FQuery, FReading);
+        Start = StateAfter(FLines, Segment.First, Middle, Start, Judge, FCancel);
+      }
+      Second = ScanChunks(Base, Segment.First, Segment.End, Half, Chunks, Start);
+    });
+    ScanChunks(Base, Segment.First, Segment.End, 0, Half, State);
+    Helper.join();
+    State = Second;
+  };
+  if (FReading.Terminal)
+    Scan(FTerminalState);
+  else
+    Scan(FClassicState);
+}
+
+}  // namespace chromapane::query
