@@ -56,14 +56,23 @@ const char* const kFragments[] = {
     "\x1b[48;5;21mbg\x1b[49m",
 };
 
+// A line that leaves a red pen on a red background and line-drawing letters,
+// and the plain line after it, whose look depends on that state alone.
+constexpr const char* kStateSetter = "\x1b[41m\x1b[31m\x0f\x1b(0";
+constexpr const char* kStateReader = "qq PLAIN";
+
 // Adds Count lines to Lines, the same every time, in UTF-8 or code page 1251.
-void AddDocument(TStringList& Lines, int Count, bool Utf8, unsigned Seed = 7) {
+// With MarkChunks, each chunk of the job starts with kStateReader after kStateSetter.
+void AddDocument(TStringList& Lines, int Count, bool Utf8, bool MarkChunks = false,
+                 unsigned Seed = 7) {
   std::mt19937 Random(Seed);
   std::uniform_int_distribution<std::size_t> Pick(0, std::size(kFragments) - 1);
   std::uniform_int_distribution<int> Length(0, kFragmentsPerLine);
   for (int Index = 0; Index < Count; ++Index) {
     std::string Line;
     for (int Piece = Length(Random); Piece > 0; --Piece) Line += kFragments[Pick(Random)];
+    if (MarkChunks && (Index + 1) % TFilterJob::kChunkLines == 0) Line = kStateSetter;
+    if (MarkChunks && Index > 0 && Index % TFilterJob::kChunkLines == 0) Line = kStateReader;
     Lines.Add(Utf8 ? Line : EncodeCp1251(QString::fromUtf8(Line)));
   }
 }
@@ -174,21 +183,28 @@ void TestFilterJob::matchesThePerLineLoop() {
 void TestFilterJob::twoThreadsGiveTheOneThreadResult_data() {
   QTest::addColumn<QString>("Query");
   QTest::addColumn<bool>("Terminal");
-  QTest::newRow("classic word") << "error" << false;
-  QTest::newRow("classic colour, state from the first half") << "fg:red" << false;
-  QTest::newRow("terminal word, character sets from the first half") << "qq" << true;
-  QTest::newRow("terminal colour, pen from the first half") << "fg:red and not error" << true;
+  QTest::addColumn<bool>("ReaderMatches");
+  QTest::newRow("classic word") << "error" << false << false;
+  // Classic lines start in the font's colour whatever came before.
+  QTest::newRow("classic colour, state from the first half")
+      << "fg:red or plain" << false << true;
+  QTest::newRow("terminal word, character sets from the first half") << "qq" << true << false;
+  QTest::newRow("terminal colour, pen from the first half") << "fg:red and plain" << true << true;
 }
 
 void TestFilterJob::twoThreadsGiveTheOneThreadResult() {
   QFETCH(QString, Query);
   QFETCH(bool, Terminal);
+  QFETCH(bool, ReaderMatches);
   const std::string Text = Query.toStdString();
   TStringList Lines;
-  AddDocument(Lines, kTwoThreadLines, true);
+  AddDocument(Lines, kTwoThreadLines, true, true);
   const TFilterReading Reading = MakeReading(Terminal, true);
   const std::vector<int> Expected = LoopResult(Lines, TQuery::Parse(Text), Reading);
   QVERIFY(!Expected.empty());
+  // The line opening the second half matches only as the state before it makes it look.
+  const int SecondHalf = TFilterJob::kChunkLines * 3;
+  QCOMPARE(std::binary_search(Expected.begin(), Expected.end(), SecondHalf), ReaderMatches);
   QCOMPARE(JobResult(Lines, Text, Reading, 2), Expected);
 }
 
