@@ -54,6 +54,11 @@ const char* const kFragments[] = {
     "12:00:01 ",
     "\x1b[",
     "\x1b[48;5;21mbg\x1b[49m",
+    "\x1b[m ",
+    "\x1b[38;5;196m",
+    "\x1b[44mab\x1b[K",
+    "\x1b[31;",
+    "c ",
 };
 
 // A line that leaves a red pen on a red background and line-drawing letters,
@@ -159,6 +164,8 @@ void TestFilterJob::matchesThePerLineLoop_data() {
   QTest::newRow("not colour") << "not bg:default";
   QTest::newRow("attributes and links") << "bold or underline or link";
   QTest::newRow("word absent from every line") << "quokka";
+  QTest::newRow("text ending in a space") << "\"b c \"";
+  QTest::newRow("digits of colour sequences") << "31m";
 }
 
 void TestFilterJob::matchesThePerLineLoop() {
@@ -186,8 +193,7 @@ void TestFilterJob::twoThreadsGiveTheOneThreadResult_data() {
   QTest::addColumn<bool>("ReaderMatches");
   QTest::newRow("classic word") << "error" << false << false;
   // Classic lines start in the font's colour whatever came before.
-  QTest::newRow("classic colour, state from the first half")
-      << "fg:red or plain" << false << true;
+  QTest::newRow("classic colour, state from the first half") << "fg:red or plain" << false << true;
   QTest::newRow("terminal word, character sets from the first half") << "qq" << true << false;
   QTest::newRow("terminal colour, pen from the first half") << "fg:red and plain" << true << true;
 }

@@ -22,6 +22,9 @@ constexpr unsigned char kLastPrintable = 0x7E;
 constexpr unsigned char kCp1251CapitalYo = 0xA8;
 constexpr unsigned char kCp1251SmallYo = 0xB8;
 constexpr unsigned char kCp1251FirstLetter = 0xC0;
+constexpr char kEscape = 0x1B;
+// Colour sequences with more numbers than this are left to the cells.
+constexpr int kMaxColourNumbers = 16;
 
 bool Printable(unsigned Byte) {
   return Byte >= kFirstPrintable && Byte <= kLastPrintable;
@@ -142,6 +145,47 @@ bool TByteFilter::Plain(std::string_view Line) const {
   }
   return std::all_of(Bytes, Bytes + Line.size(),
                      [this](unsigned char Byte) { return FPlain[Byte]; });
+}
+
+namespace {
+
+// The length of the colour sequence at the front of Rest (ESC [ digits and
+// semicolons, the first a digit, then m), or 0. Both readings show nothing of
+// it and change no character set with it.
+std::size_t ColourSequenceLength(std::string_view Rest) {
+  if (Rest.size() < 4 || Rest[0] != kEscape || Rest[1] != '[' || Rest[2] < '0' || Rest[2] > '9')
+    return 0;
+  int Numbers = 1;
+  for (std::size_t Pos = 3; Pos < Rest.size(); ++Pos) {
+    const char Ch = Rest[Pos];
+    if (Ch == 'm') return Pos + 1;
+    if (Ch == ';' && ++Numbers > kMaxColourNumbers) return 0;
+    if (Ch != ';' && (Ch < '0' || Ch > '9')) return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool TByteFilter::VisibleBytes(std::string_view Line, std::string& Buffer,
+                               std::string_view& Visible) const {
+  const std::size_t FirstEscape = Line.find(kEscape);
+  if (FirstEscape == std::string_view::npos) {
+    Visible = Line;
+    return Plain(Line);
+  }
+  Buffer.assign(Line.data(), FirstEscape);
+  for (std::size_t Pos = FirstEscape; Pos < Line.size();) {
+    const std::size_t Escape = Line.find(kEscape, Pos);
+    const std::size_t End = Escape == std::string_view::npos ? Line.size() : Escape;
+    Buffer.append(Line.data() + Pos, End - Pos);
+    if (End == Line.size()) break;
+    const std::size_t Length = ColourSequenceLength(Line.substr(End));
+    if (Length == 0) return false;
+    Pos = End + Length;
+  }
+  Visible = Buffer;
+  return Plain(Buffer);
 }
 
 std::string_view TByteFilter::VisibleUtf8(std::string_view Line, std::string& Utf8) const {

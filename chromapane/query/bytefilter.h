@@ -32,6 +32,10 @@ class TByteFilter {
   /// Whether every byte of Line shows as one character of its own, whatever
   /// the state before it: no escape, no control, nothing wide or combining.
   bool Plain(std::string_view Line) const;
+  /// The text Line shows when it is plain once its colour sequences (ESC [
+  /// digits and semicolons m) are taken out: Line itself, or those bytes
+  /// copied to Buffer; false when only the cells can tell.
+  bool VisibleBytes(std::string_view Line, std::string& Buffer, std::string_view& Visible) const;
   /// The verdict on a line that is Plain(); LimitHit is set when a regular
   /// expression gave up on it.
   TByteVerdict Decide(std::string_view PlainLine, bool& LimitHit) const;

@@ -26,18 +26,24 @@ class TLineJudge {
       : FQuery(Query), FReading(Reading), FBytes(Query, Reading.Options.Utf8) {}
 
   bool Matches(std::string_view Line, TTermState& State, bool& LimitHit) {
-    // A plain line leaves the state as it found it: it holds no escape and no control.
-    if (State.Charsets == 0 && FBytes.Plain(Line)) {
-      const TByteVerdict Verdict = FBytes.Decide(Line, LimitHit);
-      if (Verdict != TByteVerdict::Unknown) return Verdict == TByteVerdict::Yes;
+    // A line plain but for colour sequences leaves the character sets as it
+    // found them and changes the pen only; a plain line changes nothing.
+    std::string_view Visible;
+    if (State.Charsets == 0 && FBytes.VisibleBytes(Line, FBuffer, Visible)) {
+      const TByteVerdict Verdict = FBytes.Decide(Visible, LimitHit);
+      if (Verdict != TByteVerdict::Unknown) {
+        if (Visible.data() != Line.data()) Advance(Line, State);
+        return Verdict == TByteVerdict::Yes;
+      }
     }
     InterpretTerminalLine(Line, State, FReading.Options, FRow);
     return FQuery.Matches(FRow, FReading.Ink, &LimitHit);
   }
 
   bool Matches(std::string_view Line, TColourState& State, bool& LimitHit) {
-    if (FBytes.Plain(Line)) {
-      const TByteVerdict Verdict = FBytes.Decide(Line, LimitHit);
+    std::string_view Visible;
+    if (FBytes.VisibleBytes(Line, FBuffer, Visible)) {
+      const TByteVerdict Verdict = FBytes.Decide(Visible, LimitHit);
       if (Verdict != TByteVerdict::Unknown) {
         if (FQuery.NeedsRendering()) Advance(Line, State);
         return Verdict == TByteVerdict::Yes;
@@ -61,6 +67,7 @@ class TLineJudge {
   TByteFilter FBytes;
   TCellRow FRow;
   TScanMemo FMemo;
+  std::string FBuffer;
 };
 
 }  // namespace
