@@ -17,6 +17,7 @@
 #include "bulkmemory.h"
 #include "chromapane.h"
 #include "corpus.h"
+#include "filterbench.h"
 #include "huge.h"
 #include "follower.h"
 #include "measure.h"
@@ -448,6 +449,9 @@ int main(int argc, char** argv) {
   const TOptions Options = ParseOptions(Arguments);
   // chromapane-bench huge [--dir D] [--gb N]: the huge-file benchmark alone.
   if (Arguments.size() > 1 && Arguments[1] == "huge") return RunHugeBench(Options.Directory, Options.Gigabytes);
+  // chromapane-bench filter [--dir D] [--gb N]: the background filter alone, on 1 GB unless given.
+  if (Arguments.size() > 1 && Arguments[1] == "filter")
+    return RunFilterBench(Options.Directory, Arguments.contains("--gb") ? Options.Gigabytes : 1.0);
   std::printf("Writing the corpus to %s ...\n", Options.Directory.c_str());
   std::fflush(stdout);
   const TCorpus Corpus = MakeCorpus(Options.Directory, Options.Scale);
