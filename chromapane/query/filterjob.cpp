@@ -13,17 +13,74 @@
 #include <algorithm>
 
 #include "bytefilter.h"
+#include "querytree.h"
 #include "rowcells.h"
+#include "types.h"
 
 namespace chromapane::query {
 
 namespace {
 
+// Whether Node or a node under it reads the line's characters.
+bool ReadsText(const TQueryNode& Node) {
+  if (Node.Kind == TNodeKind::Text || Node.Kind == TNodeKind::ExactText ||
+      Node.Kind == TNodeKind::Regex)
+    return true;
+  return std::any_of(Node.Children.begin(), Node.Children.end(),
+                     [](const auto& Child) { return ReadsText(*Child); });
+}
+
+// Whether two cells look alike to every rendering term: the same colours,
+// attributes and link, both shown or both not, both blank or both inked.
+bool LookAlike(const TCell& A, const TCell& B) {
+  return A.Fg == B.Fg && A.Bg == B.Bg && A.Flags == B.Flags && A.Link == B.Link &&
+         (A.Width == 0) == (B.Width == 0) && (A.Ch == U' ') == (B.Ch == U' ');
+}
+
+// Keeps one cell of each run of cells that look alike. Rendering terms ask
+// whether any cell is drawn some way, so the answer stays; each colour is then
+// resolved once a run instead of once a cell.
+void KeepOneCellPerLook(TCellRow& Row) {
+  Row.Cells.erase(std::unique(Row.Cells.begin(), Row.Cells.end(), LookAlike), Row.Cells.end());
+  Row.Marks.clear();
+}
+
+// The cells of a classic line, one for each look in each colour run: an
+// inked one where the run shows a glyph, a blank one where it shows a space.
+// This is KeepOneCellPerLook of the line's cells, up to order, without
+// building them; false (State untouched) when the line holds UTF-8
+// characters beyond ASCII or may run past the row's end.
+bool ClassicLooks(std::string_view Line, TColourState& State, const TColourDefaults& Defaults,
+                  bool Utf8, TCellRow& Row) {
+  if (Line.size() > std::size_t(kMaxLineCells)) return false;
+  const TColourState Before = State;
+  bool Decodes = false;
+  Row.Clear();
+  InterpretLine(Line, State, Defaults, [&](const TColourRun& Run) {
+    bool Inked = false, Blank = false;
+    for (std::size_t Pos = Run.Offset; Pos < Run.Offset + Run.Length; ++Pos) {
+      const auto Byte = (unsigned char)Line[Pos];
+      Decodes |= Utf8 && Byte >= 0x80;
+      (Byte == ' ' ? Blank : Inked) = true;
+    }
+    TCell Cell;
+    Cell.Fg = RgbColour(ColorToRGB(Run.Color));
+    if (Blank) Row.Cells.push_back(Cell);
+    Cell.Ch = U'x';
+    if (Inked) Row.Cells.push_back(Cell);
+  });
+  if (Decodes) State = Before;
+  return !Decodes;
+}
+
 // Decides line after line whether the query matches, the bytes first.
 class TLineJudge {
  public:
   TLineJudge(const TQuery& Query, const TFilterReading& Reading)
-      : FQuery(Query), FReading(Reading), FBytes(Query, Reading.Options.Utf8) {}
+      : FQuery(Query),
+        FReading(Reading),
+        FBytes(Query, Reading.Options.Utf8),
+        FLooksOnly(Query.Root() && !ReadsText(*Query.Root())) {}
 
   bool Matches(std::string_view Line, TTermState& State, bool& LimitHit) {
     // A line plain but for colour sequences leaves the character sets as it
@@ -37,7 +94,7 @@ class TLineJudge {
       }
     }
     InterpretTerminalLine(Line, State, FReading.Options, FRow);
-    return FQuery.Matches(FRow, FReading.Ink, &LimitHit);
+    return MatchesRow(LimitHit);
   }
 
   bool Matches(std::string_view Line, TColourState& State, bool& LimitHit) {
@@ -49,8 +106,11 @@ class TLineJudge {
         return Verdict == TByteVerdict::Yes;
       }
     }
+    if (FLooksOnly &&
+        ClassicLooks(Line, State, FReading.ClassicDefaults, FReading.Options.Utf8, FRow))
+      return FQuery.Matches(FRow, FReading.Ink, &LimitHit);
     ClassicRowCells(Line, State, FReading.ClassicDefaults, FReading.Options.Utf8, FRow);
-    return FQuery.Matches(FRow, FReading.Ink, &LimitHit);
+    return MatchesRow(LimitHit);
   }
 
   // Leaves State as Line ends, building no cells.
@@ -62,9 +122,15 @@ class TLineJudge {
   }
 
  private:
+  bool MatchesRow(bool& LimitHit) {
+    if (FLooksOnly) KeepOneCellPerLook(FRow);
+    return FQuery.Matches(FRow, FReading.Ink, &LimitHit);
+  }
+
   const TQuery& FQuery;
   const TFilterReading& FReading;
   TByteFilter FBytes;
+  const bool FLooksOnly;  // the query reads no text: one cell a look will do
   TCellRow FRow;
   TScanMemo FMemo;
   std::string FBuffer;
