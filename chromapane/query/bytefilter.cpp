@@ -147,11 +147,7 @@ bool TByteFilter::Plain(std::string_view Line) const {
                      [this](unsigned char Byte) { return FPlain[Byte]; });
 }
 
-namespace {
-
-// The length of the colour sequence at the front of Rest (ESC [ digits and
-// semicolons, the first a digit, then m), or 0. Both readings show nothing of
-// it and change no character set with it.
+// Both readings show nothing of a colour sequence and change no character set with it.
 std::size_t ColourSequenceLength(std::string_view Rest) {
   if (Rest.size() < 4 || Rest[0] != kEscape || Rest[1] != '[' || Rest[2] < '0' || Rest[2] > '9')
     return 0;
@@ -164,8 +160,6 @@ std::size_t ColourSequenceLength(std::string_view Rest) {
   }
   return 0;
 }
-
-}  // namespace
 
 bool TByteFilter::VisibleBytes(std::string_view Line, std::string& Buffer,
                                std::string_view& Visible) const {

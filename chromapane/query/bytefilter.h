@@ -20,6 +20,10 @@ namespace chromapane::query {
 /// What the bytes tell about a line: it matches, it does not, or only its cells can tell.
 enum class TByteVerdict : std::uint8_t { No, Yes, Unknown };
 
+/// The length of the colour sequence (ESC [ digits and semicolons, the first
+/// a digit, then m) at the front of Rest, or 0 when none is there.
+std::size_t ColourSequenceLength(std::string_view Rest);
+
 /// A query made ready to be decided on the bytes of plain lines.
 class TByteFilter {
  public:

@@ -73,6 +73,33 @@ bool ClassicLooks(std::string_view Line, TColourState& State, const TColourDefau
   return !Decodes;
 }
 
+// Adds a cell drawn with Pen for each look Text shows: a blank, a glyph.
+void AddLooks(std::string_view Text, const TCellPen& Pen, TCellRow& Row) {
+  TCell Cell;
+  Cell.Fg = Pen.Fg;
+  Cell.Bg = Pen.Bg;
+  Cell.Flags = Pen.Flags;
+  if (Text.find(' ') != std::string_view::npos) Row.Cells.push_back(Cell);
+  Cell.Ch = U'x';
+  if (Text.find_first_not_of(' ') != std::string_view::npos) Row.Cells.push_back(Cell);
+}
+
+// The cells of a terminal line that is plain but for colour sequences, one
+// for each look between two sequences; the sequences bring the pen on.
+void TerminalLooks(std::string_view Line, TTermState& State, const TTermOptions& Options,
+                   TScanMemo& Memo, TCellRow& Row) {
+  constexpr char kEscape = 0x1B;
+  Row.Clear();
+  for (std::size_t Pos = 0; Pos < Line.size();) {
+    const std::size_t Escape = std::min(Line.find(kEscape, Pos), Line.size());
+    if (Escape > Pos) AddLooks(Line.substr(Pos, Escape - Pos), State.Pen, Row);
+    if (Escape == Line.size()) break;
+    const std::size_t Length = ColourSequenceLength(Line.substr(Escape));
+    ScanTerminalLine(Line.substr(Escape, Length), State, Options, Memo);
+    Pos = Escape + Length;
+  }
+}
+
 // Decides line after line whether the query matches, the bytes first.
 class TLineJudge {
  public:
@@ -86,7 +113,12 @@ class TLineJudge {
     // A line plain but for colour sequences leaves the character sets as it
     // found them and changes the pen only; a plain line changes nothing.
     std::string_view Visible;
-    if (State.Charsets == 0 && FBytes.VisibleBytes(Line, FBuffer, Visible)) {
+    const bool Simple = State.Charsets == 0 && FBytes.VisibleBytes(Line, FBuffer, Visible);
+    if (Simple && FLooksOnly) {
+      TerminalLooks(Line, State, FReading.Options, FMemo, FRow);
+      return FQuery.Matches(FRow, FReading.Ink, &LimitHit);
+    }
+    if (Simple) {
       const TByteVerdict Verdict = FBytes.Decide(Visible, LimitHit);
       if (Verdict != TByteVerdict::Unknown) {
         if (Visible.data() != Line.data()) Advance(Line, State);
