@@ -132,17 +132,25 @@ std::unique_ptr<TByteFilter::TNode> TByteFilter::Prepare(const TQueryNode& Sourc
   return Node;
 }
 
+namespace {
+
+// Whether every byte of Bytes is printable ASCII; written so that the
+// compiler checks many bytes at a time.
+bool PrintableAscii(const unsigned char* Bytes, std::size_t Size) {
+  unsigned Outside = 0;
+  for (std::size_t Index = 0; Index < Size; ++Index)
+    Outside |= unsigned((unsigned char)(Bytes[Index] - kFirstPrintable) >
+                        kLastPrintable - kFirstPrintable);
+  return Outside == 0;
+}
+
+}  // namespace
+
 bool TByteFilter::Plain(std::string_view Line) const {
   if (Line.size() > std::size_t(kMaxLineCells)) return false;
   const auto* Bytes = reinterpret_cast<const unsigned char*>(Line.data());
-  if (FUtf8) {
-    // Written so that the compiler checks many bytes at a time.
-    unsigned Outside = 0;
-    for (std::size_t Index = 0; Index < Line.size(); ++Index)
-      Outside |= unsigned((unsigned char)(Bytes[Index] - kFirstPrintable) >
-                          kLastPrintable - kFirstPrintable);
-    return Outside == 0;
-  }
+  if (PrintableAscii(Bytes, Line.size())) return true;
+  if (FUtf8) return false;
   return std::all_of(Bytes, Bytes + Line.size(),
                      [this](unsigned char Byte) { return FPlain[Byte]; });
 }
