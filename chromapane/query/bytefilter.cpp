@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cp1251.h"
 #include "fold.h"
 #include "querytree.h"
@@ -134,14 +138,26 @@ std::unique_ptr<TByteFilter::TNode> TByteFilter::Prepare(const TQueryNode& Sourc
 
 namespace {
 
-// Whether every byte of Bytes is printable ASCII; written so that the
-// compiler checks many bytes at a time.
+// Whether every byte of Bytes is printable ASCII, sixteen bytes at a time
+// where the processor allows.
 bool PrintableAscii(const unsigned char* Bytes, std::size_t Size) {
-  unsigned Outside = 0;
-  for (std::size_t Index = 0; Index < Size; ++Index)
-    Outside |= unsigned((unsigned char)(Bytes[Index] - kFirstPrintable) >
-                        kLastPrintable - kFirstPrintable);
-  return Outside == 0;
+  std::size_t Index = 0;
+#if defined(__SSE2__)
+  // Adding kShift moves the printable bytes, and only those, below kLimit as signed bytes.
+  constexpr char kShift = char(0x80 - kFirstPrintable);
+  constexpr char kLimit = char(0x80 + kLastPrintable - kFirstPrintable + 1);
+  constexpr int kAllLanes = 0xFFFF;
+  const __m128i Shift = _mm_set1_epi8(kShift);
+  const __m128i Limit = _mm_set1_epi8(kLimit);
+  for (; Index + sizeof(__m128i) <= Size; Index += sizeof(__m128i)) {
+    const __m128i Chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + Index));
+    const __m128i Moved = _mm_add_epi8(Chunk, Shift);
+    if (_mm_movemask_epi8(_mm_cmplt_epi8(Moved, Limit)) != kAllLanes) return false;
+  }
+#endif
+  for (; Index < Size; ++Index)
+    if (!Printable(Bytes[Index])) return false;
+  return true;
 }
 
 }  // namespace
