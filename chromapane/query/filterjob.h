@@ -46,7 +46,7 @@ class TFilterJob {
   TFilterJob(const TFilterJob&) = delete;
   TFilterJob& operator=(const TFilterJob&) = delete;
 
-  /// Starts scanning lines [First, End) on up to Threads threads (1 or 2).
+  /// Starts scanning lines [First, End) on up to Threads threads (1 or 2); called once.
   void Start(int First, int End, int Threads = 2);
   /// Scans on to NewEnd once the lines before are done (a followed file grew).
   void Extend(int NewEnd);
