@@ -18,6 +18,7 @@
 #include "chromapane.h"
 #include "compressedbench.h"
 #include "corpus.h"
+#include "filterbench.h"
 #include "follower.h"
 #include "huge.h"
 #include "measure.h"
@@ -463,6 +464,9 @@ int main(int argc, char** argv) {
   // chromapane-bench pipe [--dir D] [--gb N] [--runs N]: the pipe intake alone.
   if (Arguments.size() > 1 && Arguments[1] == "pipe")
     return RunPipeBench(Options.Directory, Options.Gigabytes, Options.Runs);
+  // chromapane-bench filter [--dir D] [--gb N]: the background filter alone, on 1 GB unless given.
+  if (Arguments.size() > 1 && Arguments[1] == "filter")
+    return RunFilterBench(Options.Directory, Arguments.contains("--gb") ? Options.Gigabytes : 1.0);
   std::printf("Writing the corpus to %s ...\n", Options.Directory.c_str());
   std::fflush(stdout);
   const TCorpus Corpus = MakeCorpus(Options.Directory, Options.Scale);

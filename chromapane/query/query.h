@@ -69,6 +69,8 @@ class TQuery {
   // expression gives up on a line (too much backtracking), the line does not
   // match and LimitHit, when given, is set.
   bool Matches(const TCellRow& Row, const TQueryInk& Ink, bool* LimitHit = nullptr) const;
+  // The parsed tree, for code that evaluates it another way; null when Empty() or not Valid().
+  const TQueryNode* Root() const { return FRoot.get(); }
 
  private:
   std::unique_ptr<TQueryNode> FRoot;
