@@ -21,7 +21,7 @@
 
 #include "Unit1.h"
 #include "measure.h"
-#include "spoolfile.h"
+#include "spool.h"
 #include "streamdocument.h"
 
 namespace {

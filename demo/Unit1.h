@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chromapane.h"
+#include "decompressor.h"
 #include "findbar.h"
 #include "forms.h"
 
@@ -145,6 +146,8 @@ class TForm1 : public TForm {
   /// Shows what arrives on Descriptor (standard input by default) as it
   /// arrives, spooled to a temporary file; the window then owns Descriptor.
   void OpenStandardInput(int Descriptor = 0);
+  // Shows a compressed file's text as it is decompressed, named Name.
+  void OpenCompressed(const QByteArray& FileName, const QString& Name);
   /// Runs Arguments (passed as given, no shell) under a pseudo-terminal in
   /// terminal colours and shows its output as it comes; a program that cannot
   /// start is reported with the system's reason.
@@ -357,6 +360,9 @@ class TForm1 : public TForm {
   chromapane::TFileFollower* FFollower = nullptr;
   QByteArray FFileName;  // the open document's file, as the system's bytes
   chromapane::TStreamDocument* FStream = nullptr;  // made with the first stream shown
+  // The compressed file shown, decompressed into the stream.
+  std::unique_ptr<chromapane::TPipeDecompressor> FDecompressor;
+  QByteArray FCompressedFile;
 };
 
 // The view's font size as the window starts, and as Reset Zoom leaves it.

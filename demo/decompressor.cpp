@@ -63,13 +63,13 @@ void TPipeDecompressor::Run(const std::string& Path, int Output) {
   source::TCompressedReader Reader(Path);
   const source::TPassResult Result =
       Reader.Index([Output](std::string_view Chunk) { return WriteAll(Output, Chunk); }, &FCancel);
-  ::close(Output);  // the reader sees the end of the text
   {
     std::lock_guard Lock(FLock);
     if (Result != source::TPassResult::Complete && Result != source::TPassResult::Cancelled)
       FProblem = Reader.Problem();
   }
   FEnded.store(true, std::memory_order_release);
+  ::close(Output);  // the reader sees the end of the text, and then Problem()
 }
 
 std::string TPipeDecompressor::Problem() const {

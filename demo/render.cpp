@@ -50,6 +50,7 @@
 #include "Unit1.h"
 #include "celldump.h"
 #include "cp1251.h"
+#include "decompressor.h"
 #include "query/contextfilter.h"
 #include "query/query.h"
 #include "spool.h"
@@ -348,12 +349,36 @@ int RunFilter(TChromapane* View, const query::TQuery& Query, const TRenderOption
 
 // Takes standard input into Spool to its end; false with the reason printed
 // when it cannot.
-bool SpoolStandardInput(TStreamSpool& Spool) {
-  Spool.Start(STDIN_FILENO);
+bool SpoolStream(TStreamSpool& Spool, int Descriptor) {
+  Spool.Start(Descriptor);
   Spool.Wait();
   if (Spool.Error().empty()) return true;
   PrintError(QString::fromStdString(Spool.Error()));
   return false;
+}
+
+// A compressed FILE: its text, decompressed into a spool that is read as any
+// file; a damaged archive gives the text up to the damage, and says where.
+bool SpoolCompressedInput(TRenderOptions& Options, QString& Title,
+                          std::unique_ptr<TStreamSpool>& Spool) {
+  const std::string Path = QFile::encodeName(Options.Input).toStdString();
+  const std::string Name = TPipeDecompressor::CompressedName(Path);
+  if (Name.empty()) return true;
+  RemoveSpoolsOnTerminatingSignals();
+  Spool = std::make_unique<TStreamSpool>();
+  TPipeDecompressor Decompressor;
+  std::string Error;
+  const int Descriptor = Decompressor.Start(Path, Error);
+  if (Descriptor < 0) {
+    PrintError(QString::fromStdString(Error));
+    return false;
+  }
+  if (!SpoolStream(*Spool, Descriptor)) return false;
+  if (const std::string Problem = Decompressor.Problem(); !Problem.empty())
+    PrintError(QString::fromStdString(Problem));
+  Options.Input = QFile::decodeName(Spool->FileName().c_str());
+  Title = QString::fromStdString(Name);
+  return true;
 }
 
 }  // namespace
@@ -386,9 +411,11 @@ int main(int argc, char* argv[]) {
   if (Options.Input == QLatin1String("-")) {
     RemoveSpoolsOnTerminatingSignals();
     Spool = std::make_unique<TStreamSpool>();
-    if (!SpoolStandardInput(*Spool)) return 1;
+    if (!SpoolStream(*Spool, STDIN_FILENO)) return 1;
     Options.Input = QFile::decodeName(Spool->FileName().c_str());
     Title = QStringLiteral("stdin");
+  } else if (!SpoolCompressedInput(Options, Title, Spool)) {
+    return 1;
   }
 
   query::TQuery Query;

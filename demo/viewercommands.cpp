@@ -21,6 +21,7 @@
 
 #include "Unit1.h"
 #include "asyncload.h"
+#include "decompressor.h"
 #include "follower.h"
 #include "pty.h"
 #include "streamdocument.h"
@@ -116,7 +117,13 @@ void TForm1::CreateViewerCommands() {
 // Opening
 
 void TForm1::OpenFileName(const QByteArray& FileName, bool InBackground) {
+  // The everyday viewer shows a compressed file's text, not its bytes.
+  if (Everyday()) {
+    const std::string Compressed = TPipeDecompressor::CompressedName(FileName.toStdString());
+    if (!Compressed.empty()) return OpenCompressed(FileName, QString::fromStdString(Compressed));
+  }
   if (FStream) FStream->Close();
+  FDecompressor.reset();
   if (InBackground)
     FAsyncLoad->Open(FileName.toStdString());
   else
@@ -137,6 +144,7 @@ void TForm1::ReloadDocument() {
   // read again.
   if (ShowsStream()) {
     if (FStream->IsCommand()) RunCommand(FStream->Arguments());
+    if (FDecompressor) OpenFileName(FCompressedFile, true);
     return;
   }
   const std::string FileName = am1->FileName();
@@ -204,6 +212,12 @@ void TForm1::UpdateStatusBar() {
     FileStatus->setText(FFileName.isEmpty()
                             ? QString()
                             : QFileInfo(QFile::decodeName(FFileName)).absoluteFilePath());
+  // Where a damaged archive's text stops, once all of it has come.
+  if (ShowsStream() && FDecompressor && FDecompressor->Ended() && !FStream->Live()) {
+    if (const std::string Problem = FDecompressor->Problem(); !Problem.empty())
+      FileStatus->setText(FileStatus->text() + QStringLiteral(" - ") +
+                          QString::fromStdString(Problem));
+  }
   // What a NUL byte hid from the default reading follows the file's name.
   if (const TNulCut Hidden = am1->HiddenAfterNul(); Hidden.HidesBytes())
     FileStatus->setText(FileStatus->text() + QStringLiteral(" - ") +
@@ -390,8 +404,29 @@ void TForm1::StreamChanged() {
   UpdateStatusBar();
 }
 
+// A compressed file is decompressed into a stream; it is remembered among
+// the recent files and read again from its start by Reload.
+void TForm1::OpenCompressed(const QByteArray& FileName, const QString& Name) {
+  if (FStream) FStream->Close();
+  FFollower->Stop();
+  FFileName.clear();
+  FDecompressor = std::make_unique<TPipeDecompressor>();
+  FCompressedFile = FileName;
+  std::string Error;
+  const int Descriptor = FDecompressor->Start(FileName.toStdString(), Error);
+  QString StreamError = QString::fromStdString(Error);
+  if (Descriptor < 0 || !MakeStream()->OpenStream(Descriptor, Name, StreamError))
+    ReportFailure(QStringLiteral("Cannot read ") + Name, StreamError);
+  else if (RecentFiles1)
+    RememberRecentFile(FileName);
+  DocumentShown();
+  UpdateCaption();
+  UpdateStatusBar();
+}
+
 // A stream is no file: nothing to follow, reload or remember.
 void TForm1::OpenStandardInput(int Descriptor) {
+  FDecompressor.reset();
   FFollower->Stop();
   FFileName.clear();
   QString Error;
@@ -409,6 +444,7 @@ void TForm1::RunCommand(const std::vector<std::string>& Arguments) {
     return;
   }
   FFollower->Stop();
+  FDecompressor.reset();
   FFileName.clear();
   // A terminal's output reads as a terminal shows it, for this run only.
   if (am1->EscapeMode() != emTerminal) {

@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <thread>
 
-#include "spoolfile.h"
+#include "spool.h"
 
 using namespace chromapane;
 

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,6 +61,7 @@ class TStreamsTest : public QObject {
   void streamLargerThanMemoryKeepsEveryLine();
   void openingAFileRemovesTheSpool();
   void changingTheModeKeepsEveryLineOnce();
+  void compressedFileShowsItsText();
 
   void commandEnds_data();
   void commandEnds();
@@ -248,6 +250,45 @@ void TStreamsTest::openingAFileRemovesTheSpool() {
   QVERIFY(!QFile::exists(Spool));
   QCOMPARE(FForm->Caption(), QStringLiteral("notes.log \u2014 chromapane"));
   ::close(Pipe[1]);
+}
+
+// A gzip file made by the gzip program opens to its text, named for what it
+// is, and a file cut short shows its text up to the damage, saying where.
+void TStreamsTest::compressedFileShowsItsText() {
+  const QString Plain = FFolder.filePath("app.log");
+  QFile File(Plain);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  constexpr int kLines = 5000;
+  for (int Line = 0; Line < kLines; ++Line)
+    File.write("\x1b[32mline " + QByteArray::number(Line) + "\x1b[0m of the log\n");
+  File.close();
+  QProcess Gzip;
+  Gzip.start(QStringLiteral("gzip"), {QStringLiteral("-k"), Plain});
+  QVERIFY(Gzip.waitForFinished());
+  const QString Compressed = Plain + QStringLiteral(".gz");
+  QVERIFY(QFile::exists(Compressed));
+
+  FForm->OpenDocument(Compressed);
+  QCOMPARE(FForm->Caption(), QStringLiteral("app.log.gz (gzip) \u2014 chromapane"));
+  QVERIFY(WaitForEnd());
+  QCOMPARE(View()->DocumentLineCount(), kLines);
+  QCOMPARE(View()->Lines()->Strings(kLines - 1),
+           std::string_view("\x1b[32mline 4999\x1b[0m of the log"));
+  QVERIFY(FBoxes->Boxes.empty());
+
+  QFile Whole(Compressed);
+  QVERIFY(Whole.open(QIODevice::ReadOnly));
+  const QByteArray Bytes = Whole.readAll();
+  const QString Cut = FFolder.filePath("cut.log.gz");
+  QFile CutFile(Cut);
+  QVERIFY(CutFile.open(QIODevice::WriteOnly));
+  CutFile.write(Bytes.left(Bytes.size() / 2));
+  CutFile.close();
+  FForm->OpenDocument(Cut);
+  QVERIFY(WaitForEnd());
+  QVERIFY(View()->DocumentLineCount() > 0);
+  QVERIFY(View()->DocumentLineCount() < kLines);
+  QTRY_VERIFY_WITH_TIMEOUT(Status().contains(QStringLiteral("byte")), kWaitMilliseconds);
 }
 
 void TStreamsTest::changingTheModeKeepsEveryLineOnce() {
