@@ -94,12 +94,14 @@ double TerminalFirstFrameWhileIndexing(const std::string& Path) {
   return Seconds(Start) * 1000;
 }
 
-// Resident memory a second view of View's document adds, in kilobytes, once
-// it has painted its first screen.
-long SecondViewKilobytes(TProbePane& View) {
+// Resident memory a second view of View's document adds, in kilobytes: once
+// it shows the document (Shown), and once it has painted its first screen
+// (the return value, its window's picture included).
+long SecondViewKilobytes(TProbePane& View, long& Shown) {
   const long Before = StatusKilobytes("VmRSS");
   TProbePane Second;
   Second.SetDocument(View.Document());
+  Shown = StatusKilobytes("VmRSS") - Before;
   Second.show();
   Second.resize(kViewColumns * Second.FCharWidth, kViewRows * Second.FLineHeight);
   QApplication::processEvents();
@@ -126,9 +128,10 @@ int HugeProbe(const std::string& Path) {
   for (int Run = 0; Run < kRuns; ++Run) FirstFrames.push_back(FirstFrameWhileIndexing(Path));
   std::sort(FirstFrames.begin(), FirstFrames.end());
   const double Viewer = FirstFrames[FirstFrames.size() / 2];
-  const long Second = SecondViewKilobytes(View);
-  std::printf("%f %ld %ld %ld %d %f %f %ld\n", Open, Before, Peak, Resident, View.Lines()->Count(),
-              Search, Viewer, Second);
+  long SecondShown = 0;
+  const long Second = SecondViewKilobytes(View, SecondShown);
+  std::printf("%f %ld %ld %ld %d %f %f %ld %ld\n", Open, Before, Peak, Resident,
+              View.Lines()->Count(), Search, Viewer, Second, SecondShown);
   return 0;
 }
 
@@ -216,17 +219,18 @@ int RunHugeBench(const std::string& Directory, double Gigabytes) {
   Child.start(QCoreApplication::applicationFilePath(), {"--huge-probe", File});
   Child.waitForFinished(-1);
   double Open = 0, Search = 0, Viewer = 0;
-  long Before = 0, Peak = 0, Resident = 0, Second = 0;
+  long Before = 0, Peak = 0, Resident = 0, Second = 0, SecondShown = 0;
   int Lines = 0;
-  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %ld %d %lf %lf %ld", &Open,
-              &Before, &Peak, &Resident, &Lines, &Search, &Viewer, &Second);
+  std::sscanf(Child.readAllStandardOutput().constData(), "%lf %ld %ld %ld %d %lf %lf %ld %ld",
+              &Open, &Before, &Peak, &Resident, &Lines, &Search, &Viewer, &Second, &SecondShown);
   const double IndexMb = double(Lines) * 8 / 1e6;
   const double PeakMb = double(Peak - Before) * 1024 / 1e6;
   std::printf("huge log: %.0f MB, %d lines\n", FileMb, Lines);
   std::printf("%-34s %10.0f ms | %-26s %10.0f ms | ratio %6.2f | target <= 1.2\n",
               "open to first frame", Open, "wc -l", Wc, Open / Wc);
   std::printf("%-34s %10.0f ms | target <= 300\n", "viewer: first frame while indexing", Viewer);
-  std::printf("%-34s %10.2f MB | target < 1\n", "a second view of the document",
+  std::printf("%-34s %10.2f MB | painted: %.2f MB, its window's picture included | target < 1\n",
+              "a second view of the document", double(SecondShown) * 1024 / 1e6,
               double(Second) * 1024 / 1e6);
   std::printf("%-34s %10.0f MB | %-26s %10.0f MB | ratio %6.2f | target <= 1\n",
               "peak memory growth (VmHWM)", PeakMb, "0.1 x file + 8 B a line",

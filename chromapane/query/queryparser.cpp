@@ -185,7 +185,7 @@ class TQueryParser {
     if (FText[FPos] == '/') return RegexTerm();
     const std::string_view Word = ReadWord();
     if (Word == "and" || Word == "or")
-      Fail(Start, "'" + std::string(Word) + "' needs a term before it");
+      Fail(Start, std::string("'").append(Word).append("' needs a term before it"));
     for (const TAttributeWord& Attribute : kAttributeWords)
       if (Word == Attribute.Word) return AttributeTerm(Attribute.Flags);
     if (Word == "link") return RenderingTerm(TNodeKind::Link);
