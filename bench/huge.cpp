@@ -58,6 +58,13 @@ class TProbePane : public TChromapane {
   using TChromapane::FCharWidth;
   using TChromapane::FLineHeight;
 };
+
+// Shows View at the benchmark's size in cells, laid out.
+void ShowAtViewSize(TProbePane& View) {
+  View.show();
+  View.resize(kViewColumns * View.FCharWidth, kViewRows * View.FLineHeight);
+  QApplication::processEvents();
+}
 }  // namespace
 
 // Opens Path as the viewer opens a large file: indexing on worker threads and
@@ -65,9 +72,7 @@ class TProbePane : public TChromapane {
 // lines is painted; the indexing then runs to its end, not timed.
 double FirstFrameWhileIndexing(const std::string& Path) {
   TProbePane View;
-  View.show();
-  View.resize(kViewColumns * View.FCharWidth, kViewRows * View.FLineHeight);
-  QApplication::processEvents();
+  ShowAtViewSize(View);
   const auto Start = std::chrono::steady_clock::now();
   const std::shared_ptr<TMappedText> Mapped = testhooks::BeginLoadIndexedByCaller(View, Path);
   std::thread Indexer([Mapped] { Mapped->Index(2); });
@@ -84,9 +89,7 @@ double FirstFrameWhileIndexing(const std::string& Path) {
 double TerminalFirstFrameWhileIndexing(const std::string& Path) {
   TProbePane View;
   View.SetEscapeMode(emTerminal);
-  View.show();
-  View.resize(kViewColumns * View.FCharWidth, kViewRows * View.FLineHeight);
-  QApplication::processEvents();
+  ShowAtViewSize(View);
   const auto Start = std::chrono::steady_clock::now();
   View.BeginLoadFromFile(Path);
   while (View.Lines()->Count() < kViewRows && View.Document()->Loading()) View.FollowLoad();
@@ -102,18 +105,14 @@ long SecondViewKilobytes(TProbePane& View, long& Shown) {
   TProbePane Second;
   Second.SetDocument(View.Document());
   Shown = StatusKilobytes("VmRSS") - Before;
-  Second.show();
-  Second.resize(kViewColumns * Second.FCharWidth, kViewRows * Second.FLineHeight);
-  QApplication::processEvents();
+  ShowAtViewSize(Second);
   Second.Repaint();
   return StatusKilobytes("VmRSS") - Before;
 }
 
 int HugeProbe(const std::string& Path) {
   TProbePane View;
-  View.show();
-  View.resize(kViewColumns * View.FCharWidth, kViewRows * View.FLineHeight);
-  QApplication::processEvents();
+  ShowAtViewSize(View);
   ResetPeakMemory();
   const long Before = StatusKilobytes("VmHWM");
   const auto Start = std::chrono::steady_clock::now();
@@ -142,9 +141,7 @@ int HugeProbe(const std::string& Path) {
 int HugeTerminalProbe(const std::string& Path) {
   TProbePane View;
   View.SetEscapeMode(emTerminal);
-  View.show();
-  View.resize(kViewColumns * View.FCharWidth, kViewRows * View.FLineHeight);
-  QApplication::processEvents();
+  ShowAtViewSize(View);
   ResetPeakMemory();
   const long Before = StatusKilobytes("VmHWM");
   const auto Start = std::chrono::steady_clock::now();

@@ -33,6 +33,12 @@ constexpr std::uint8_t kDelete = 0x7F;
 // ^X shows a control as the letter this far above it ('^[' for ESC).
 constexpr std::uint8_t kControlLetterShift = 0x40;
 
+// Where a tab moves the cursor from column X: the next tab stop, never past
+// the last cell, never back.
+int ColumnAfterTab(int X) {
+  return std::max(X, std::min((X / kTabStopWidth + 1) * kTabStopWidth, kMaxLineCells - 1));
+}
+
 constexpr std::size_t kMaxLinkTarget = 2048;
 constexpr std::size_t kMaxLinks = 0xFFFF;
 // Combining marks kept on one row; more are dropped.
@@ -309,7 +315,7 @@ class TLinePerformer {
         FX = std::max(FX - 1, 0);
         break;
       case kTab:
-        FX = std::max(FX, std::min((FX / kTabStopWidth + 1) * kTabStopWidth, kMaxLineCells - 1));
+        FX = ColumnAfterTab(FX);
         break;
       case kReturn:
         FX = 0;
@@ -754,7 +760,7 @@ struct TScanCursor {
         X = std::max(X - 1, 0);
         break;
       case kTab:
-        X = std::max(X, std::min((X / kTabStopWidth + 1) * kTabStopWidth, kMaxLineCells - 1));
+        X = ColumnAfterTab(X);
         break;
       case kReturn:
         X = 0;

@@ -14,17 +14,14 @@ import subprocess
 import sys
 import tempfile
 
-FAILURES = []
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from render_cli import FAILURES, check  # noqa: E402
+
 LINES = 20000  # enough for several blocks and frames of every format
 
 
-def check(condition, message):
-    if not condition:
-        FAILURES.append(message)
-        print("FAILED: " + message, file=sys.stderr)
-
-
 def render(renderer, *arguments):
+    """The renderer's run, its output as bytes (the archives' text is UTF-8)."""
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
     return subprocess.run([renderer, *arguments], env=env, capture_output=True, timeout=300)
