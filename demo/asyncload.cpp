@@ -42,7 +42,8 @@ void TAsyncLoad::Open(const std::string& FileName, int TopLine) {
   KeepTopLine(!FRunning);
   if (!FRunning) return;
   // The view's document may be replaced later: listen to this one only while it loads.
-  TDocument* Document = FView->Document().get();
+  FDocument = FView->Document();
+  TDocument* Document = FDocument.get();
   connect(Document, &TDocument::LoadProgress, this, [this](int Permille) {
     if (FProgress) FProgress->setValue(Permille);
   });
@@ -69,7 +70,7 @@ void TAsyncLoad::ShowProgress() {
 void TAsyncLoad::KeepTopLine(bool Final) {
   // Final: the document has all the lines it will get, and a line beyond its
   // end comes as near to the top as the end allows.
-  if (FTopLine <= 0 || (!Final && FView->DocumentLineCount() <= FTopLine)) return;
+  if (!FView || FTopLine <= 0 || (!Final && FView->DocumentLineCount() <= FTopLine)) return;
   FView->ScrollToDocumentLine(FTopLine);
   FTopLine = 0;
 }
@@ -80,15 +81,17 @@ void TAsyncLoad::Cancel() {
 
 void TAsyncLoad::Stop() {
   if (!FRunning) return;
-  // Cancelling reports LoadCancelled, which ends this load here.
-  if (const auto& Document = FView->Document()) Document->CancelLoad();
+  // Cancelling reports LoadCancelled, which ends this load here and lets go
+  // of the document: it is kept alive until its cancel returns.
+  if (const std::shared_ptr<TDocument> Document = FDocument) Document->CancelLoad();
   Ended();
 }
 
 void TAsyncLoad::Ended() {
   if (!FRunning) return;
   FRunning = false;
-  if (const auto& Document = FView->Document()) disconnect(Document.get(), nullptr, this, nullptr);
+  if (FDocument) disconnect(FDocument.get(), nullptr, this, nullptr);
+  FDocument.reset();
   KeepTopLine(true);
   if (FProgress) FProgress->hide();
   if (FEscape) FEscape->setEnabled(false);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QShortcut>
+#include <memory>
 #include <string>
 
 #include "chromapane.h"
@@ -55,7 +56,10 @@ class TAsyncLoad : public QObject {
   void ShowProgress();
   void KeepTopLine(bool Final);
 
-  TChromapane* FView;
+  // The window deletes the view, perhaps before this object.
+  QPointer<TChromapane> FView;
+  // The document being indexed, which may outlive the view.
+  std::shared_ptr<TDocument> FDocument;
   QMainWindow* FWindow;
   // Children of the window, which may delete them before this object.
   QPointer<QProgressBar> FProgress;

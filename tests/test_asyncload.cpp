@@ -40,6 +40,7 @@ class TestAsyncLoad : public QObject {
   void initTestCase();
   void indexesInTheBackground();
   void cancelKeepsWhatIsIndexed();
+  void windowMayCloseWhileLoading();
   void smallFilesLoadAtOnce();
   void topLineComesOnceIndexed_data();
   void topLineComesOnceIndexed();
@@ -85,6 +86,19 @@ void TestAsyncLoad::cancelKeepsWhatIsIndexed() {
   for (int Index = 0; Index + 1 < Lines.Count(); ++Index)
     QCOMPARE(Lines.Strings(Index).size(),
              std::size_t(5 + QByteArray::number(Index).size() + 1 + 80));
+}
+
+// The window deletes its children in the order they were made: the view
+// before the loader, whose document is still being indexed.
+void TestAsyncLoad::windowMayCloseWhileLoading() {
+  auto* Window = new QMainWindow;
+  auto* View = new TChromapaneProbe(Window);
+  Window->setCentralWidget(View);
+  Window->show();
+  auto* Load = new chromapane::TAsyncLoad(View, Window);
+  Load->Open(FBig);
+  QVERIFY(Load->Running());
+  delete Window;
 }
 
 std::string TestAsyncLoad::WriteSmall(int Lines) {
