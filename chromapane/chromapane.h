@@ -77,6 +77,10 @@ CHROMAPANE_EXPORT std::string FoldString(std::string_view S);
 CHROMAPANE_EXPORT std::u32string FoldUtf8ForSearch(std::string_view Text);
 
 struct TCellInk;
+struct TLineFilter;
+namespace query {
+struct TFilterReading;
+}
 struct TColourState;
 struct TCopyJob;
 struct TSearchControl;
@@ -277,6 +281,22 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// Re-reads the file the document came from, keeping the top line in view.
   void ReloadFile();
 
+  /// Shows only the document lines that Query matches, in the query language
+  /// of `chromapane-render --filter` (words, "quoted text", /regex/, fg:red,
+  /// bold, and/or/not). They are found in the background and shown as they
+  /// are found, and found again as the document changes; an empty Query shows
+  /// every line again. A malformed query shows no line and is told by
+  /// FilterFailed. Page markers are not shown while a filter is set, and the
+  /// lines of a filtered view cannot be changed through Lines().
+  void SetLineFilter(const QString& Query);
+  /// The query SetLineFilter set; empty while every line is shown.
+  QString LineFilter() const;
+  /// Whether a filter is still looking through the document.
+  bool Filtering() const;
+  /// The document line (from 0) that row Row of Lines() shows, through a
+  /// filter and page markers; -1 for a page-marker row or a row outside.
+  int DocumentLineOfListRow(int Row) const;
+
   /// Document line numbers (from 1; none on page-marker rows) in a gutter at
   /// the left, the text starting after it. Off by default.
   bool ShowLineNumbers() const { return FShowLineNumbers; }
@@ -359,6 +379,12 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void SearchFinished(bool Found, int FoundLine);
   /// A search under way was stopped before it ended.
   void SearchCancelled();
+  /// A filter under way has looked through Percent of the document.
+  void FilterProgress(int Percent);
+  /// A filter has looked through the whole document: Matches lines match.
+  void FilterFinished(qint64 Matches);
+  /// The query given to SetLineFilter is malformed: Message says where and why.
+  void FilterFailed(const QString& Message);
 
  public:
   /// What failed is reported here instead of in an error box when set; every
@@ -483,6 +509,14 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void DocumentEdited();
   // A background search holds the document's lines still while it runs.
   void EndSearchJob();
+  // The line filter: looks again from the first line, looks on at the lines
+  // that came (Extend), takes in what the job found, and stops the job.
+  void RestartFilter();
+  void StartFilterJob(int First);
+  void TakeFilterResults();
+  void StopFilter();
+  // What the filter's job needs to read lines as this view reads them.
+  query::TFilterReading FilterReading() const;
   void DrawBackground(HDC DC, TRect Rect);
   void InsertPageMarkers();
   void RemovePageMarkers();
@@ -610,6 +644,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   std::unique_ptr<chromapane::TSearchJob> FSearchJob;
   std::uint64_t FSearchGeneration = 0;
   bool FHoldingLines = false;  // the search holds the document's lines
+  std::unique_ptr<TLineFilter> FFilter;  // while lines are filtered
 
  private:
   // Wheel movement short of a whole notch, per axis (SB_HORZ, SB_VERT).

@@ -2,6 +2,7 @@
 // Construction, properties, font measuring, layout and the scroll position.
 #include "chromapane.h"
 #include "copyjob.h"
+#include "filterview.h"
 #include "searchjob.h"
 #include "testhooks.h"
 
@@ -61,6 +62,7 @@ TChromapane::~TChromapane() {
   // The count's and the search's workers read the lines: they stop before they go.
   FCounter.Cancel();
   EndSearchJob();
+  StopFilter();
   if (FDocument) disconnect(FDocument.get(), nullptr, this, nullptr);
   if (FFont) FFont->OnChange = nullptr;
 }
@@ -111,7 +113,8 @@ void TChromapane::SetScrollBars(TScrollStyle Value) {
 void TChromapane::SetLines(TStringList* Value) {
   if (!Constructed()) return;
   FDocument->BeginEdit();
-  if (Value) FLines->Assign(*Value);
+  // A filtered view's rows are not lines to set: the document's are set.
+  if (Value) (FFilter ? FDocument->Lines() : FLines.get())->Assign(*Value);
   FOwnEdit = true;
   FDocument->EndEdit();
   FOwnEdit = false;

@@ -46,7 +46,9 @@ void TChromapane::PaintGutter(TCanvas* Canvas) {
   for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row) {
     const int Line = FTopLine + Row;
     int Number = Line;
-    if (FShowPages) {
+    if (FFilter) {
+      Number = FLines->SourceLineOfRow(Line);
+    } else if (FShowPages) {
       Number = DocumentLineOfRow(Line);
       // A page-marker row stands where no document line's row does.
       if (Number < 0 || RowOfDocumentLine(Number) != Line) continue;

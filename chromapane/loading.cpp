@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Loading a document from a text file, and re-reading it when the mode changes.
 #include "chromapane.h"
+#include "filterview.h"
 #include "mappedtext.h"
 #include "testhooks.h"
 
@@ -59,6 +60,7 @@ void TChromapane::SetDocument(std::shared_ptr<TDocument> Value) {
   // the markers away needs no look through a large file.
   FLines->NotePhrase(PageMarkerPrefix);
   ConnectDocument();
+  if (FFilter) return RestartFilter();
   FMaxLineLength = MeasureLongestLine();
   // This view's markers are its own rows: the document's lines stay as they are.
   if (FShowPages)
@@ -70,6 +72,7 @@ void TChromapane::SetDocument(std::shared_ptr<TDocument> Value) {
 void TChromapane::ConnectDocument() {
   TDocument* Document = FDocument.get();
   connect(Document, &TDocument::Changing, this, &TChromapane::DocumentChanging);
+  connect(Document, &TDocument::Changing, this, &TChromapane::StopFilter);
   connect(Document, &TDocument::Reset, this, [this] { DocumentReset(false); });
   connect(Document, &TDocument::Reread, this, [this] { DocumentReset(true); });
   connect(Document, &TDocument::Growing, this, &TChromapane::DocumentGrowing);
@@ -101,6 +104,7 @@ bool TChromapane::FollowLoad() {
 }
 
 void TChromapane::DocumentReset(bool Reread) {
+  if (FFilter) return RestartFilter();
   const int OldTop = FShowPages ? std::max(0, DocumentLineOfRow(FTopLine)) : FTopLine;
   // New lines come without markers, which are measured and placed afresh.
   FLines->ShowPageMarkers(0, nullptr);
@@ -125,12 +129,23 @@ void TChromapane::FinishLoad() {
 void TChromapane::DocumentGrowing() {
   // The workers read the lines about to grow; a count is made again over them.
   CancelSearch();
+  // A filter that has not looked through the lines yet looks again after.
+  if (FFilter && FFilter->Holding) {
+    StopFilter();
+    FFilter->RestartAfterGrowth = true;
+  }
   FRecountAfterGrowth = PauseMatchCount();
   FAtEndBeforeGrowth = AtEnd();
   FVersionBeforeGrowth = FLines->ContentVersion();
 }
 
 void TChromapane::DocumentGrew(int First, bool Appended) {
+  if (FFilter) {
+    RecountMatches(FRecountAfterGrowth);
+    if (FFilter->RestartAfterGrowth) return RestartFilter();
+    if (FFilter->Job) StartFilterJob(First);  // looks on from where it ended
+    return;
+  }
   // The first row that changed: with markers shown by arithmetic, the row of
   // document line First (a marker row before it is one that was already there).
   const int FirstRow =
@@ -164,6 +179,7 @@ void TChromapane::DocumentIndexed() {
 }
 
 void TChromapane::DocumentEdited() {
+  if (FFilter) return RestartFilter();
   if (FOwnEdit) return;  // the view that edits lays itself out as it always has
   FMaxLineLength = MeasureLongestLine();
   UpdateLayout();

@@ -57,6 +57,8 @@ void TChromapane::ReapplyPageMarkers() {
 
 void TChromapane::InsertPageMarkers() {
   DocumentChanging();
+  // While lines are filtered out, page markers are not shown.
+  if (FFilter) return ShowFromTopLeft();
   // The markers are shown by the view's list over the document's lines, placed
   // by arithmetic: nothing is copied, however long the document, and other
   // views of the document do not show them.
@@ -106,6 +108,7 @@ bool TChromapane::MayHoldMarkerLikeLines() {
 void TChromapane::RemovePageMarkers() {
   DocumentChanging();
   FLines->ShowPageMarkers(0, nullptr);
+  if (FFilter) return ShowFromTopLeft();
   // Lines of the document that look like markers go as well; a loaded text
   // without the prefix has none, and the list needs no scan.
   if (!MayHoldMarkerLikeLines()) {

@@ -20,7 +20,9 @@
 
 class QHelpEvent;
 class QKeyEvent;
+class QDockWidget;
 class QLabel;
+class QLineEdit;
 class QMouseEvent;
 class QUrl;
 namespace chromapane {
@@ -104,6 +106,7 @@ class TForm1 : public TForm {
   TMenuItem* GoToLine1 = nullptr;
   TMenuItem* FindNext1 = nullptr;
   TMenuItem* FindPrevious1 = nullptr;
+  TMenuItem* FilteredView1 = nullptr;
   // In the File menu after Show Pages: Export as HTML, the printing dialogs,
   // Reload and the recently opened files.
   TMenuItem* ExportHtml1 = nullptr;
@@ -146,6 +149,11 @@ class TForm1 : public TForm {
   /// Shows what arrives on Descriptor (standard input by default) as it
   /// arrives, spooled to a temporary file; the window then owns Descriptor.
   void OpenStandardInput(int Descriptor = 0);
+  // Shows or hides the filtered view (made the first time).
+  void ToggleFilteredView();
+  void CreateFilteredView();
+  // Shows the line chosen in the filtered view in the main view, selected.
+  void ShowFilteredLine();
   // Shows a compressed file's text as it is decompressed, named Name.
   void OpenCompressed(const QByteArray& FileName, const QString& Name);
   /// Runs Arguments (passed as given, no shell) under a pseudo-terminal in
@@ -157,6 +165,9 @@ class TForm1 : public TForm {
   bool InterruptCommand();
   /// The stream the view shows (standard input or a command), or null.
   chromapane::TStreamDocument* Stream() const { return FStream; }
+  // The filtered view and its query line, once View > Filtered View made them.
+  chromapane::TChromapane* FilterView() const { return FFilterView; }
+  QLineEdit* FilterEdit() const { return FFilterEdit; }
   /// Whether the document is a stream rather than a file.
   bool ShowsStream() const;
   /// File > Save a Copy...: writes the document's bytes as read (a stream's as
@@ -360,6 +371,10 @@ class TForm1 : public TForm {
   chromapane::TFileFollower* FFollower = nullptr;
   QByteArray FFileName;  // the open document's file, as the system's bytes
   chromapane::TStreamDocument* FStream = nullptr;  // made with the first stream shown
+  // The filtered view, its query and its dock under the main view.
+  QDockWidget* FFilterDock = nullptr;
+  QLineEdit* FFilterEdit = nullptr;
+  chromapane::TChromapane* FFilterView = nullptr;
   // The compressed file shown, decompressed into the stream.
   std::unique_ptr<chromapane::TPipeDecompressor> FDecompressor;
   QByteArray FCompressedFile;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QVBoxLayout>
 #include <csignal>
 
 #include "Unit1.h"
@@ -106,6 +108,9 @@ void TForm1::CreateViewerCommands() {
   FindPrevious1 =
       ViewItem(QStringLiteral("FindPrevious1"), QStringLiteral("Find Pre&vious\tShift+F3"), {},
                [this](TObject*) { FindAgain(false); });
+  FilteredView1 = ViewItem(QStringLiteral("FilteredView1"), QStringLiteral("Fi&ltered View"),
+                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                           [this](TObject*) { ToggleFilteredView(); });
 
   CreateStatusBar();
   connect(am1, &TChromapane::ViewChanged, this, &TForm1::UpdateStatusBar);
@@ -359,6 +364,72 @@ void TForm1::RestoreViewerSettings() {
   if (Settings.contains(kStatusBarKey)) SetStatusBarShown(Settings.value(kStatusBarKey).toBool());
   FZoomSteps = 0;
   if (const int Steps = Settings.value(kZoomKey).toInt(); Steps != 0) Zoom(Steps);
+}
+
+// ---------------------------------------------------------------------------
+// The filtered view: a second view of the document under the main one, showing
+// the lines a query matches; choosing one of them shows it in the main view.
+
+void TForm1::ToggleFilteredView() {
+  if (!FFilterDock) CreateFilteredView();
+  const bool Show = !FFilterDock->isVisible();
+  FFilterDock->setVisible(Show);
+  if (Show) FFilterEdit->setFocus();
+  FilteredView1->SetChecked(Show);
+}
+
+void TForm1::CreateFilteredView() {
+  FFilterDock = new QDockWidget(QStringLiteral("Filter"), this);
+  FFilterDock->setObjectName(QStringLiteral("FilterDock"));
+  auto* Pane = new QWidget(FFilterDock);
+  auto* Layout = new QVBoxLayout(Pane);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  FFilterEdit = new QLineEdit(Pane);
+  FFilterEdit->setPlaceholderText(
+      QStringLiteral("Query: word \"quoted text\" /regex/ fg:red bold, and or not; Enter"));
+  FFilterView = new TChromapane(Pane);
+  // Read as the main view reads, before the document is shared: a change of
+  // reading later would read the shared document again.
+  FFilterView->SetEscapeMode(am1->EscapeMode());
+  FFilterView->SetEncoding(am1->Encoding());
+  FFilterView->SetPalette(am1->Palette());
+  FFilterView->SetMinimumContrast(am1->MinimumContrast());
+  FFilterView->SetColor(am1->Color());
+  FFilterView->SetFont(am1->Font());
+  FFilterView->SetScrollBars(ssBoth);
+  FFilterView->SetShowLineNumbers(true);
+  FFilterView->SetDocument(am1->Document());
+  Layout->addWidget(FFilterEdit);
+  Layout->addWidget(FFilterView, 1);
+  FFilterDock->setWidget(Pane);
+  addDockWidget(Qt::BottomDockWidgetArea, FFilterDock);
+
+  connect(FFilterEdit, &QLineEdit::returnPressed, this,
+          [this] { FFilterView->SetLineFilter(FFilterEdit->text()); });
+  connect(FFilterView, &TChromapane::FilterProgress, this, [this](int Percent) {
+    FFilterDock->setWindowTitle(QStringLiteral("Filter \u2014 %1 lines, %2%")
+                                    .arg(FFilterView->Lines()->Count())
+                                    .arg(Percent));
+  });
+  connect(FFilterView, &TChromapane::FilterFinished, this, [this](qint64 Matches) {
+    FFilterDock->setWindowTitle(QStringLiteral("Filter \u2014 %1 lines").arg(Matches));
+  });
+  connect(FFilterView, &TChromapane::FilterFailed, this, [this](const QString& Message) {
+    FFilterDock->setWindowTitle(QStringLiteral("Filter \u2014 ") + Message);
+  });
+  connect(FFilterView, &TChromapane::SelectionChanged, this, &TForm1::ShowFilteredLine);
+  connect(FFilterDock, &QDockWidget::visibilityChanged, this,
+          [this](bool Visible) { FilteredView1->SetChecked(Visible); });
+}
+
+void TForm1::ShowFilteredLine() {
+  // A click puts the caret on a row; the selection a new filter drops is no choice.
+  if (FFilterView->Selection() == TSelection{} && !FFilterView->hasFocus()) return;
+  const int Line = FFilterView->DocumentLineOfListRow(FFilterView->Selection().Caret.Line);
+  if (Line < 0) return;
+  am1->ScrollToDocumentLine(Line);
+  const int Row = am1->ShowPages() ? RowOfDocumentLine(Line) : Line;
+  am1->SetSelection(TSelection{{Row, 0}, {Row, kLineEnd}});
 }
 
 // ---------------------------------------------------------------------------

@@ -142,6 +142,7 @@ std::string_view TStringList::Strings(int Index) const {
 }
 
 std::string_view TStringList::BaseString(int Index) const {
+  if (FOnly) return FSource->Strings((*FOnly)[std::size_t(Index)]);
   if (FSource) return FSource->Strings(Index);
   if (FMapped) return FMapped->Line(std::size_t(Index));
   const LineRef& Line = FLines[std::size_t(Index)];
@@ -189,8 +190,20 @@ void TStringList::StoreMarkersInSource() {
   FMarkerTexts.clear();
 }
 
+void TStringList::RefuseChangeOfSomeLines() const {
+  if (FOnly) throw EStringListError("The lines of a filtered view cannot be changed");
+}
+
+void TStringList::ShowSomeLinesOf(std::shared_ptr<TStringList> Source,
+                                  std::shared_ptr<const std::vector<int>> Only) {
+  ShowLinesOf(std::move(Source));
+  FOnly = std::move(Only);
+  ContentChanged();
+}
+
 void TStringList::ShowLinesOf(std::shared_ptr<TStringList> Source) {
   FSource.reset();  // the lines shown before stay as they are
+  FOnly.reset();
   TStringList Empty;
   Swap(Empty);
   FSource = std::move(Source);
@@ -240,6 +253,7 @@ void TStringList::Add(std::string_view S) {
 void TStringList::Insert(int Index, std::string_view S) {
   if (Index < 0 || Index > Count())
     throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+  RefuseChangeOfSomeLines();
   Materialise();
   if (FSource) return FSource->Insert(Index, S);
   // Room for the new line is made before its text is stored, so a failure
@@ -253,6 +267,7 @@ void TStringList::Insert(int Index, std::string_view S) {
 
 void TStringList::Delete(int Index) {
   CheckIndex(Index);
+  RefuseChangeOfSomeLines();
   Materialise();
   if (FSource) return FSource->Delete(Index);
   FLines.erase(FLines.begin() + Index);
@@ -260,6 +275,7 @@ void TStringList::Delete(int Index) {
 }
 
 void TStringList::Clear() {
+  RefuseChangeOfSomeLines();
   if (FSource) {
     FMarkerSpacing = 0;
     FMarkerTexts.clear();
@@ -299,11 +315,19 @@ void TStringList::ShareBlocksOf(const TStringList& Shown) {
 }
 
 void TStringList::Assign(const TStringList& Source) {
+  RefuseChangeOfSomeLines();
   if (&Source == this || (FSource && &Source == FSource.get())) return;
   if (FSource) {
     FMarkerSpacing = 0;
     FMarkerTexts.clear();
     return FSource->Assign(Source);
+  }
+  // A list showing some of another's lines is copied row by row.
+  if (Source.FOnly) {
+    TStringList Rows;
+    Rows.AddLinesFrom(Source, 0, Source.Count());
+    Swap(Rows);
+    return;
   }
   // A list showing another's lines is copied as those lines under its markers.
   const TStringList& Stored = Source.Storage();
@@ -333,6 +357,7 @@ void TStringList::AddLinesFrom(const TStringList& Source, int First, int Count) 
   if (Count <= 0) return;
   Source.CheckIndex(First);
   Source.CheckIndex(First + Count - 1);
+  RefuseChangeOfSomeLines();
   Materialise();
   if (FSource) return FSource->AddLinesFrom(Source, First, Count);
   if (&Source != this) ShareBlocksOf(Source);
@@ -351,13 +376,14 @@ void TStringList::AddLinesFrom(const TStringList& Source, int First, int Count) 
 }
 
 void TStringList::Reserve(int Capacity) {
+  RefuseChangeOfSomeLines();
   Materialise();
   if (FSource) return FSource->Reserve(Capacity);
   if (Capacity > 0) FLines.reserve(std::size_t(Capacity));
 }
 
 void TStringList::Swap(TStringList& Other) noexcept {
-  if (FSource && !Other.FSource) {
+  if (FSource && !FOnly && !Other.FSource) {
     // Whole lines are exchanged with the list shown: a text swapped in
     // replaces its lines, markers included.
     FMarkerSpacing = 0;
@@ -365,6 +391,7 @@ void TStringList::Swap(TStringList& Other) noexcept {
     return FSource->Swap(Other);
   }
   FSource.swap(Other.FSource);
+  FOnly.swap(Other.FOnly);
   FLines.swap(Other.FLines);
   FBlocks.swap(Other.FBlocks);
   std::swap(FAppendBlock, Other.FAppendBlock);
@@ -403,12 +430,14 @@ void TStringList::AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, 
 }
 
 std::string_view TStringList::LoadedText() const {
+  if (FOnly) return {};
   if (FSource) return FMarkerSpacing ? std::string_view() : FSource->LoadedText();
   if (FLoadedVersion != FContentVersion) return {};
   return FMapped ? FMapped->Text() : FLoadedText;
 }
 
 bool TStringList::LoadedTextLacks(std::string_view Phrase) const {
+  if (FOnly) return false;
   if (FSource) return !FMarkerSpacing && FSource->LoadedTextLacks(Phrase);
   if (FLoadedVersion != FContentVersion) return false;
   if (FMapped && !FNotedPhrase.empty() && Phrase == FNotedPhrase) return !FMapped->MayHold(Phrase);
@@ -432,6 +461,7 @@ int TStringList::IndexedCount() const {
 }
 
 bool TStringList::FollowIndex() {
+  if (FOnly) return false;
   if (FSource) return FSource->FollowIndex();
   if (!FMapped) return false;
   const int Lines = IndexedCount();
@@ -449,6 +479,7 @@ bool TStringList::FollowIndex() {
 }
 
 long long TStringList::KnownLongestLine() const {
+  if (FOnly) return -1;
   long long Longest = FSource   ? FSource->KnownLongestLine()
                       : FMapped ? (long long)FMapped->LongestLine()
                                 : -1;
@@ -461,6 +492,7 @@ long long TStringList::KnownLongestLine() const {
 }
 
 bool TStringList::Indexing() const {
+  if (FOnly) return false;
   if (FSource) return FSource->Indexing();
   return FMapped && !FMapped->Complete();
 }
@@ -502,6 +534,7 @@ int TStringList::LineAtOffset(std::string_view Text, std::size_t Offset, TLineBr
 }
 
 void TStringList::SetText(std::string_view Text, TLineBreaks Breaks, TNulBytes Nul) {
+  RefuseChangeOfSomeLines();
   if (FSource) {
     FMarkerSpacing = 0;
     FMarkerTexts.clear();
@@ -522,6 +555,7 @@ TNulCut TStringList::NulCut() const {
 
 void TStringList::LoadFromFile(const std::string& FileName, TLineBreaks Breaks,
                                const TTextConverter& Convert, TNulBytes Nul) {
+  RefuseChangeOfSomeLines();
   if (FSource) {
     FMarkerSpacing = 0;
     FMarkerTexts.clear();
@@ -537,6 +571,7 @@ void TStringList::LoadFromFile(const std::string& FileName, TLineBreaks Breaks,
 
 std::shared_ptr<chromapane::TMappedText> TStringList::BeginLoadFromFile(
     const std::string& FileName, TLineBreaks Breaks, const TTextConverter& Convert, TNulBytes Nul) {
+  RefuseChangeOfSomeLines();
   if (FSource) {
     FMarkerSpacing = 0;
     FMarkerTexts.clear();

@@ -119,7 +119,7 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // A list showing another's lines has the version of those lines, marked when
   // it shows page markers over them: equal lines, equal versions.
   std::uint64_t ContentVersion() const {
-    if (!FSource) return FContentVersion;
+    if (!FSource || FOnly) return FContentVersion;
     return FSource->ContentVersion() | (FMarkerSpacing ? kMarkedVersionBit : 0);
   }
   // The whole text that LoadFromFile or SetText split, while the lines are
@@ -153,6 +153,7 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   bool FollowIndex();
   // True when FollowIndex has lines to take in.
   bool IndexGrew() const {
+    if (FOnly) return false;
     return FSource ? FSource->IndexGrew() : FMapped && IndexedCount() != FMappedCount;
   }
   // True while the lines come from a mapping whose index is still growing.
@@ -164,6 +165,7 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // are shown; no change since loading), or null: lets a search read the
   // file's bytes in bulk instead of line by line.
   const chromapane::TMappedText* MappedLines() const {
+    if (FOnly) return nullptr;  // rows are not the mapping's lines
     return FSource ? FSource->MappedLines() : FMapped.get();
   }
   // True the first time it is asked after a read found the mapped file cut short.
@@ -180,6 +182,16 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // markers shown become stored lines of Source first, as they become stored
   // lines of a list of its own. Null makes this an empty list of its own.
   void ShowLinesOf(std::shared_ptr<TStringList> Source);
+  // Shows only lines Only (ascending indices of Source's lines) of Source, as
+  // a filtered view does; such a list cannot be changed (EStringListError),
+  // and ShownLinesChanged tells it that Only changed.
+  void ShowSomeLinesOf(std::shared_ptr<TStringList> Source,
+                       std::shared_ptr<const std::vector<int>> Only);
+  void ShownLinesChanged() { ContentChanged(); }
+  // The line of the source that row Row shows (Row itself when all are shown).
+  int SourceLineOfRow(int Row) const { return FOnly ? (*FOnly)[std::size_t(Row)] : Row; }
+  // Whether the list shows only some of its source's lines.
+  bool ShowsSomeLines() const { return FOnly != nullptr; }
   // The list whose lines this one shows, or null.
   const std::shared_ptr<TStringList>& LinesShown() const { return FSource; }
   // The text of marker row Row, made afresh and not kept: a search through
@@ -196,6 +208,7 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   void CheckIndex(int Index) const;
   int IndexedCount() const;
   int BaseCount() const {
+    if (FOnly) return int(FOnly->size());
     return FSource ? FSource->Count() : FMapped ? FMappedCount : int(FLines.size());
   }
   int RowsWithMarkers(int Lines) const { return Lines + Lines / FMarkerSpacing + 1; }
@@ -223,7 +236,10 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   void ContentChanged();
   // Content versions count up from 1 and never reach this bit.
   static constexpr std::uint64_t kMarkedVersionBit = std::uint64_t(1) << 63;
-  std::shared_ptr<TStringList> FSource;  // the lines shown, when another list's
+  std::shared_ptr<TStringList> FSource;           // the lines shown, when another list's
+  std::shared_ptr<const std::vector<int>> FOnly;  // ... and which of them, when not all
+  // Raises EStringListError for a change of a list that shows some lines only.
+  void RefuseChangeOfSomeLines() const;
   std::uint64_t FContentVersion = 0;
   std::string_view FLoadedText;
   std::uint64_t FLoadedVersion = 0;

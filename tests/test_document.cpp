@@ -65,6 +65,9 @@ class TestDocument : public QObject {
   void terminalModeLoadsInTheBackgroundToo();
   void viewMayGoWhileTheDocumentLoads();
   void nullDocumentIsAFreshEmptyOne();
+  void filteredViewShowsTheMatchingLines();
+  void filteredViewFollowsTheDocument();
+  void malformedFilterShowsNothing();
   void changeStopsTheOtherViewsJob_data();
   void changeStopsTheOtherViewsJob();
 
@@ -279,6 +282,80 @@ void TestDocument::nullDocumentIsAFreshEmptyOne() {
   QCOMPARE(First.Lines()->Count(), 0);
   QCOMPARE(First.FMaxTopLine, 0);
   QCOMPARE(Old->LineCount(), kFileLines);  // the old document is untouched
+}
+
+// Every seventh line is an error, drawn red; the others are plain.
+std::string ErrorLog(int Count) {
+  std::string Text;
+  for (int Index = 0; Index < Count; ++Index)
+    Text += Index % 7 == 3 ? "\x1b[31merror " + std::to_string(Index) + "\x1b[0m\r\n"
+                           : "fine " + std::to_string(Index) + "\r\n";
+  return Text;
+}
+
+void TestDocument::filteredViewShowsTheMatchingLines() {
+  TView Main;
+  TView Filtered;
+  Filtered.SetDocument(Main.Document());
+  Main.LoadFromFile(Write("errors.txt", ErrorLog(kFileLines)));
+  Filtered.SetShowLineNumbers(true);
+  for (const QString& Query : {QStringLiteral("ERROR"), QStringLiteral("fg:red"),
+                               QStringLiteral("/error [0-9]+/ and not fine")}) {
+    QSignalSpy Finished(&Filtered, &TChromapane::FilterFinished);
+    Filtered.SetLineFilter(Query);
+    QVERIFY(Finished.count() == 1 || Finished.wait(kWaitMs));
+    QCOMPARE(Filtered.LineFilter(), Query);
+    const int Expected = (kFileLines - 3 + 6) / 7;
+    QCOMPARE(Finished.last().at(0).toLongLong(), qint64(Expected));
+    QCOMPARE(Filtered.Lines()->Count(), Expected);
+    for (int Row = 0; Row < Expected; ++Row) {
+      QCOMPARE(Filtered.DocumentLineOfListRow(Row), 3 + 7 * Row);
+      QVERIFY(Filtered.Lines()->Strings(Row).find("error") != std::string_view::npos);
+    }
+    QCOMPARE(Filtered.FMaxTopLine, Expected - kRows);
+  }
+  // The main view shows every line, and the filtered view's rows are not lines to change.
+  QCOMPARE(Main.Lines()->Count(), kFileLines);
+  QVERIFY_THROWS_EXCEPTION(EStringListError, Filtered.Lines()->Add("x"));
+  Filtered.SetLineFilter(QString());
+  QCOMPARE(Filtered.Lines()->Count(), kFileLines);
+  QCOMPARE(Filtered.DocumentLineOfListRow(5), 5);
+}
+
+void TestDocument::filteredViewFollowsTheDocument() {
+  TView Main;
+  TView Filtered;
+  Filtered.SetDocument(Main.Document());
+  Main.LoadFromFile(Write("follow.txt", ErrorLog(kFileLines)));
+  QSignalSpy Finished(&Filtered, &TChromapane::FilterFinished);
+  Filtered.SetLineFilter(QStringLiteral("error"));
+  QVERIFY(Finished.count() == 1 || Finished.wait(kWaitMs));
+  const int Before = Filtered.Lines()->Count();
+
+  // Lines that come at the end are looked at; matching ones join the list.
+  Main.AppendLines({"fine again", "an error at the end", "fine once more"}, false);
+  QTRY_COMPARE_WITH_TIMEOUT(Filtered.Lines()->Count(), Before + 1, kWaitMs);
+  QCOMPARE(Filtered.DocumentLineOfListRow(Before), kFileLines + 1);
+  QTRY_VERIFY_WITH_TIMEOUT(!Filtered.Filtering(), kWaitMs);
+
+  // New lines as a whole are looked through again.
+  const std::unique_ptr<TStringList> Other = ListOf({"error one", "fine", "error two"});
+  Main.SetLines(Other.get());
+  QTRY_COMPARE_WITH_TIMEOUT(Filtered.Lines()->Count(), 2, kWaitMs);
+  QCOMPARE(Filtered.DocumentLineOfListRow(1), 2);
+}
+
+void TestDocument::malformedFilterShowsNothing() {
+  TView Main;
+  TView Filtered;
+  Filtered.SetDocument(Main.Document());
+  Main.LoadFromFile(Write("bad.txt", ErrorLog(50)));
+  QSignalSpy Failed(&Filtered, &TChromapane::FilterFailed);
+  Filtered.SetLineFilter(QStringLiteral("(error"));
+  QCOMPARE(Failed.count(), 1);
+  QVERIFY(!Failed.first().at(0).toString().isEmpty());
+  QCOMPARE(Filtered.Lines()->Count(), 0);
+  QVERIFY(!Filtered.Filtering());
 }
 
 void TestDocument::changeStopsTheOtherViewsJob_data() {

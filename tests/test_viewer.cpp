@@ -112,6 +112,8 @@ class TViewerTest : public QObject {
   void largeFileOpensInTheBackground_data();
   void largeFileOpensInTheBackground();
 
+  void filteredViewShowsMatchesAndMovesTheMainView();
+
  private:
   QString WriteFile(const QString& Name, const QByteArray& Bytes);
   TChromapane* View() const { return FForm->am1; }
@@ -238,8 +240,8 @@ void TViewerTest::statusBarShowsPlaceAndSize() {
 void TViewerTest::statusBarTellsWhatANulHid() {
   const QString Path = WriteFile("nul.txt", QByteArray("one\ntwo\0three\n", 14));
   FForm->StatusBar1->Click();
-  const QString Warning =
-      QStringLiteral("6 bytes after a NUL at byte offset 7 are not shown; terminal mode shows them");
+  const QString Warning = QStringLiteral(
+      "6 bytes after a NUL at byte offset 7 are not shown; terminal mode shows them");
   QTest::ignoreMessage(QtWarningMsg, qPrintable(Warning));
   FForm->OpenDocument(Path);
   QCOMPARE(FForm->FileStatus->text(), Path + QStringLiteral(" - ") + Warning);
@@ -662,6 +664,32 @@ void TViewerTest::largeFileOpensInTheBackground() {
   QTRY_VERIFY_WITH_TIMEOUT(!Progress->isVisible(), 20000);
   QCOMPARE(View()->DocumentLineCount(), Lines);
   if (How == "reload" || How == "encoding") QCOMPARE(View()->TopDocumentLine(), kKeptLine);
+}
+
+// View > Filtered View: a query typed under the main view lists the lines it
+// matches, with their document line numbers; choosing one shows it above.
+void TViewerTest::filteredViewShowsMatchesAndMovesTheMainView() {
+  QString Text;
+  for (int Line = 0; Line < 500; ++Line)
+    Text += Line % 50 == 7 ? QStringLiteral("\x1b[31mERROR %1\x1b[0m\n").arg(Line)
+                           : QStringLiteral("fine %1\n").arg(Line);
+  FForm->OpenDocument(WriteFile(QStringLiteral("filtered.log"), Text.toUtf8()));
+  FForm->FilteredView1->Action()->trigger();
+  QVERIFY(FForm->FilterView());
+  QVERIFY(FForm->FilteredView1->Checked());
+  QCOMPARE(FForm->FilterView()->Document(), FForm->am1->Document());
+
+  QSignalSpy Finished(FForm->FilterView(), &TChromapane::FilterFinished);
+  FForm->FilterEdit()->setText(QStringLiteral("fg:red and error"));
+  QTest::keyClick(FForm->FilterEdit(), Qt::Key_Return);
+  QVERIFY(Finished.count() == 1 || Finished.wait(10000));
+  QCOMPARE(FForm->FilterView()->Lines()->Count(), 10);
+  QCOMPARE(FForm->FilterView()->DocumentLineOfListRow(4), 207);
+
+  FForm->FilterView()->SetSelection(TSelection{{4, 0}, {4, 0}});
+  QCOMPARE(FForm->am1->TopDocumentLine(), 207);
+  QCOMPARE(FForm->am1->Selection().Caret.Line, 207);
+  QCOMPARE(FForm->am1->Lines()->Count(), 500);  // the main view still shows every line
 }
 
 QTEST_MAIN(TViewerTest)

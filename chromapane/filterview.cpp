@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// A view that shows only the document lines a query matches: the lines are
+// found by a background job that holds the document still while it reads,
+// taken in as they come, and looked for again as the document changes.
+#include <algorithm>
+
+#include "chromapane.h"
+#include "filterview.h"
+
+namespace chromapane {
+
+namespace {
+constexpr int kFullPercent = 100;
+// The document's lines scanned on one or two threads.
+constexpr int kFilterThreads = 2;
+}  // namespace
+
+QString TChromapane::LineFilter() const {
+  return FFilter ? FFilter->Text : QString();
+}
+
+bool TChromapane::Filtering() const {
+  return FFilter && FFilter->Job && FFilter->Holding;
+}
+
+int TChromapane::DocumentLineOfListRow(int Row) const {
+  if (!FLines || Row < 0 || Row >= FLines->Count()) return -1;
+  if (FFilter) return FLines->SourceLineOfRow(Row);
+  if (!FShowPages) return Row;
+  const int Line = DocumentLineOfRow(Row);
+  return Line >= 0 && RowOfDocumentLine(Line) == Row ? Line : -1;
+}
+
+void TChromapane::SetLineFilter(const QString& Query) {
+  if (!Constructed()) return;
+  if (Query.trimmed().isEmpty()) {
+    if (!FFilter) return;
+    StopFilter();
+    FFilter.reset();
+    DocumentChanging();
+    FLines->ShowLinesOf(FDocument->SharedLines());
+    FLines->NotePhrase(PageMarkerPrefix);
+    FMaxLineLength = MeasureLongestLine();
+    if (FShowPages)
+      InsertPageMarkers();
+    else
+      ShowFromTopLeft();
+    return;
+  }
+  if (!FFilter) {
+    FFilter = std::make_unique<TLineFilter>();
+    FFilter->Timer.setInterval(TLineFilter::kTakeIntervalMs);
+    connect(&FFilter->Timer, &QTimer::timeout, this, &TChromapane::TakeFilterResults);
+  }
+  FFilter->Text = Query;
+  RestartFilter();
+}
+
+query::TFilterReading TChromapane::FilterReading() const {
+  query::TFilterReading Reading;
+  Reading.Terminal = FEscapeMode == emTerminal;
+  Reading.Options = TerminalOptions();
+  Reading.ClassicDefaults = TColourDefaults{FFont->Color(), FColor};
+  Reading.ClassicStart = TColourState{FFont->Color(), FColor, false};
+  Reading.Ink.Palette = &FPalette;
+  Reading.Ink.DefaultForeground = DefaultForeground();
+  Reading.Ink.DefaultBackground = ColorToRGB(FColor);
+  return Reading;
+}
+
+void TChromapane::RestartFilter() {
+  StopFilter();
+  DocumentChanging();
+  FFilter->RestartAfterGrowth = false;
+  FFilter->LastPercent = -1;
+  FFilter->Lines = std::make_shared<std::vector<int>>();
+  FLines->ShowSomeLinesOf(FDocument->SharedLines(), FFilter->Lines);
+  FMaxLineLength = 0;
+  ShowFromTopLeft();
+  const std::string Text = FFilter->Text.toStdString();
+  query::TQuery Query = query::TQuery::Parse(Text);
+  if (!Query.Valid()) {
+    emit FilterFailed(QString::fromStdString(Query.Error().Message) +
+                      QStringLiteral(" (at character %1)").arg(Query.Error().Position + 1));
+    return;
+  }
+  FFilter->Job = std::make_unique<query::TFilterJob>(*FDocument->Lines(), std::move(Query),
+                                                     FilterReading(), ++FFilter->Generation);
+  StartFilterJob(0);
+}
+
+void TChromapane::StartFilterJob(int First) {
+  // The job reads the document's lines: they stay as they are until it ends.
+  FDocument->HoldLines();
+  FFilter->Holding = true;
+  const int End = FDocument->LineCount();
+  if (First == 0)
+    FFilter->Job->Start(0, End, kFilterThreads);
+  else
+    FFilter->Job->Extend(End);
+  FFilter->Timer.start();
+}
+
+void TChromapane::TakeFilterResults() {
+  if (!FFilter || !FFilter->Job) return;
+  query::TFilterJob& Job = *FFilter->Job;
+  const bool Ended = Job.Finished();  // before taking, so that nothing found is left behind
+  std::vector<int> Found;
+  Job.TakeNew(Found);
+  if (!Found.empty()) {
+    // Rows come at the end of the list: what reads it stops, and counts again after.
+    CancelSearch();
+    const bool Recount = PauseMatchCount();
+    std::vector<int>& Lines = *FFilter->Lines;
+    const int FirstRow = int(Lines.size());
+    Lines.insert(Lines.end(), Found.begin(), Found.end());
+    FLines->ShownLinesChanged();
+    for (int Row = FirstRow; Row < FLines->Count(); ++Row)
+      FMaxLineLength = std::max<int>(
+          FMaxLineLength, int(std::min<std::size_t>(FLines->Strings(Row).size(), INT32_MAX)));
+    UpdateLayout();
+    Repaint();
+    RecountMatches(Recount);
+  }
+  const std::int64_t Wanted = std::max<std::int64_t>(1, Job.LinesWanted());
+  const int Percent =
+      int(std::min<std::int64_t>(Job.LinesDone() * kFullPercent / Wanted, kFullPercent));
+  if (Percent != FFilter->LastPercent) {
+    FFilter->LastPercent = Percent;
+    emit FilterProgress(Percent);
+  }
+  if (!Ended) return;
+  emit FilterFinished(qint64(FFilter->Lines->size()));
+  StopFilter();  // lines the document held back meanwhile come in, and are looked at
+}
+
+void TChromapane::StopFilter() {
+  if (!FFilter) return;
+  FFilter->Timer.stop();
+  if (FFilter->Job && !FFilter->Job->Finished()) FFilter->Job->Cancel();
+  if (!FFilter->Holding) return;
+  FFilter->Holding = false;
+  FDocument->ReleaseLines();
+}
+
+}  // namespace chromapane

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// A view's line filter: the query, the document lines it matched so far, and
+// the background job that looks for more.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "query/filterjob.h"
+
+namespace chromapane {
+
+struct TLineFilter {
+  // How often the lines found are taken in while a job runs.
+  static constexpr int kTakeIntervalMs = 50;
+
+  QString Text;
+  // The matching document lines, ascending: the rows the view's list shows.
+  std::shared_ptr<std::vector<int>> Lines = std::make_shared<std::vector<int>>();
+  std::unique_ptr<query::TFilterJob> Job;
+  std::uint64_t Generation = 0;
+  bool Holding = false;             // the job holds the document's lines still
+  bool RestartAfterGrowth = false;  // growth stopped a job that had not finished
+  int LastPercent = -1;
+  QTimer Timer;
+};
+
+}  // namespace chromapane
