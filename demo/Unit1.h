@@ -63,6 +63,7 @@ class TForm1 : public TForm {
   // Builds the window from its stored layout, adds the everyday viewer's
   // commands when Flavour asks for them, then runs FormCreate.
   explicit TForm1(QWidget* Owner = nullptr, TViewerFlavour Flavour = TViewerFlavour::Demo);
+  ~TForm1() override;
 
   /// Which program the window serves.
   TViewerFlavour Flavour() const { return FFlavour; }
@@ -152,6 +153,7 @@ class TForm1 : public TForm {
   // Shows or hides the filtered view (made the first time).
   void ToggleFilteredView();
   void CreateFilteredView();
+  void ForgetFilteredView();
   // Shows the line chosen in the filtered view in the main view, selected.
   void ShowFilteredLine();
   // Shows a compressed file's text as it is decompressed, named Name.

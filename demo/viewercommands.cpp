@@ -378,6 +378,17 @@ void TForm1::ToggleFilteredView() {
   FilteredView1->SetChecked(Show);
 }
 
+TForm1::~TForm1() {
+  ForgetFilteredView();
+}
+
+void TForm1::ForgetFilteredView() {
+  // The dock and its view outlive this part of the window while it goes, and
+  // still signal (the dock is hidden): they must no longer reach it.
+  if (FFilterDock) disconnect(FFilterDock, nullptr, this, nullptr);
+  if (FFilterView) disconnect(FFilterView, nullptr, this, nullptr);
+}
+
 void TForm1::CreateFilteredView() {
   FFilterDock = new QDockWidget(QStringLiteral("Filter"), this);
   FFilterDock->setObjectName(QStringLiteral("FilterDock"));

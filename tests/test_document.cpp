@@ -197,7 +197,8 @@ void TestDocument::secondViewCopiesNothing() {
   QCOMPARE(Second.Lines()->MappedLines(), First.Lines()->MappedLines());
   QCOMPARE(Second.Lines()->LinesShown(), First.Document()->SharedLines());
   // A line read through either view is the same bytes of the one mapping.
-  QCOMPARE(Second.Lines()->Strings(5).data(), First.Lines()->Strings(5).data());
+  QCOMPARE(static_cast<const void*>(Second.Lines()->Strings(5).data()),
+           static_cast<const void*>(First.Lines()->Strings(5).data()));
 }
 
 void TestDocument::backgroundLoadShowsInBothViews() {

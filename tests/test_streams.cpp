@@ -332,7 +332,8 @@ void TStreamsTest::commandEnds() {
   QVERIFY(WaitForEnd());
   QCOMPARE(this->Status(), Name + QStringLiteral(" \u2014 ") + Status);
   QVERIFY(View()->DocumentLineCount() >= 1);
-  QVERIFY(QByteArray(View()->Lines()->Strings(0).data()).contains("red"));
+  const std::string_view First = View()->Lines()->Strings(0);
+  QVERIFY(QByteArray(First.data(), qsizetype(First.size())).contains("red"));
   QVERIFY(!FForm->StopCommand1->Action()->isEnabled());
 }
 
