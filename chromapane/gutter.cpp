@@ -28,7 +28,9 @@ void TChromapane::SetShowLineNumbers(bool Value) {
 
 int TChromapane::GutterWidth() const {
   if (!FShowLineNumbers || !FLines) return 0;
-  const int Digits = IntMax(kMinGutterDigits, DigitsOf(FLines->Count()));
+  // A filtered view numbers its rows by document line: the document's count says how wide.
+  const int Numbered = FFilter ? FDocument->LineCount() : FLines->Count();
+  const int Digits = IntMax(kMinGutterDigits, DigitsOf(Numbered));
   return (Digits + kGutterSpaceCells) * FCharWidth;
 }
 

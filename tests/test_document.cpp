@@ -68,6 +68,7 @@ class TestDocument : public QObject {
   void filteredViewShowsTheMatchingLines();
   void filteredViewFollowsTheDocument();
   void malformedFilterShowsNothing();
+  void filteredGutterFitsTheDocumentsNumbers();
   void changeStopsTheOtherViewsJob_data();
   void changeStopsTheOtherViewsJob();
 
@@ -344,6 +345,22 @@ void TestDocument::filteredViewFollowsTheDocument() {
   Main.SetLines(Other.get());
   QTRY_COMPARE_WITH_TIMEOUT(Filtered.Lines()->Count(), 2, kWaitMs);
   QCOMPARE(Filtered.DocumentLineOfListRow(1), 2);
+}
+
+// The few rows of a filtered view carry the numbers of a long document.
+void TestDocument::filteredGutterFitsTheDocumentsNumbers() {
+  constexpr int kLongLog = 2000;  // four digits; its errors fit in three
+  TView Main;
+  TView Filtered;
+  Filtered.SetDocument(Main.Document());
+  Main.LoadFromFile(Write("gutter.txt", ErrorLog(kLongLog)));
+  Main.SetShowLineNumbers(true);
+  Filtered.SetShowLineNumbers(true);
+  QSignalSpy Finished(&Filtered, &TChromapane::FilterFinished);
+  Filtered.SetLineFilter(QStringLiteral("error"));
+  QVERIFY(Finished.count() == 1 || Finished.wait(kWaitMs));
+  QVERIFY(Filtered.Lines()->Count() < 1000);
+  QCOMPARE(Filtered.GutterWidth(), Main.GutterWidth());
 }
 
 void TestDocument::malformedFilterShowsNothing() {
