@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 
@@ -137,4 +138,16 @@ TCorpus MakeCorpus(const std::string& Directory, double Scale) {
     while (Out.Written() < Scaled(10e6)) Out.Put(Chunk);
   }
   return Corpus;
+}
+
+void WriteRepeatedLog(const std::string& Path, std::size_t Bytes, const std::string& Sample) {
+  constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
+  std::ifstream In(Sample, std::ios::binary);
+  std::string Block(kBlockBytes, '\0');
+  In.read(Block.data(), std::streamsize(Block.size()));
+  Block.resize(std::size_t(In.gcount()));
+  Block.resize(Block.rfind('\n') + 1);
+  std::ofstream Out(Path, std::ios::binary);
+  for (std::size_t Written = 0; Written < Bytes; Written += Block.size())
+    Out.write(Block.data(), std::streamsize(Block.size()));
 }

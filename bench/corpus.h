@@ -17,5 +17,9 @@ struct TCorpus {
 // their paths. Scale 1 is full size; smaller scales shrink every file alike.
 TCorpus MakeCorpus(const std::string& Directory, double Scale);
 
+// Writes the first megabyte of whole lines of Sample again and again to Path
+// until Bytes are written: a log of any size in the time the disk takes.
+void WriteRepeatedLog(const std::string& Path, std::size_t Bytes, const std::string& Sample);
+
 // A text that occurs nowhere in the corpus, in any case.
 constexpr const char* kAbsentWord = "quokka-zebra";

@@ -21,25 +21,12 @@ using namespace chromapane::query;
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 constexpr int kRuns = 3;
 // The matches a first screen of the filtered list shows.
 constexpr std::size_t kFirstScreenMatches = 25;
 constexpr auto kPollInterval = std::chrono::microseconds(200);
 constexpr const char* kWord = "handshake";
 constexpr const char* kRegex = "id=9[0-9]+ in 1";
-
-// A block of the corpus log written again and again up to Bytes.
-void WriteLog(const std::string& Path, std::size_t Bytes, const std::string& Sample) {
-  std::ifstream In(Sample, std::ios::binary);
-  std::string Block(kBlockBytes, '\0');
-  In.read(Block.data(), std::streamsize(Block.size()));
-  Block.resize(std::size_t(In.gcount()));
-  Block.resize(Block.rfind('\n') + 1);
-  std::ofstream Out(Path, std::ios::binary);
-  for (std::size_t Written = 0; Written < Bytes; Written += Block.size())
-    Out.write(Block.data(), std::streamsize(Block.size()));
-}
 
 // The median time of grep with Arguments in the C locale, and the count it printed.
 double GrepMs(const QStringList& Arguments, long& Count) {
@@ -119,7 +106,7 @@ int RunFilterBench(const std::string& Directory, double Gigabytes) {
   const std::string Log = Directory + "/filter-log.txt";
   std::printf("Writing %.2f GB to %s ...\n", Gigabytes, Log.c_str());
   std::fflush(stdout);
-  WriteLog(Log, std::size_t(Gigabytes * 1e9), Sample.Log);
+  WriteRepeatedLog(Log, std::size_t(Gigabytes * 1e9), Sample.Log);
   const QString File = QString::fromStdString(Log);
   long GrepWordCount = 0, GrepRegexCount = 0;
   GrepMs({"-c", kWord, File}, GrepWordCount);  // into the page cache

@@ -20,7 +20,6 @@
 using namespace chromapane;
 
 namespace {
-constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 constexpr int kViewColumns = 80;
 constexpr int kViewRows = 25;
 constexpr int kMarkerLines = 10'000'000;
@@ -28,18 +27,6 @@ constexpr int kRuns = 3;
 
 double Seconds(std::chrono::steady_clock::time_point Start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
-// A block of coloured log lines written again and again up to Bytes.
-void WriteHugeLog(const std::string& Path, std::size_t Bytes, const std::string& LogSample) {
-  std::ifstream Sample(LogSample, std::ios::binary);
-  std::string Block(kBlockBytes, '\0');
-  Sample.read(Block.data(), std::streamsize(Block.size()));
-  Block.resize(std::size_t(Sample.gcount()));
-  Block.resize(Block.rfind('\n') + 1);
-  std::ofstream Out(Path, std::ios::binary);
-  for (std::size_t Written = 0; Written < Bytes; Written += Block.size())
-    Out.write(Block.data(), std::streamsize(Block.size()));
 }
 
 double MedianCommandMs(const QString& Program, const QStringList& Arguments) {
@@ -204,7 +191,7 @@ int RunHugeBench(const std::string& Directory, double Gigabytes) {
   const std::string Short = Directory + "/huge-short-lines.txt";
   std::printf("Writing %.1f GB to %s ...\n", Gigabytes, Log.c_str());
   std::fflush(stdout);
-  WriteHugeLog(Log, std::size_t(Gigabytes * 1e9), Sample.Log);
+  WriteRepeatedLog(Log, std::size_t(Gigabytes * 1e9), Sample.Log);
   const double FileMb = double(FileSize(Log)) / 1e6;
 
   const QString File = QString::fromStdString(Log);
