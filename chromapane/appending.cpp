@@ -13,6 +13,8 @@ int TChromapane::DocumentLineCount() const {
 }
 
 void TChromapane::ScrollToDocumentLine(int Line) {
+  // Past the last line is the end: wrapped, the last line's last row.
+  if (FWordWrap && Line >= DocumentLineCount()) return ScrollToEnd();
   Line = std::clamp(Line, 0, std::max(0, DocumentLineCount() - 1));
   ScrollTo(FLeftCol, FShowPages ? RowOfDocumentLine(Line) : Line);
 }
