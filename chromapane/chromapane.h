@@ -244,6 +244,12 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// (from 1) and the number of pages the job will have; false cancels the
   /// job, which then prints nothing more. Unset, every page prints.
   std::function<bool(int Page, int Pages)> OnPrintProgress;
+  /// Whether PrintDocument wraps lines longer than the paper is wide onto
+  /// rows below instead of cutting them, pages then holding 51 rows. Off by
+  /// default; a file written by PrintDocument is never wrapped.
+  bool WrapPrintedLines() const { return FWrapPrintedLines; }
+  /// Sets whether printed lines wrap.
+  void SetWrapPrintedLines(bool Value) { FWrapPrintedLines = Value; }
   /// Finds Text in the lines next to StartLine, scrolls to it and highlights it.
   /// True whenever a line was found and FoundLine set, also when the view is
   /// too low to show a whole row and so nothing is highlighted.
@@ -522,6 +528,11 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // Draws cells FirstCell to EndCell - 1 of Row, cell 0 at (X, Y), rows Height high.
   void DrawCellRow(TCanvas* Canvas, int X, int Y, int Height, const TCellRow& Row, int FirstCell,
                    int EndCell, const TCellInk& Ink);
+  // Reads document lines 0 to Last in order as they are printed, giving each
+  // line's cells to Take.
+  void ReadPaperCells(int Last, const std::function<void(int, const TCellRow&)>& Take);
+  // PrintDocument with lines wrapped at the paper's width.
+  void PrintWrapped(int FromPage, int ToPage, bool AllPages);
   // What prints document line Index at (X, Y) on a printer's canvas.
   std::function<void(TCanvas*, int, int, int)> PaperLineDrawer();
   // Classic mode over UTF-8 lines: the visible rows as cells, the colour state
@@ -697,6 +708,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   bool FHoldingLines = false;  // the search holds the document's lines
   std::unique_ptr<TLineFilter> FFilter;  // while lines are filtered
   bool FWordWrap = false;
+  bool FWrapPrintedLines = false;
   int FTopRow = 0;  // with word wrap: the top line's first row shown
   std::unique_ptr<TWrapState> FWrap;
 

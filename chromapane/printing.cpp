@@ -8,6 +8,7 @@
 #include "ink.h"
 #include "printer.h"
 #include "textfile.h"
+#include "wrap/wraprows.h"
 
 namespace chromapane {
 
@@ -95,6 +96,9 @@ TJobLayout BeginJob(TPrinter& Output, const TFont& ViewFont) {
   return {Canvas, LeftPosition(Output.PageWidth()), LineStep(Output.PageHeight())};
 }
 
+// Thrown by wrapped printing when the progress cancels the job.
+struct TPrintCancelled {};
+
 // Asks Progress whether page Page of Pages may print; false when the job is cancelled.
 using TPrintProgress = std::function<bool(int Page, int Pages)>;
 bool MayPrintPage(const TPrintProgress& Progress, long long Page, long long Pages) {
@@ -137,7 +141,82 @@ bool PrintOnePage(TPrinter& Output, const TFont& ViewFont, const TStringList& Li
   Output.EndDoc();
   return true;
 }
+// Wrapped printing: rows of cells [First, End) of document line Line.
+struct TPaperRow {
+  int Line = 0;
+  int First = 0;
+  int End = 0;
+};
+
+long long PageCount(long long Rows) {
+  return std::max(1LL, (Rows + kLinesPerPrintedPage - 1) / kLinesPerPrintedPage);
+}
 }  // namespace
+
+void TChromapane::ReadPaperCells(int Last, const std::function<void(int, const TCellRow&)>& Take) {
+  // The lines are read in order from the first, their states running on as
+  // they do on the screen; the view's own colour state is left as it is.
+  const TTermOptions Options = TerminalOptions();
+  TTermState Term;
+  TColourState Classic{FDrawColor, FDrawBkColor, FBright};
+  TCellRow Cells;
+  for (int Index = 0; Index <= Last && Index < FLines->Count(); ++Index) {
+    if (FEscapeMode == emTerminal)
+      InterpretTerminalLine(FLines->Strings(Index), Term, Options, Cells);
+    else
+      ClassicCells(FLines->Strings(Index), Classic, Cells);
+    Take(Index, Cells);
+  }
+}
+
+void TChromapane::PrintWrapped(int FromPage, int ToPage, bool AllPages) {
+  TPrinter& Output = *Printer();
+  // The first job measures the paper: how many cells a row holds.
+  TJobLayout Job = BeginJob(Output, *FFont);
+  const int CellWidth = std::max(1, Job.Canvas->CellWidth());
+  const int Columns = std::max(1, (Output.PageWidth() - Job.Left) / CellWidth);
+  const long long FirstRow = AllPages ? 0 : FirstLineOfPage(FirstPageOfRange(FromPage));
+  const long long EndRow = AllPages ? INT64_MAX : FirstLineOfPage(ToPage + 1LL);
+  // Rows are found in one pass and drawn in a second, so that the progress
+  // knows the number of pages from the start.
+  std::vector<TPaperRow> Rows;
+  long long Row = 0;
+  ReadPaperCells(FLines->Count() - 1, [&](int Index, const TCellRow& Cells) {
+    const std::vector<int> Starts = RowStarts(Cells, Columns);
+    for (std::size_t Part = 0; Part < Starts.size(); ++Part, ++Row) {
+      const int End = Part + 1 < Starts.size() ? Starts[Part + 1] : kMaxLineCells;
+      if (Row >= FirstRow && Row < EndRow) Rows.push_back({Index, Starts[Part], End});
+    }
+  });
+  const long long Pages = PageCount(std::ssize(Rows));
+  if (Rows.empty()) {
+    if (!MayPrintPage(OnPrintProgress, 1, Pages)) throw TPrintCancelled();
+    Output.EndDoc();
+    return;
+  }
+  TCellInk Ink = ScreenInk();
+  Ink.Paper = true;
+  std::size_t Next = 0;
+  ReadPaperCells(Rows.back().Line, [&](int Index, const TCellRow& Cells) {
+    for (; Next < Rows.size() && Rows[Next].Line == Index; ++Next) {
+      const int Slot = int(Next % kLinesPerPrintedPage);
+      if (Slot == 0) {
+        if (!MayPrintPage(OnPrintProgress, (long long)Next / kLinesPerPrintedPage + 1, Pages))
+          throw TPrintCancelled();
+        if (Next > 0 && AllPages) Output.NewPage();
+        if (Next > 0 && !AllPages) {
+          Output.EndDoc();
+          Job = BeginJob(Output, *FFont);
+        }
+      }
+      const int Y = AllPages ? Slot * Job.Step : kRangeTop + (Slot + 1) * Job.Step;
+      const TPaperRow& Paper = Rows[Next];
+      DrawCellRow(Job.Canvas, Job.Left - Paper.First * CellWidth, Y, Job.Canvas->TextHeight("M"),
+                  Cells, Paper.First, Paper.End, Ink);
+    }
+  });
+  Output.EndDoc();
+}
 
 // Lines go to paper in the colours of the screen made readable on white.
 std::function<void(TCanvas*, int, int, int)> TChromapane::PaperLineDrawer() {
@@ -195,6 +274,18 @@ void TChromapane::PrintDocument(const std::string& FileName, int FromPage, int T
   }
 
   TPrinter& Output = *Printer();
+  if (FWrapPrintedLines) {
+    try {
+      PrintWrapped(FromPage, ToPage, AllPages);
+    } catch (const TPrintCancelled&) {
+      if (Output.Printing()) Output.Abort();
+    } catch (...) {
+      const std::string Cause = CurrentExceptionText();
+      EndInterruptedJob(Output);
+      ReportError(TErrorArea::Printing, "Can`t put document on printer", MB_OK, Cause);
+    }
+    return;
+  }
   const TLineDrawer DrawLine = PaperLineDrawer();
   if (AllPages) {
     try {

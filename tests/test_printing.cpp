@@ -290,6 +290,7 @@ class TestPrinting : public QObject {
   void printsJobsOfPages_data();
   void printsJobsOfPages();
   void printsAtTheViewFontsPointSize();
+  void printsLongLinesWrappedWhenAsked();
   void printsLinesInTheirColours();
   void printsLightColoursReadablyOnWhite_data();
   void printsLightColoursReadablyOnWhite();
@@ -528,6 +529,45 @@ void TestPrinting::printsJobsOfPages() {
       QCOMPARE(RowsOnPage(PdfText[PageIndex]), ExpectedRows(First, Last));
     }
   }
+}
+
+// Wrapped, a line wider than the paper goes on in rows below it, and the rows
+// fill pages of 51; unwrapped, the same line is cut at the paper's edge.
+void TestPrinting::printsLongLinesWrappedWhenAsked() {
+  REQUIRE_PRINT_SERVICE();
+  QByteArray Long = "\x1b[31mLong";
+  for (int Word = 0; Word < 300; ++Word) Long += " w" + QByteArray::number(1000 + Word);
+  QByteArrayList Lines{Long};
+  for (int Row = 1; Row <= 50; ++Row) Lines << RowText(Row).c_str();
+  const auto Squeezed = [](QString Text) { return Text.remove(QRegularExpression("\\s")); };
+  QString Document;
+  for (const QByteArray& Line : Lines) Document += QString::fromLatin1(Line);
+  Document = Squeezed(Document.remove(QStringLiteral("\x1b[31m")));
+
+  TChromapane View;
+  SetDocument(View, Lines);
+  QVERIFY(!View.WrapPrintedLines());
+  View.SetWrapPrintedLines(true);
+  TMessageBoxRecorder Boxes;
+  std::vector<TFinishedJob> Finished =
+      PrintAndCollect([&] { View.PrintDocument("", 0, 1, false, true); });
+  QCOMPARE(Boxes.Boxes.size(), std::size_t(0));
+  QCOMPARE(Finished.size(), std::size_t(1));
+  QStringList Pages = PdfPages(PdfOfJob(Finished[0]));
+  QCOMPARE(Pages.size(), 2);  // the long line's rows push the last lines onto page 2
+  QVERIFY(Pages[0].trimmed().startsWith(QStringLiteral("Long w1000")));
+  QCOMPARE(Squeezed(Pages.join(QString())), Document);
+
+  // A range counts pages of rows: page 2 holds what spilled over.
+  Finished = PrintAndCollect([&] { View.PrintDocument("", 2, 2, false, false); });
+  QCOMPARE(Finished.size(), std::size_t(1));
+  QVERIFY(Document.endsWith(Squeezed(PdfPages(PdfOfJob(Finished[0])).join(QString()))));
+
+  View.SetWrapPrintedLines(false);
+  Finished = PrintAndCollect([&] { View.PrintDocument("", 0, 1, false, true); });
+  Pages = PdfPages(PdfOfJob(Finished[0]));
+  QCOMPARE(Pages.size(), 1);
+  QVERIFY(!Pages[0].contains(QStringLiteral("w1299")));
 }
 
 void TestPrinting::printsAtTheViewFontsPointSize() {
