@@ -9,10 +9,15 @@ namespace chromapane {
 
 int TChromapane::DocumentLineCount() const {
   if (!FLines) return 0;
+  if (FFilter) return FDocument->LineCount();
   return FShowPages ? std::max(0, DocumentLineOfRow(FLines->Count())) : FLines->Count();
 }
 
 void TChromapane::ScrollToDocumentLine(int Line) {
+  if (FFilter) {
+    if (const int Row = ListRowOfDocumentLine(Line); Row >= 0) ScrollTo(FLeftCol, Row);
+    return;
+  }
   Line = std::clamp(Line, 0, std::max(0, DocumentLineCount() - 1));
   ScrollTo(FLeftCol, FShowPages ? RowOfDocumentLine(Line) : Line);
 }

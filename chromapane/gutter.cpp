@@ -50,6 +50,7 @@ void TChromapane::PaintGutter(TCanvas* Canvas) {
     int Number = Line;
     if (FFilter) {
       Number = FLines->SourceLineOfRow(Line);
+      if (Number < 0) continue;  // a separator between groups of lines
     } else if (FShowPages) {
       Number = DocumentLineOfRow(Line);
       // A page-marker row stands where no document line's row does.
