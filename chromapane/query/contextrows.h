@@ -32,8 +32,7 @@ class TContextRows {
     for (const int Match : Matches) {
       const int First = std::max({0, Match - FContext, FLastShown + 1});
       // Without context the rows are the matches alone, as grep lists them.
-      if (FContext > 0 && FLastShown >= 0 && First > FLastShown + 1)
-        Rows.push_back(kSeparatorRow);
+      if (FContext > 0 && FLastShown >= 0 && First > FLastShown + 1) Rows.push_back(kSeparatorRow);
       FLastMatch = std::max(FLastMatch, Match);
       ShowThrough(std::min(Match + FContext, LineCount - 1), First, Rows);
     }
