@@ -236,9 +236,10 @@ void TForm1::UpdateStatusBar() {
                         QString::fromStdString(HiddenAfterNulMessage(Hidden)));
   PositionStatus->setText(PositionText(am1->TopDocumentLine(), am1->GetLeftCol()));
   CaretStatus->setText(am1->HasSelection() ? QStringLiteral("Caret ") + CaretText() : QString());
-  LinesStatus->setText(am1->LineFilter().isEmpty()
-                           ? LineCountText(am1->DocumentLineCount())
-                           : ShownLinesText(am1->Lines()->Count(), am1->DocumentLineCount()));
+  LinesStatus->setText(
+      am1->LineFilter().isEmpty()
+          ? LineCountText(am1->DocumentLineCount())
+          : ShownLinesText(am1->Lines()->Count(), am1->DocumentLineCount(), am1->FilterStopped()));
   const TFileStamp Stamp =
       TFileFollower::StampOf(ShowsStream() ? FStream->SpoolFileName() : FFileName.toStdString());
   SizeStatus->setText(Stamp.Size < 0 ? QString() : FileSizeText(Stamp.Size));

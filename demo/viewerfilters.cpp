@@ -28,9 +28,9 @@ QString Parenthesised(const QString& Query) {
   return QLatin1Char('(') + Query + QLatin1Char(')');
 }
 
-// The filtered view's keys in its query field and its list: Escape stops the
-// look-up while it goes on (otherwise the key is left to whoever has it), and
-// Ctrl+Enter in the query field filters the results again.
+// The keys of a filtered view and its query field (when it has one): Escape
+// stops the look-up while it goes on (otherwise the key is left to whoever has
+// it), and Ctrl+Enter in the query field filters the results again.
 class TFilterKeys : public QObject {
  public:
   TFilterKeys(TChromapane* View, QObject* Edit, std::function<void()> FilterAgain, QObject* Parent)
@@ -105,8 +105,9 @@ QString FilterCrumbsHtml(const QStringList& Steps) {
   return Crumbs.join(QStringLiteral(" &rarr; "));
 }
 
-QString ShownLinesText(int Shown, int Lines) {
-  return QStringLiteral("%1 of %2 lines shown").arg(Shown).arg(Lines);
+QString ShownLinesText(int Shown, int Lines, bool Stopped) {
+  return QStringLiteral("%1 of %2 lines shown").arg(Shown).arg(Lines) +
+         (Stopped ? QStringLiteral(", stopped") : QString());
 }
 
 }  // namespace chromapane
@@ -125,7 +126,10 @@ void TForm1::CreateLineHidingCommands() {
                   [this](TObject*) { SetLinesHidden(!FLinesHidden); });
   HiddenLines1->Action()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
   addAction(HiddenLines1->Action());
+  // Escape stops the look-up of the lines to show, as in the filtered view.
+  am1->installEventFilter(new TFilterKeys(am1, nullptr, {}, this));
   connect(am1, &TChromapane::FilterProgress, this, &TForm1::UpdateStatusBar);
+  connect(am1, &TChromapane::FilterCancelled, this, &TForm1::UpdateStatusBar);
   connect(am1, &TChromapane::FilterFinished, this, &TForm1::HiddenLinesFound);
   connect(am1, &TChromapane::FilterFailed, this, &TForm1::HidingFailed);
 }

@@ -26,7 +26,7 @@ TComposedQuery ChainedQuery(const QStringList& Steps);
 /// The chain as a breadcrumb of rich text: every step but the last a link
 /// whose target is its index, separated by arrows.
 QString FilterCrumbsHtml(const QStringList& Steps);
-/// "N of M lines shown".
-QString ShownLinesText(int Shown, int Lines);
+/// "N of M lines shown", and ", stopped" when the look for them was stopped.
+QString ShownLinesText(int Shown, int Lines, bool Stopped = false);
 
 }  // namespace chromapane

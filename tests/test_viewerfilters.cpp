@@ -51,6 +51,7 @@ class TViewerFiltersTest : public QObject {
   void cleanup();
   void hideLinesAndToggleThemInOneKeystroke();
   void malformedHidingChangesNothing();
+  void escapeStopsHidingLines();
   void goToLineAmongHiddenLines();
   void filteredViewListsContext();
   void escapeStopsTheFilteredView();
@@ -215,6 +216,24 @@ void TViewerFiltersTest::malformedHidingChangesNothing() {
   QCOMPARE(View()->LineFilter(), QStringLiteral("error"));
   QVERIFY(WaitForFilter(View()));
   QCOMPARE(View()->Lines()->Count(), 50);
+}
+
+void TViewerFiltersTest::escapeStopsHidingLines() {
+  OpenLog();
+  FForm->SetStatusBarShown(true);
+  QString Error;
+  // No event is handled before Escape: the look-up is still going on.
+  QVERIFY(FForm->SetHiddenLines(QStringLiteral("error"), QString(), Error));
+  QVERIFY(View()->Filtering());
+  QTest::keyClick(View(), Qt::Key_Escape);
+  QVERIFY(!View()->Filtering());
+  QVERIFY(View()->FilterStopped());
+  QVERIFY(FForm->LinesStatus->text().endsWith(QStringLiteral(" lines shown, stopped")));
+  // The toggle looks again from the start.
+  FForm->SetLinesHidden(false);
+  FForm->SetLinesHidden(true);
+  QVERIFY(WaitForFilter(View()));
+  QCOMPARE(FForm->LinesStatus->text(), QStringLiteral("50 of 500 lines shown"));
 }
 
 // Go to Line names document lines; a hidden one lands on the nearest shown.
