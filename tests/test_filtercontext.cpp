@@ -60,6 +60,7 @@ class TestFilterContext : public QObject {
   void nearestRow();
   void viewListsContextWithSeparators();
   void contextChangeLooksAgain();
+  void linesAddedToAFilteredViewWithPagesOn();
   void stopKeepsTheRowsFound();
   void goToLineLandsOnTheNearestShownLine_data();
   void goToLineLandsOnTheNearestShownLine();
@@ -112,6 +113,9 @@ void TestFilterContext::contextAfterTheLastMatchGrowsWithTheDocument() {
   QCOMPARE(Rows, (std::vector<int>{6, 7, 8, 9, 10}));
   Context.Take({14}, 16, Rows);
   QCOMPARE(Rows, (std::vector<int>{6, 7, 8, 9, 10, S, 12, 13, 14, 15}));
+  // A match comes with the lines that grew after the one before.
+  Context.Take({18}, 20, Rows);
+  QCOMPARE(Rows, (std::vector<int>{6, 7, 8, 9, 10, S, 12, 13, 14, 15, 16, 17, 18, 19}));
 }
 
 void TestFilterContext::nearestRow_data() {
@@ -168,6 +172,27 @@ void TestFilterContext::contextChangeLooksAgain() {
   View.SetLineFilter(QString());
   View.SetFilterContext(0);
   QCOMPARE(View.Lines()->Count(), 40);
+}
+
+// A followed document grows through a view whose lines are filtered (and
+// whose page markers wait for the filter to go): the lines join the document,
+// the context after the last match grows, and new matches come in.
+void TestFilterContext::linesAddedToAFilteredViewWithPagesOn() {
+  TView View;
+  const auto Lines = LinesWithHits(10, {9});
+  View.SetLines(Lines.get());
+  View.SetShowPages(true);
+  View.SetFilterContext(1);
+  QVERIFY(FilterAndWait(View, QStringLiteral("hit")));
+  QCOMPARE(ShownLines(View), (std::vector<int>{8, 9}));
+  View.AppendLines({"line 10", "line 11", "line 12", "hit 13"}, false);
+  QCOMPARE(View.DocumentLineCount(), 14);
+  QCOMPARE(View.Document()->LineCount(), 14);
+  QTRY_COMPARE_WITH_TIMEOUT(ShownLines(View), (std::vector<int>{8, 9, 10, -1, 12, 13}), kWaitMs);
+  // Every line shows again, under page markers.
+  View.SetLineFilter(QString());
+  QVERIFY(View.Lines()->Count() > 14);
+  QCOMPARE(View.DocumentLineCount(), 14);
 }
 
 void TestFilterContext::stopKeepsTheRowsFound() {

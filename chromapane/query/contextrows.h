@@ -29,6 +29,9 @@ class TContextRows {
   /// before) show in a document of LineCount lines; context after the last
   /// match that a grown document now has is appended too.
   void Take(const std::vector<int>& Matches, int LineCount, std::vector<int>& Rows) {
+    // First the context that the last match taken lacked while the document was shorter.
+    if (FLastMatch >= 0)
+      ShowThrough(std::min(FLastMatch + FContext, LineCount - 1), FLastShown + 1, Rows);
     for (const int Match : Matches) {
       const int First = std::max({0, Match - FContext, FLastShown + 1});
       // Without context the rows are the matches alone, as grep lists them.
@@ -36,8 +39,6 @@ class TContextRows {
       FLastMatch = std::max(FLastMatch, Match);
       ShowThrough(std::min(Match + FContext, LineCount - 1), First, Rows);
     }
-    if (FLastMatch >= 0)
-      ShowThrough(std::min(FLastMatch + FContext, LineCount - 1), FLastShown + 1, Rows);
   }
 
  private:
