@@ -53,6 +53,7 @@ class TViewerFiltersTest : public QObject {
   void malformedHidingChangesNothing();
   void escapeStopsHidingLines();
   void goToLineAmongHiddenLines();
+  void followWhileLinesAreHidden();
   void filteredViewListsContext();
   void escapeStopsTheFilteredView();
   void filterAgainNarrowsAndTheBreadcrumbGoesBack();
@@ -251,6 +252,27 @@ void TViewerFiltersTest::goToLineAmongHiddenLines() {
   FForm->SetLinesHidden(false);
   QCOMPARE(View()->TopDocumentLine(), 13);
   QCOMPARE(View()->GetTopLine(), 13);
+}
+
+// A followed file grows while lines are hidden: the lines join the document,
+// and those to show join the view.
+void TViewerFiltersTest::followWhileLinesAreHidden() {
+  OpenLog();
+  QString Error;
+  QVERIFY(FForm->SetHiddenLines(QStringLiteral("error"), QString(), Error));
+  QVERIFY(WaitForFilter(View()));
+  FForm->Follow1->Click();
+  QVERIFY(FForm->Following());
+  {
+    QFile File(FFolder.filePath(QStringLiteral("hidden.log")));
+    QVERIFY(File.open(QIODevice::Append));
+    File.write("info appended\nerror appended\n");
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(View()->DocumentLineCount(), kDocumentLines + 2, kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(View()->Lines()->Count(), 51, kWaitMs);
+  QCOMPARE(View()->Lines()->Strings(50), "error appended");
+  QCOMPARE(View()->DocumentLineOfListRow(50), kDocumentLines + 1);
+  QVERIFY(FBoxes->Boxes.empty());
 }
 
 void TViewerFiltersTest::filteredViewListsContext() {
