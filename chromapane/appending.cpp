@@ -14,6 +14,8 @@ int TChromapane::DocumentLineCount() const {
 }
 
 void TChromapane::ScrollToDocumentLine(int Line) {
+  // Past the last line is the end: wrapped, the last line's last row.
+  if (FWordWrap && Line >= DocumentLineCount()) return ScrollToEnd();
   if (FFilter) {
     if (const int Row = ListRowOfDocumentLine(Line); Row >= 0) ScrollTo(FLeftCol, Row);
     return;

@@ -78,6 +78,10 @@ CHROMAPANE_EXPORT std::u32string FoldUtf8ForSearch(std::string_view Text);
 
 struct TCellInk;
 struct TLineFilter;
+struct TScreenRow;
+struct TWrapPos;
+struct TWrapState;
+class TWrapLayout;
 namespace query {
 struct TFilterReading;
 }
@@ -118,6 +122,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   Q_PROPERTY(bool ShowControlChars READ ShowControlChars WRITE SetShowControlChars)
   Q_PROPERTY(int Encoding READ EncodingValue WRITE SetEncodingValue)
   Q_PROPERTY(bool ShowLineNumbers READ ShowLineNumbers WRITE SetShowLineNumbers)
+  Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
 
  public:
   /// An empty document in the default font, colours and styles; Owner is the parent widget.
@@ -257,6 +262,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   int GetTopLine() const;
   /// The height of a row, in pixels.
   int LineHeight() const { return FLineHeight; }
+  /// The width of a cell, in pixels.
+  int CellWidth() const { return FCharWidth; }
   /// The first visible column.
   int GetLeftCol() const { return FLeftCol; }
 
@@ -270,7 +277,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// a line filter, the shown line nearest to it.
   void ScrollToDocumentLine(int Line);
   /// Whether the view shows the document's last row: scrolled to the end.
-  bool AtEnd() const { return FTopLine >= FMaxTopLine; }
+  bool AtEnd() const;
+  /// Scrolls to the end: the document's last row at the bottom.
+  void ScrollToEnd();
   /// The file the document was read from; empty after a failed read.
   std::string FileName() const { return FDocument ? FDocument->FileName() : std::string(); }
 
@@ -319,6 +328,16 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void SetShowLineNumbers(bool Value);
   /// The gutter's width in pixels: 0 while line numbers are off.
   int GutterWidth() const;
+
+  /// Word wrap: each line on as many rows as it needs at the view's width in
+  /// cells, broken after a blank or a punctuation mark in a row's last third
+  /// and at the edge otherwise, with no horizontal scrolling. The vertical
+  /// scroll bar still moves over lines. Off by default.
+  bool WordWrap() const { return FWordWrap; }
+  /// Switches word wrap on or off, keeping the first character shown at the top.
+  void SetWordWrap(bool Value);
+  /// With word wrap: which row of the top line is the first shown (0 otherwise).
+  int TopRowOfLine() const { return FWordWrap ? FTopRow : 0; }
 
   /// The selection: nothing is selected until the mouse or the keys select.
   bool HasSelection() const { return !FSelection.Empty(); }
@@ -450,6 +469,32 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // Cells [First, Last) of Row, drawn at view row ViewRow in Fill with Text.
   void DrawCellSpan(TCanvas* Canvas, const TCellRow& Row, int ViewRow, int First, int Last,
                     TColor Fill, TColor Text);
+  // Cells [First, Last) of Row with cell 0 at client x X, in the row at client y Y.
+  void DrawCellSpanAt(TCanvas* Canvas, const TCellRow& Row, int X, int Y, int First, int Last,
+                      TColor Fill, TColor Text);
+  // Document line number of list row Line in the gutter at client y Y.
+  void PaintGutterNumber(TCanvas* Canvas, int Line, int Y, int Width);
+  // Word wrap (wrapview.cpp): the rows the lines break into at the view's
+  // width, where the view stands among them, and what lies under a point.
+  int TextLeft() const;
+  int WrapWidth() const;
+  TWrapLayout& WrapLayout();
+  TWrapPos WrapTop() const;
+  void UpdateWrappedLayout();
+  void ScrollToWrapped(TWrapPos Pos);
+  void ScrollWrappedRows(long long Rows);
+  void WrappedScrollCommand(int Code, int ThumbPos);
+  std::vector<TScreenRow> WrappedScreenRows();
+  void PaintWrappedRows(TCanvas* Canvas, int Border);
+  void PaintWrappedGutterRows(TCanvas* Canvas, int Width);
+  void PaintWrappedOverlays(TCanvas* Canvas, const TFinder& Finder);
+  TWrapPos WrapPosAtY(int Y);
+  chromapane::TTextPos WrappedTextPosAt(int X, int Y);
+  // The cell under (X, Y) and its line; -1 where no cell is.
+  int WrappedCellAt(int X, int Y, int& Line);
+  void ScrollWrappedToCaret();
+  // Scrolls a search hit's line into view and highlights the hit on its rows.
+  void ShowWrappedHit(int Line, std::size_t MatchPos, std::size_t MatchLength);
   // The cells line Index shows, read without moving the view's colour state.
   void PeekLineCells(int Index, TCellRow& Row);
   void SetCaret(chromapane::TTextPos Caret, bool Extend);
@@ -665,6 +710,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   bool FHoldingLines = false;  // the search holds the document's lines
   std::unique_ptr<TLineFilter> FFilter;  // while lines are filtered
   int FFilterContext = 0;                // lines listed around each match
+  bool FWordWrap = false;
+  int FTopRow = 0;  // with word wrap: the top line's first row shown
+  std::unique_ptr<TWrapState> FWrap;
 
  private:
   // Wheel movement short of a whole notch, per axis (SB_HORZ, SB_VERT).

@@ -5,6 +5,7 @@
 #include "filterview.h"
 #include "searchjob.h"
 #include "testhooks.h"
+#include "wrap/wraplayout.h"
 
 namespace chromapane {
 
@@ -69,7 +70,8 @@ TChromapane::~TChromapane() {
 
 void TChromapane::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
-  Params.Style |= ScrollBarStyles[FScrollBars & 3];
+  // Wrapped lines need no horizontal scrolling: the bar goes while they wrap.
+  Params.Style |= ScrollBarStyles[FScrollBars & 3] & (FWordWrap ? ~unsigned(WS_HSCROLL) : ~0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -156,6 +158,7 @@ void TChromapane::ShowFromTopLeft() {
 
 void TChromapane::UpdateLayout() {
   if (!HandleAllocated() || !Constructed()) return;
+  if (FWordWrap) return UpdateWrappedLayout();
   FPageCols = ClientWidth() / FCharWidth;
   FPageLines = ClientHeight() / FLineHeight;
   FDrawLines = FPageLines;
@@ -173,6 +176,8 @@ void TChromapane::UpdateLayout() {
 }
 
 void TChromapane::ScrollTo(int Column, int Line) {
+  // Wrapped, the view moves by lines and rows: a new line shows from its first row.
+  if (FWordWrap) return ScrollToWrapped({Line, Line == FTopLine ? FTopRow : 0});
   const int NewCol = IntMax(0, IntMin(Column, FMaxLeftCol));
   const int NewLine = IntMax(0, IntMin(Line, FMaxTopLine));
   if (NewCol == FLeftCol && NewLine == FTopLine) return;

@@ -45,22 +45,29 @@ void TChromapane::PaintGutter(TCanvas* Canvas) {
   Canvas->Font()->Assign(*FFont);
   Canvas->Font()->SetColor(kGutterTextColour);
   Canvas->Brush()->Style = bsClear;
-  for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row) {
-    const int Line = FTopLine + Row;
-    int Number = Line;
-    if (FFilter) {
-      Number = FLines->SourceLineOfRow(Line);
-      if (Number < 0) continue;  // a separator between groups of lines
-    } else if (FShowPages) {
-      Number = DocumentLineOfRow(Line);
-      // A page-marker row stands where no document line's row does.
-      if (Number < 0 || RowOfDocumentLine(Number) != Line) continue;
-    }
-    const std::string Text = std::to_string(Number + 1);
-    const int X = Border + Width - int(Text.size() + kGutterSpaceCells) * FCharWidth;
-    Canvas->TextOut(X, Row * FLineHeight + Border, Text);
+  if (FWordWrap) {
+    PaintWrappedGutterRows(Canvas, Width);
+  } else {
+    for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row)
+      PaintGutterNumber(Canvas, FTopLine + Row, Row * FLineHeight + Border, Width);
   }
   Canvas->Font()->Assign(*FFont);
+}
+
+void TChromapane::PaintGutterNumber(TCanvas* Canvas, int Line, int Y, int Width) {
+  int Number = Line;
+  if (FFilter) {
+    Number = FLines->SourceLineOfRow(Line);
+    if (Number < 0) return;  // a separator between groups of lines
+  } else if (FShowPages) {
+    Number = DocumentLineOfRow(Line);
+    // A page-marker row stands where no document line's row does.
+    if (Number < 0 || RowOfDocumentLine(Number) != Line) return;
+  }
+  const int Border = FBorderStyle == bsSingle ? 1 : 0;
+  const std::string Text = std::to_string(Number + 1);
+  const int X = Border + Width - int(Text.size() + kGutterSpaceCells) * FCharWidth;
+  Canvas->TextOut(X, Y, Text);
 }
 
 }  // namespace chromapane

@@ -42,6 +42,10 @@ void TChromapane::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TChromapane::ScrollCommand(int Bar, int Code, int ThumbPos) {
+  if (FWordWrap) {
+    if (Bar == SB_VERT) WrappedScrollCommand(Code, ThumbPos);
+    return;
+  }
   int Column = FLeftCol;
   int Line = FTopLine;
   if (Bar == SB_HORZ) Column = NewScrollPos(Code, ThumbPos, FLeftCol, FPageCols, FMaxLeftCol);
@@ -61,6 +65,11 @@ bool TChromapane::DoMouseWheel(TShiftState Shift, int WheelDelta, bool Horizonta
   // Wheel up (positive) moves towards the start; a sideways push to the right
   // arrives negative and moves right.
   const int Steps = -Notches * kLinesPerNotch;
+  // Wrapped lines scroll by rows.
+  if (FWordWrap && Bar == SB_VERT) {
+    ScrollWrappedRows(Steps);
+    return true;
+  }
   ScrollCommand(Bar, SB_THUMBPOSITION, (Bar == SB_HORZ ? FLeftCol : FTopLine) + Steps);
   return true;
 }

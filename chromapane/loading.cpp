@@ -165,7 +165,7 @@ void TChromapane::DocumentGrew(int First, bool Appended) {
   }
   UpdateLayout();
   // A view that showed the end of a followed document goes on showing it.
-  if (Appended && FAtEndBeforeGrowth) ScrollTo(FLeftCol, FMaxTopLine);
+  if (Appended && FAtEndBeforeGrowth) ScrollToEnd();
   Repaint();
   RecountMatches(FRecountAfterGrowth);
 }

@@ -52,6 +52,7 @@ void TChromapane::PaintContent() {
 }
 
 void TChromapane::PaintRows(TCanvas* Canvas, int Border) {
+  if (FWordWrap) return PaintWrappedRows(Canvas, Border);
   if (FEscapeMode == emTerminal) {
     PaintTerminalRows(Canvas, Border + GutterWidth(), Border);
     return;

@@ -125,6 +125,7 @@ bool TChromapane::SearchText(const std::string& Text, bool Down, int StartLine, 
 }
 
 void TChromapane::ShowTextHit(const TTextHit& Hit, int Column) {
+  if (FWordWrap) return ShowWrappedHit(Hit.Line, Hit.Pos, Hit.Length);
   ScrollTo(Column, Hit.Line);
   const int Row = Hit.Line - FTopLine;
   // With no whole row on screen the hit is found (and scrolled to) but has no

@@ -65,6 +65,7 @@ int TChromapane::RowLeft() const {
 
 TTextPos TChromapane::TextPosAt(int X, int Y) {
   if (!Constructed() || FLines->Count() == 0) return {};
+  if (FWordWrap) return WrappedTextPosAt(X, Y);
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   const int Row = Y < Border ? -1 : (Y - Border) / IntMax(1, FLineHeight);
   const int Line = IntMax(0, IntMin(FLines->Count() - 1, FTopLine + Row));
@@ -141,6 +142,7 @@ void TChromapane::SetCaret(TTextPos Caret, bool Extend) {
 }
 
 void TChromapane::ScrollToCaret() {
+  if (FWordWrap) return ScrollWrappedToCaret();
   const TTextPos Caret = FSelection.Caret;
   int Line = FTopLine, Column = FLeftCol;
   if (Caret.Line < FTopLine) Line = Caret.Line;
@@ -213,7 +215,10 @@ void TChromapane::AutoScrollTick() {
   if (!FDragging) return;
   const int Dy = FDragPoint.y() < 0 ? -1 : FDragPoint.y() >= ClientHeight() ? 1 : 0;
   const int Dx = FDragPoint.x() < 0 ? -1 : FDragPoint.x() >= ClientWidth() ? 1 : 0;
-  ScrollTo(FLeftCol + Dx, FTopLine + Dy);
+  if (FWordWrap)
+    ScrollWrappedRows(Dy);
+  else
+    ScrollTo(FLeftCol + Dx, FTopLine + Dy);
   SetCaret(TextPosAt(FDragPoint.x(), FDragPoint.y()), true);
 }
 
@@ -268,9 +273,13 @@ bool TChromapane::SelectionKey(Word Key, TShiftState Shift) {
 void TChromapane::DrawCellSpan(TCanvas* Canvas, const TCellRow& Row, int ViewRow, int First,
                                int Last, TColor Fill, TColor Text) {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
-  const int Y = ViewRow * FLineHeight + Border;
-  const int Left = RowLeft() + First * FCharWidth;
-  const int Right = RowLeft() + Last * FCharWidth;
+  DrawCellSpanAt(Canvas, Row, RowLeft(), ViewRow * FLineHeight + Border, First, Last, Fill, Text);
+}
+
+void TChromapane::DrawCellSpanAt(TCanvas* Canvas, const TCellRow& Row, int X, int Y, int First,
+                                 int Last, TColor Fill, TColor Text) {
+  const int Left = X + First * FCharWidth;
+  const int Right = X + Last * FCharWidth;
   Canvas->Brush()->Style = bsSolid;
   Canvas->Brush()->Color = Fill;
   Canvas->FillRect(TRect{Left, Y, Right, Y + FLineHeight});
@@ -289,6 +298,11 @@ void TChromapane::PaintOverlays(TCanvas* Canvas) {
   // The rows are drawn with the origin moved; the overlays use client x.
   SetViewportOrgEx(Canvas->Handle(), 0, 0, nullptr);
   Canvas->Font()->Assign(*FFont);
+  if (FWordWrap) {
+    PaintWrappedOverlays(Canvas, Finder);
+    Canvas->Font()->Assign(*FFont);
+    return;
+  }
   std::vector<chromapane::TCellSpan> Spans;
   for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row) {
     const int Line = FTopLine + Row;

@@ -125,8 +125,8 @@ int TChromapane::CellColumnAt(int X) const {
 
 std::string TChromapane::LinkAt(int X, int Y) {
   if (!Constructed() || FEscapeMode != emTerminal) return {};
-  const int Line = LineAt(Y);
-  const int Column = CellColumnAt(X);
+  int Line = FWordWrap ? -1 : LineAt(Y);
+  const int Column = FWordWrap ? WrappedCellAt(X, Y, Line) : CellColumnAt(X);
   if (Line < 0 || Column < 0) return {};
   LineCells(Line, FRowBuffer);
   if (Column >= int(FRowBuffer.Cells.size())) return {};

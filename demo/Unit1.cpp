@@ -79,6 +79,7 @@ const QString kContrastKey = QStringLiteral("view/minimumContrast");
 const QString kControlsKey = QStringLiteral("view/showControlChars");
 const QString kEncodingKey = QStringLiteral("view/encoding");
 const QString kLineNumbersKey = QStringLiteral("view/lineNumbers");
+const QString kWordWrapKey = QStringLiteral("view/wordWrap");
 
 // A link target longer than this is cut short in its tool tip.
 constexpr qsizetype kMaxLinkTipLength = 500;
@@ -322,6 +323,10 @@ void TForm1::CreateViewMenu() {
                 [this, Encoding = Choice.Encoding](TObject*) { ChooseEncoding(Encoding); });
   LineNumbers1 = AddMenuItem(View1, QStringLiteral("LineNumbers1"), QStringLiteral("Line numbers"),
                              [this](TObject* Sender) { LineNumbers1Click(Sender); });
+  WordWrap1 = AddMenuItem(View1, QStringLiteral("WordWrap1"), QStringLiteral("&Word wrap"),
+                          [this](TObject* Sender) { WordWrap1Click(Sender); });
+  WordWrap1->Action()->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Z));
+  addAction(WordWrap1->Action());
   // Palette, contrast and encoding are each one choice of several: their
   // marks show as radio marks, and one mark at a time.
   for (TMenuItem* Choices : {Palette1, MinimumContrast1, Encoding1}) {
@@ -345,6 +350,14 @@ void TForm1::UpdateViewMenu() {
   for (int Index = 0; Index < Encoding1->Count(); ++Index)
     Encoding1->Items(Index)->SetChecked(kEncodingChoices[Index].Encoding == am1->Encoding());
   LineNumbers1->SetChecked(am1->ShowLineNumbers());
+  WordWrap1->SetChecked(am1->WordWrap());
+}
+
+void TForm1::WordWrap1Click(TObject*) {
+  const bool Wrap = !am1->WordWrap();
+  am1->SetWordWrap(Wrap);
+  SaveViewSetting(kWordWrapKey, Wrap);
+  UpdateViewMenu();
 }
 
 void TForm1::LineNumbers1Click(TObject*) {
@@ -428,6 +441,7 @@ void TForm1::RestoreViewSettings() {
     am1->SetEncoding(Encoding);
   if (Settings.contains(kLineNumbersKey))
     am1->SetShowLineNumbers(Settings.value(kLineNumbersKey).toBool());
+  if (Settings.contains(kWordWrapKey)) am1->SetWordWrap(Settings.value(kWordWrapKey).toBool());
   RestoreBackgroundPicture();
   UpdateViewMenu();
 }

@@ -134,6 +134,7 @@ class TForm1 : public TForm {
   QLabel* EncodingStatus = nullptr;
   QLabel* FollowStatus = nullptr;
   TMenuItem* LineNumbers1 = nullptr;
+  TMenuItem* WordWrap1 = nullptr;
   // View > Background picture: the layout's tiled picture, or the plain colour.
   TMenuItem* BackgroundPicture1 = nullptr;
 
@@ -289,6 +290,7 @@ class TForm1 : public TForm {
   void ExportHtml1Click(TObject* Sender);
   // View > Line numbers: turns the line-number gutter on or off.
   void LineNumbers1Click(TObject* Sender);
+  void WordWrap1Click(TObject* Sender);
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -54,6 +54,7 @@
 #include "query/contextfilter.h"
 #include "query/query.h"
 #include "spool.h"
+#include "wrap/wraprows.h"
 
 using namespace chromapane;
 
@@ -78,6 +79,7 @@ struct TRenderOptions {
   QString Query;
   int Context = 0;
   bool Count = false;
+  bool Wrap = false;
 };
 
 // --context reaches at most this many lines before and after a match.
@@ -171,8 +173,11 @@ bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QStri
   const QCommandLineOption Filter("filter", "Keep only the lines that QUERY matches.", "QUERY");
   const QCommandLineOption Context("context", "Lines shown around each match (0-9).", "N");
   const QCommandLineOption Count("count", "Print the number of matching lines.");
+  const QCommandLineOption Wrap("wrap",
+                                "Wrap long lines at the --size width; with --cells, one JSON "
+                                "line a row.");
   Parser.addOptions({Output, Size, Top, Left, Pages, Cells, Html, Mode, Palette, Contrast,
-                     ShowControls, Encoding, Filter, Context, Count});
+                     ShowControls, Encoding, Filter, Context, Count, Wrap});
   Parser.addPositionalArgument("FILE", "Document to render; - reads standard input.");
   if (!Parser.parse(Arguments)) {
     Error = Parser.errorText();
@@ -200,6 +205,11 @@ bool ParseArguments(const QStringList& Arguments, TRenderOptions& Options, QStri
   Options.Cells = Parser.isSet(Cells);
   Options.Html = Parser.isSet(Html);
   Options.ShowControls = Parser.isSet(ShowControls);
+  Options.Wrap = Parser.isSet(Wrap);
+  if (Options.Wrap && (Options.Html || Options.Filtered)) {
+    Error = QStringLiteral("--wrap goes with -o OUT.png or --cells");
+    return false;
+  }
   if (!ParseViewOptions(Parser, Mode, Palette, Contrast, Options, Error)) return false;
   if (!ParseFilterOptions(Parser, Filter, Context, Count, Options, Error)) return false;
   if (Parser.isSet(Encoding) && !ParseEncodingName(Parser.value(Encoding), Options.Encoding)) {
@@ -267,6 +277,32 @@ void WriteCells(TChromapane* View) {
     Out = CellRowJson(Row, Palette, DefaultForeground);
     Out += '\n';
     std::fwrite(Out.data(), 1, Out.size(), stdout);
+  }
+  std::fflush(stdout);
+}
+
+// Writes every row of every document line, wrapped at Size's width, as one
+// JSON line each: the line's cells as WriteCells writes them, with the line's
+// 1-based number ("line") and the cell of the line the row starts at ("offset").
+void WriteWrappedCells(TChromapane* View, QSize Size) {
+  const TPalette& Palette = View->EscapeMode() == emTerminal ? XtermPalette() : View->Palette();
+  const TColor DefaultForeground = View->DefaultForeground();
+  const int Border = View->BorderStyle() == bsSingle ? 1 : 0;
+  const int Width = std::max(1, (Size.width() - 2 * Border) / std::max(1, View->CellWidth()));
+  TCellRow Row;
+  std::string Out;
+  for (int Index = 0; Index < View->Lines()->Count(); ++Index) {
+    View->LineCells(Index, Row);
+    const std::vector<int> Starts = RowStarts(Row, Width);
+    for (std::size_t Part = 0; Part < Starts.size(); ++Part) {
+      const int End = Part + 1 < Starts.size() ? Starts[Part + 1] : int(Row.Cells.size());
+      const std::string Json =
+          CellRowJson(RowSlice(Row, Starts[Part], End), Palette, DefaultForeground);
+      // Json opens with '{': the line and the offset go first, the cells after them.
+      Out = "{\"line\": " + std::to_string(Index + 1) + ", \"offset\": " +
+            std::to_string(Starts[Part]) + ", " + Json.substr(1) + "\n";
+      std::fwrite(Out.data(), 1, Out.size(), stdout);
+    }
   }
   std::fflush(stdout);
 }
@@ -395,7 +431,7 @@ int main(int argc, char* argv[]) {
         << "usage: chromapane-render FILE (-o OUT.png | --cells | --html) [--size WxH] "
            "[--top N] [--left N] [--pages] [--mode classic|terminal] "
            "[--palette NAME] [--min-contrast R] [--show-controls] "
-           "[--encoding auto|utf-8|windows-1251]\n"
+           "[--encoding auto|utf-8|windows-1251] [--wrap]\n"
            "       chromapane-render FILE --filter QUERY [--context N] "
            "(--cells | --count) [view options]\n";
     return 1;
@@ -459,7 +495,10 @@ int main(int argc, char* argv[]) {
     Form->OpenDocument(Options.Input);
     if (Failed) return 1;
     if (Options.Filtered) return RunFilter(Form->am1, Query, Options);
-    WriteCells(Form->am1);
+    if (Options.Wrap)
+      WriteWrappedCells(Form->am1, Options.Size);
+    else
+      WriteCells(Form->am1);
     return 0;
   }
   Form->show();
@@ -471,6 +510,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   Form->OpenDocument(Options.Input);
+  Form->am1->SetWordWrap(Options.Wrap);
   ScrollAxisTo(Form->am1, SB_VERT, Options.Top);
   ScrollAxisTo(Form->am1, SB_HORZ, Options.Left);
   QApplication::processEvents();

@@ -140,7 +140,7 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
                            "BackgroundStyle",
                            // Added after the original properties, in their order.
                            "EscapeMode",     "PaletteName", "MinimumContrast", "ShowControlChars",
-                           "Encoding",       "ShowLineNumbers"};
+                           "Encoding",       "ShowLineNumbers", "WordWrap"};
   const QMetaObject& Meta = TChromapane::staticMetaObject;
   QStringList Declared;
   for (int I = Meta.propertyOffset(); I < Meta.propertyCount(); ++I)
@@ -174,6 +174,7 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
                                QVariant(4.5),
                                QVariant(true),
                                QVariant(int(teAutomatic)),
+                               QVariant(true),
                                QVariant(true)};
 
   TChromapaneProbe View;
@@ -203,6 +204,7 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
   QCOMPARE(View.ShowControlChars(), true);
   QCOMPARE(View.Encoding(), teAutomatic);
   QVERIFY(View.ShowLineNumbers());
+  QVERIFY(View.WordWrap());
   QVERIFY(View.BackgroundBitmap() != &Bitmap);
   QCOMPARE(View.BackgroundBitmap()->Width(), 4);
   QCOMPARE(View.BackgroundBitmap()->Height(), 6);

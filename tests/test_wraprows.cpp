@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include "rowcells.h"
+#include "terminal.h"
+#include "wrap/wraplayout.h"
 #include "wrap/wraprows.h"
 
 using namespace chromapane;
@@ -29,6 +31,11 @@ class TestWrapRows : public QObject {
   void rowsStartWhereExpected_data();
   void rowsStartWhereExpected();
   void rowsCoverTheLineOnceWhateverTheWidth();
+  void aHugeLineBreaksTheCellsItShows();
+  void aSliceKeepsItsMarksAndLinks();
+  void layoutMovesByRowsAcrossLines_data();
+  void layoutMovesByRowsAcrossLines();
+  void layoutBreaksOnlyTheLinesItReaches();
 };
 
 void TestWrapRows::rowsStartWhereExpected_data() {
@@ -98,6 +105,95 @@ void TestWrapRows::rowsCoverTheLineOnceWhateverTheWidth() {
               (End - Start == 2 && Row.Cells[std::size_t(Start)].Width == 2));
     }
   }
+}
+
+// A 200 MB line shows its first kMaxLineCells cells, as an unwrapped row
+// does; wrapped, they fill rows of the width, cut at the edge where no blank is.
+void TestWrapRows::aHugeLineBreaksTheCellsItShows() {
+  constexpr int kWidth = 80;
+  const QByteArray Huge(200 * 1024 * 1024, 'x');
+  const TCellRow Row = CellsOf(Huge, true);
+  QCOMPARE(int(Row.Cells.size()), kMaxLineCells);
+  const std::vector<int> Starts = RowStarts(Row, kWidth);
+  QCOMPARE(int(Starts.size()), (kMaxLineCells + kWidth - 1) / kWidth);
+  for (std::size_t Index = 0; Index < Starts.size(); ++Index)
+    QCOMPARE(Starts[Index], int(Index) * kWidth);
+}
+
+void TestWrapRows::aSliceKeepsItsMarksAndLinks() {
+  const TCellRow Row =
+      CellsOf("ab\x1b]8;;http://x\x1b\\cde\xcc\x81\x1b]8;;\x1b\\fg", true);
+  const TCellRow Slice = RowSlice(Row, 3, 6);
+  QCOMPARE(Slice.Cells.size(), std::size_t(3));
+  QCOMPARE(Slice.Cells[0].Ch, U'd');
+  QCOMPARE(Slice.Marks.size(), std::size_t(1));
+  QCOMPARE(Slice.Marks[0].Cell, 1u);  // the accent rides on the e
+  QCOMPARE(Slice.Links.size(), Row.Links.size());
+  QCOMPARE(Slice.Cells[0].Link, Row.Cells[3].Link);
+  QVERIFY(RowSlice(Row, 5, 99).Cells.size() == std::size_t(2));
+  QVERIFY(RowSlice(Row, 9, 3).Cells.empty());
+}
+
+namespace {
+// Lines whose rows are known without cells: line L takes RowsOf[L] rows of
+// ten cells.
+TWrapLayout::TRowStartsOf FakeRows(std::vector<int> RowsOf, std::vector<int>* Asked = nullptr) {
+  return [RowsOf = std::move(RowsOf), Asked](int Line) {
+    if (Asked) Asked->push_back(Line);
+    std::vector<int> Starts;
+    for (int Row = 0; Row < RowsOf[std::size_t(Line)]; ++Row) Starts.push_back(Row * 10);
+    return Starts;
+  };
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(TWrapPos)
+
+void TestWrapRows::layoutMovesByRowsAcrossLines_data() {
+  QTest::addColumn<TWrapPos>("From");
+  QTest::addColumn<int>("Rows");
+  QTest::addColumn<TWrapPos>("To");
+  // Lines of 3, 1, 4 and 2 rows.
+  QTest::newRow("within a line") << TWrapPos{0, 0} << 2 << TWrapPos{0, 2};
+  QTest::newRow("into the next line") << TWrapPos{0, 2} << 1 << TWrapPos{1, 0};
+  QTest::newRow("over a whole line") << TWrapPos{0, 1} << 4 << TWrapPos{2, 1};
+  QTest::newRow("stops at the last row") << TWrapPos{2, 0} << 99 << TWrapPos{3, 1};
+  QTest::newRow("back into the line before") << TWrapPos{2, 0} << -1 << TWrapPos{1, 0};
+  QTest::newRow("back over lines") << TWrapPos{3, 1} << -8 << TWrapPos{0, 1};
+  QTest::newRow("stops at the first row") << TWrapPos{1, 0} << -99 << TWrapPos{0, 0};
+  QTest::newRow("a row past the line is clamped first") << TWrapPos{1, 7} << 1 << TWrapPos{2, 0};
+}
+
+void TestWrapRows::layoutMovesByRowsAcrossLines() {
+  QFETCH(TWrapPos, From);
+  QFETCH(int, Rows);
+  QFETCH(TWrapPos, To);
+  TWrapLayout Layout;
+  Layout.Reset(FakeRows({3, 1, 4, 2}), 4);
+  const TWrapPos Moved = Layout.Moved(From, Rows);
+  QVERIFY2(Moved == To, qPrintable(QStringLiteral("%1:%2").arg(Moved.Line).arg(Moved.Row)));
+}
+
+void TestWrapRows::layoutBreaksOnlyTheLinesItReaches() {
+  std::vector<int> RowsOf(1000000, 1);
+  RowsOf[999998] = 5;
+  std::vector<int> Asked;
+  TWrapLayout Layout;
+  Layout.Reset(FakeRows(RowsOf, &Asked), int(RowsOf.size()));
+  // The last full screen of 4 rows starts in the long line before the last.
+  QVERIFY(Layout.LastTop(4) == (TWrapPos{999998, 2}));
+  const std::vector<TScreenRow> Rows = Layout.ScreenRows({999998, 3}, 10);
+  QCOMPARE(Rows.size(), std::size_t(3));
+  QCOMPARE(Rows[0].First, 30);
+  QCOMPARE(Rows[0].End, 40);
+  QCOMPARE(Rows[1].End, kRowToEnd);
+  QCOMPARE(Rows[2].Line, 999999);
+  QVERIFY(Asked.size() <= 3);
+  // A document of fewer rows than a screen starts at its first row.
+  Layout.Reset(FakeRows({2, 1}), 2);
+  QVERIFY(Layout.LastTop(10) == (TWrapPos{0, 0}));
+  Layout.Reset(nullptr, 0);
+  QVERIFY(Layout.ScreenRows({5, 5}, 10).empty());
 }
 
 QTEST_GUILESS_MAIN(TestWrapRows)

@@ -49,4 +49,17 @@ std::vector<int> RowStarts(const TCellRow& Row, int Width) {
   return Starts;
 }
 
+TCellRow RowSlice(const TCellRow& Row, int First, int End) {
+  TCellRow Slice;
+  const int Cells = int(Row.Cells.size());
+  First = std::clamp(First, 0, Cells);
+  End = std::clamp(End, First, Cells);
+  Slice.Cells.assign(Row.Cells.begin() + First, Row.Cells.begin() + End);
+  Slice.Links = Row.Links;
+  for (const TCellMark& Mark : Row.Marks)
+    if (int(Mark.Cell) >= First && int(Mark.Cell) < End)
+      Slice.Marks.push_back({Mark.Cell - std::uint32_t(First), Mark.Ch});
+  return Slice;
+}
+
 }  // namespace chromapane

@@ -19,4 +19,7 @@ int NextRowStart(const TCellRow& Row, int Start, int Width);
 // The start of every row of Row at Width: 0 first, one entry for an empty line.
 std::vector<int> RowStarts(const TCellRow& Row, int Width);
 
+// Cells [First, End) of Row as a row of their own, with their marks and links.
+TCellRow RowSlice(const TCellRow& Row, int First, int End);
+
 }  // namespace chromapane
