@@ -65,6 +65,7 @@ class TestFilterContext : public QObject {
   void goToLineLandsOnTheNearestShownLine_data();
   void goToLineLandsOnTheNearestShownLine();
   void copyTakesTheShownRows();
+  void wrappedFilteredViewGoesToLinesAndEnd();
 };
 
 void TestFilterContext::contextRows_data() {
@@ -273,6 +274,27 @@ void TestFilterContext::copyTakesTheShownRows() {
   QVERIFY(FilterAndWait(View, QStringLiteral("hit")));
   View.SelectAll();
   QCOMPARE(QString::fromStdString(View.SelectedText()), QStringLiteral("hit 5\nhit 7\nhit 20"));
+}
+
+// Word wrap lays out the rows a filter shows, separators among them.
+void TestFilterContext::wrappedFilteredViewGoesToLinesAndEnd() {
+  std::vector<int> Hits;
+  for (int Hit = 5; Hit < 300; Hit += 10) Hits.push_back(Hit);
+  std::vector<std::string> Texts;
+  const std::string Long(3 * kColumns, 'x');  // three rows wrapped
+  for (int Line = 0; Line < 300; ++Line)
+    Texts.push_back((Line % 10 == 5 ? "hit " : "line ") + std::to_string(Line) + " " + Long);
+  const auto Lines = ListOf(Texts);
+  TView View;
+  View.SetLines(Lines.get());
+  View.SetWordWrap(true);
+  View.SetFilterContext(1);
+  QVERIFY(FilterAndWait(View, QStringLiteral("hit")));
+  View.ScrollToDocumentLine(108);  // hidden: 106 is nearer than 114
+  QCOMPARE(View.TopDocumentLine(), 106);
+  View.ScrollToDocumentLine(View.DocumentLineCount());
+  QVERIFY(View.AtEnd());
+  QVERIFY(View.DocumentLineOfListRow(View.GetTopLine()) > 280);
 }
 
 QTEST_MAIN(TestFilterContext)
