@@ -576,8 +576,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void RestartFilter();
   void StartFilterJob(int First);
   void TakeFilterResults();
-  // Takes in the lines the job found since the last look; true when rows came.
-  bool TakeFoundLines();
+  // Takes in the lines the job found since the last look, as rows of the list.
+  void TakeFoundLines();
   void StopFilter();
   // What the filter's job needs to read lines as this view reads them.
   query::TFilterReading FilterReading() const;

@@ -136,7 +136,7 @@ void TChromapane::StartFilterJob(int First) {
   FFilter->Timer.start();
 }
 
-bool TChromapane::TakeFoundLines() {
+void TChromapane::TakeFoundLines() {
   std::vector<int> Found;
   FFilter->Job->TakeNew(Found);
   FFilter->Matches += std::int64_t(Found.size());
@@ -144,7 +144,7 @@ bool TChromapane::TakeFoundLines() {
   // after the last one that a grown document now has).
   std::vector<int> NewRows;
   FFilter->Rows.Take(Found, FDocument->LineCount(), NewRows);
-  if (NewRows.empty()) return false;
+  if (NewRows.empty()) return;
   // Rows come at the end of the list: what reads it stops, and counts again after.
   CancelSearch();
   const bool Recount = PauseMatchCount();
@@ -158,7 +158,6 @@ bool TChromapane::TakeFoundLines() {
   UpdateLayout();
   Repaint();
   RecountMatches(Recount);
-  return true;
 }
 
 void TChromapane::TakeFilterResults() {
