@@ -19,6 +19,7 @@
 #include "compressedbench.h"
 #include "corpus.h"
 #include "filterbench.h"
+#include "wrapbench.h"
 #include "follower.h"
 #include "huge.h"
 #include "measure.h"
@@ -464,6 +465,9 @@ int main(int argc, char** argv) {
   // chromapane-bench pipe [--dir D] [--gb N] [--runs N]: the pipe intake alone.
   if (Arguments.size() > 1 && Arguments[1] == "pipe")
     return RunPipeBench(Options.Directory, Options.Gigabytes, Options.Runs);
+  // chromapane-bench wrap [--dir D] [--gb N]: word wrap alone, on a 4 GB log unless given.
+  if (Arguments.size() > 1 && Arguments[1] == "wrap")
+    return RunWrapBench(Options.Directory, Arguments.contains("--gb") ? Options.Gigabytes : 4.0);
   // chromapane-bench filter [--dir D] [--gb N]: the background filter alone, on 1 GB unless given.
   if (Arguments.size() > 1 && Arguments[1] == "filter")
     return RunFilterBench(Options.Directory, Arguments.contains("--gb") ? Options.Gigabytes : 1.0);

@@ -481,6 +481,12 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   TWrapLayout& WrapLayout();
   TWrapPos WrapTop() const;
   void UpdateWrappedLayout();
+  // The cells line Line shows read from Classic or Term, which move on past
+  // it: in Scratch, or kept from an earlier read of the same huge line.
+  const TCellRow& WrappedLineCells(int Line, TColourState& Classic, TTermState& Term,
+                                   TCellRow& Scratch);
+  // The cells line Line shows, read as PeekLineCells reads them.
+  const TCellRow& PeekWrappedCells(int Line, TCellRow& Scratch);
   void ScrollToWrapped(TWrapPos Pos);
   void ScrollWrappedRows(long long Rows);
   void WrappedScrollCommand(int Code, int ThumbPos);

@@ -5,7 +5,7 @@
 #include "filterview.h"
 #include "searchjob.h"
 #include "testhooks.h"
-#include "wrap/wraplayout.h"
+#include "wrap/wrapstate.h"
 
 namespace chromapane {
 

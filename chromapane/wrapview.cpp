@@ -10,7 +10,7 @@
 #include "keytable.h"
 #include "selection.h"
 #include "terminal.h"
-#include "wrap/wraplayout.h"
+#include "wrap/wrapstate.h"
 #include "wrap/wraprows.h"
 
 namespace chromapane {
@@ -55,9 +55,8 @@ TWrapLayout& TChromapane::WrapLayout() {
   State.Known = true;
   State.Layout.Reset(
       [this, Width = Key.Width](int Line) {
-        TCellRow Row;
-        PeekLineCells(Line, Row);
-        return RowStarts(Row, Width);
+        TCellRow Scratch;
+        return RowStarts(PeekWrappedCells(Line, Scratch), Width);
       },
       Key.Count);
   // The same first character stays in the top row, at any width.
@@ -69,6 +68,47 @@ TWrapLayout& TChromapane::WrapLayout() {
     FTopRow = State.LastTop.Row;
   }
   return State.Layout;
+}
+
+const TCellRow& TChromapane::WrappedLineCells(int Line, TColourState& Classic, TTermState& Term,
+                                              TCellRow& Scratch) {
+  const std::string_view Text = FLines->Strings(Line);
+  const bool Terminal = FEscapeMode == emTerminal;
+  const auto Read = [&](TCellRow& Cells) {
+    if (Terminal)
+      InterpretTerminalLine(Text, Term, TerminalOptions(), Cells);
+    else
+      ClassicCells(Text, Classic, Cells);
+  };
+  if (Text.size() < TWrapState::kCachedLineBytes || !FWrap) {
+    Read(Scratch);
+    return Scratch;
+  }
+  for (TWrapState::TCachedLine& Cached : FWrap->Cached) {
+    if (Cached.Line != Line || !(Cached.Key == FWrap->Key)) continue;
+    if (Terminal ? !(Cached.TermIn == Term) : !(Cached.ClassicIn == Classic)) continue;
+    Classic = Cached.ClassicOut;
+    Term = Cached.TermOut;
+    return Cached.Cells;
+  }
+  TWrapState::TCachedLine& Cached = FWrap->Cached[FWrap->NextCached++ % FWrap->Cached.size()];
+  Cached.Line = Line;
+  Cached.Key = FWrap->Key;
+  Cached.ClassicIn = Classic;
+  Cached.TermIn = Term;
+  Read(Cached.Cells);
+  Cached.ClassicOut = Classic;
+  Cached.TermOut = Term;
+  return Cached.Cells;
+}
+
+const TCellRow& TChromapane::PeekWrappedCells(int Line, TCellRow& Scratch) {
+  Scratch.Clear();
+  if (Line < 0 || Line >= FLines->Count()) return Scratch;
+  TColourState Classic{FDrawColor, FDrawBkColor, FBright};  // a copy: reading is not drawing
+  TTermState Term;
+  if (FEscapeMode == emTerminal) Term = FLineStates.StateAt(*FLines, Line, TerminalOptions());
+  return WrappedLineCells(Line, Classic, Term, Scratch);
 }
 
 TWrapPos TChromapane::WrapTop() const {
@@ -162,17 +202,15 @@ void TChromapane::PaintWrappedRows(TCanvas* Canvas, int Border) {
   Canvas->Brush()->Style = bsClear;
   const int Left = TextLeft();
   int ReadLine = -1;
+  const TCellRow* Cells = &FRowBuffer;
   for (std::size_t Index = 0; Index < Rows.size(); ++Index) {
     const TScreenRow& Row = Rows[Index];
     if (Row.Line != ReadLine) {
       ReadLine = Row.Line;
-      if (Terminal)
-        InterpretTerminalLine(FLines->Strings(Row.Line), TermState, Options, FRowBuffer);
-      else
-        ClassicCells(FLines->Strings(Row.Line), Colours, FRowBuffer);
+      Cells = &WrappedLineCells(Row.Line, Colours, TermState, FRowBuffer);
     }
     DrawCellRow(Canvas, Left - Row.First * FCharWidth, int(Index) * FLineHeight + Border,
-                FLineHeight, FRowBuffer, Row.First, Row.End, Ink);
+                FLineHeight, *Cells, Row.First, Row.End, Ink);
   }
   if (!Terminal) {
     FDrawColor = Colours.DrawColor;
@@ -209,14 +247,15 @@ void TChromapane::PaintWrappedOverlays(TCanvas* Canvas, const TFinder& Finder) {
   int SelectedFirst = 0, SelectedLast = 0;
   bool Selected = false;
   int ReadLine = -1;
+  const TCellRow* Cells = &FRowBuffer;
   for (std::size_t Index = 0; Index < Rows.size(); ++Index) {
     const TScreenRow& Row = Rows[Index];
     if (Row.Line != ReadLine) {
       ReadLine = Row.Line;
-      PeekLineCells(Row.Line, FRowBuffer);
+      Cells = &PeekWrappedCells(Row.Line, FRowBuffer);
       Spans.clear();
       if (Finder.Valid()) Finder.Matches(FLines->Strings(Row.Line), Spans);
-      Selected = SelectedCells(FSelection, Row.Line, int(FRowBuffer.Cells.size()), SelectedFirst,
+      Selected = SelectedCells(FSelection, Row.Line, int(Cells->Cells.size()), SelectedFirst,
                                SelectedLast);
     }
     const int X = Left - Row.First * FCharWidth;
@@ -224,7 +263,7 @@ void TChromapane::PaintWrappedOverlays(TCanvas* Canvas, const TFinder& Finder) {
     const auto DrawPart = [&](int First, int Last, TColor Fill, TColor Text) {
       First = IntMax(First, Row.First);
       Last = IntMin(Last, Row.End);
-      if (First < Last) DrawCellSpanAt(Canvas, FRowBuffer, X, Y, First, Last, Fill, Text);
+      if (First < Last) DrawCellSpanAt(Canvas, *Cells, X, Y, First, Last, Fill, Text);
     };
     for (const TCellSpan& Span : Spans)
       DrawPart(Span.First, Span.Last, FindHighlightColor, FindHighlightTextColor);
@@ -240,16 +279,14 @@ TWrapPos TChromapane::WrapPosAtY(int Y) {
 
 TTextPos TChromapane::WrappedTextPosAt(int X, int Y) {
   const TWrapPos Pos = WrapPosAtY(Y);
-  TWrapLayout& Layout = WrapLayout();
-  const int First = Layout.StartsOf(Pos.Line)[std::size_t(Pos.Row)];
-  const int Offset = X - TextLeft() + FCharWidth / 2;
-  int Column = First + (Offset <= 0 ? 0 : Offset / FCharWidth);
-  PeekLineCells(Pos.Line, FRowBuffer);
-  const std::vector<int>& Starts = Layout.StartsOf(Pos.Line);
+  const std::vector<int> Starts = WrapLayout().StartsOf(Pos.Line);
+  const TCellRow& Cells = PeekWrappedCells(Pos.Line, FRowBuffer);
   const int RowEnd = Pos.Row + 1 < int(Starts.size()) ? Starts[std::size_t(Pos.Row) + 1]
-                                                       : int(FRowBuffer.Cells.size());
-  Column = IntMin(Column, RowEnd);
-  return {Pos.Line, CharacterStart(FRowBuffer, Column)};
+                                                       : int(Cells.Cells.size());
+  // A point nearer a cell's right edge stands after that cell.
+  const int Offset = X - TextLeft() + FCharWidth / 2;
+  const int Column = Starts[std::size_t(Pos.Row)] + (Offset <= 0 ? 0 : Offset / FCharWidth);
+  return {Pos.Line, CharacterStart(Cells, IntMin(Column, RowEnd))};
 }
 
 int TChromapane::WrappedCellAt(int X, int Y, int& Line) {
@@ -279,8 +316,9 @@ void TChromapane::ScrollWrappedToCaret() {
 }
 
 void TChromapane::ShowWrappedHit(int Line, std::size_t MatchPos, std::size_t MatchLength) {
-  TCellRow Cells;
-  PeekLineCells(Line, Cells);
+  // A copy: the paint below may read other huge lines in place of this one.
+  TCellRow Scratch;
+  const TCellRow Cells = PeekWrappedCells(Line, Scratch);
   int First = -1, Last = -1;
   for (int Cell = 0; Cell < int(Cells.Cells.size()); ++Cell) {
     const std::uint32_t Offset = Cells.Cells[std::size_t(Cell)].Offset;

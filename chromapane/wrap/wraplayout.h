@@ -73,24 +73,4 @@ class TWrapLayout {
   std::unordered_map<int, std::vector<int>> FStarts;
 };
 
-// What the rows of the lines depend on; when any of it changes they are broken again.
-struct TWrapKey {
-  std::uint64_t Version = 0;
-  int Count = 0;
-  int Width = 0;
-  int Mode = 0;
-  bool Utf8 = false;
-  bool Controls = false;
-  friend bool operator==(const TWrapKey&, const TWrapKey&) = default;
-};
-
-/// A view's wrap layout, what it was made for and where the view's top stands in it.
-struct TWrapState {
-  TWrapLayout Layout;
-  TWrapKey Key;
-  bool Known = false;
-  int TopCell = 0;  // the first cell of the top row: what stays at the top on a resize
-  TWrapPos LastTop;
-};
-
 }  // namespace chromapane
