@@ -9,12 +9,17 @@ namespace chromapane {
 
 int TChromapane::DocumentLineCount() const {
   if (!FLines) return 0;
+  if (FFilter) return FDocument->LineCount();
   return FShowPages ? std::max(0, DocumentLineOfRow(FLines->Count())) : FLines->Count();
 }
 
 void TChromapane::ScrollToDocumentLine(int Line) {
   // Past the last line is the end: wrapped, the last line's last row.
   if (FWordWrap && Line >= DocumentLineCount()) return ScrollToEnd();
+  if (FFilter) {
+    if (const int Row = ListRowOfDocumentLine(Line); Row >= 0) ScrollTo(FLeftCol, Row);
+    return;
+  }
   Line = std::clamp(Line, 0, std::max(0, DocumentLineCount() - 1));
   ScrollTo(FLeftCol, FShowPages ? RowOfDocumentLine(Line) : Line);
 }

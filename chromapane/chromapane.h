@@ -279,7 +279,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// shown, a marker row gives the line after it.
   int TopDocumentLine() const;
   /// Scrolls document line Line (from 0, clamped to the document) to the top
-  /// of the view, or as near to it as the end of the document allows.
+  /// of the view, or as near to it as the end of the document allows; through
+  /// a line filter, the shown line nearest to it.
   void ScrollToDocumentLine(int Line);
   /// Whether the view shows the document's last row: scrolled to the end.
   bool AtEnd() const;
@@ -311,6 +312,20 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// The document line (from 0) that row Row of Lines() shows, through a
   /// filter and page markers; -1 for a page-marker row or a row outside.
   int DocumentLineOfListRow(int Row) const;
+  /// The row of Lines() that shows document line Line; through a filter, the
+  /// row of the shown line nearest to it; -1 when no row shows a line.
+  int ListRowOfDocumentLine(int Line) const;
+  /// Lists Lines lines (0-9) before and after each line the filter matches,
+  /// with a separator row ("--", no line number, DocumentLineOfListRow -1)
+  /// between groups that do not touch; a filter that is set looks again.
+  void SetFilterContext(int Lines);
+  /// The lines of context listed around each match of the filter.
+  int FilterContext() const { return FFilterContext; }
+  /// Stops the filter's look through the document: the rows found so far stay,
+  /// and FilterCancelled says how many. Nothing while no filter looks.
+  void StopLineFilter();
+  /// Whether StopLineFilter stopped the filter set last before it was done.
+  bool FilterStopped() const;
 
   /// Document line numbers (from 1; none on page-marker rows) in a gutter at
   /// the left, the text starting after it. Off by default.
@@ -410,6 +425,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void FilterFinished(qint64 Matches);
   /// The query given to SetLineFilter is malformed: Message says where and why.
   void FilterFailed(const QString& Message);
+  /// StopLineFilter stopped a filter under way; the Rows listed so far stay.
+  void FilterCancelled(qint64 Rows);
 
  public:
   /// What failed is reported here instead of in an error box when set; every
@@ -576,6 +593,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void RestartFilter();
   void StartFilterJob(int First);
   void TakeFilterResults();
+  // Takes in the lines the job found since the last look, as rows of the list.
+  void TakeFoundLines();
   void StopFilter();
   // What the filter's job needs to read lines as this view reads them.
   query::TFilterReading FilterReading() const;
@@ -707,6 +726,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   std::uint64_t FSearchGeneration = 0;
   bool FHoldingLines = false;  // the search holds the document's lines
   std::unique_ptr<TLineFilter> FFilter;  // while lines are filtered
+  int FFilterContext = 0;                // lines listed around each match
   bool FWordWrap = false;
   bool FWrapPrintedLines = false;
   int FTopRow = 0;  // with word wrap: the top line's first row shown

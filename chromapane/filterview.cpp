@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A view that shows only the document lines a query matches: the lines are
-// found by a background job that holds the document still while it reads,
-// taken in as they come, and looked for again as the document changes.
+// A view that shows only the document lines a query matches (with lines of
+// context around them when asked): the lines are found by a background job
+// that holds the document still while it reads, taken in as they come, and
+// looked for again as the document changes; the look may be stopped.
 #include <algorithm>
 
 #include "chromapane.h"
@@ -23,12 +24,43 @@ bool TChromapane::Filtering() const {
   return FFilter && FFilter->Job && FFilter->Holding;
 }
 
+bool TChromapane::FilterStopped() const {
+  return FFilter && FFilter->Stopped;
+}
+
 int TChromapane::DocumentLineOfListRow(int Row) const {
   if (!FLines || Row < 0 || Row >= FLines->Count()) return -1;
   if (FFilter) return FLines->SourceLineOfRow(Row);
   if (!FShowPages) return Row;
   const int Line = DocumentLineOfRow(Row);
   return Line >= 0 && RowOfDocumentLine(Line) == Row ? Line : -1;
+}
+
+int TChromapane::ListRowOfDocumentLine(int Line) const {
+  if (!FLines) return -1;
+  if (FFilter) return query::NearestRowOfLine(*FFilter->Lines, Line);
+  const int Lines = DocumentLineCount();
+  if (Lines == 0) return -1;
+  Line = std::clamp(Line, 0, Lines - 1);
+  return FShowPages ? RowOfDocumentLine(Line) : Line;
+}
+
+void TChromapane::SetFilterContext(int Lines) {
+  Lines = std::clamp(Lines, 0, query::kMaxContextLines);
+  if (Lines == FFilterContext) return;
+  FFilterContext = Lines;
+  if (FFilter && Constructed()) RestartFilter();
+}
+
+void TChromapane::StopLineFilter() {
+  if (!Filtering()) return;
+  FFilter->Job->Cancel();  // what it found stays, and is taken in
+  TakeFoundLines();
+  StopFilter();
+  // Nothing looks on: neither the timer nor the document's growth.
+  FFilter->Job.reset();
+  FFilter->Stopped = true;
+  emit FilterCancelled(qint64(FFilter->Lines->size()));
 }
 
 void TChromapane::SetLineFilter(const QString& Query) {
@@ -72,8 +104,11 @@ void TChromapane::RestartFilter() {
   StopFilter();
   DocumentChanging();
   FFilter->RestartAfterGrowth = false;
+  FFilter->Stopped = false;
   FFilter->LastPercent = -1;
+  FFilter->Matches = 0;
   FFilter->Lines = std::make_shared<std::vector<int>>();
+  FFilter->Rows = query::TContextRows(FFilterContext);
   FLines->ShowSomeLinesOf(FDocument->SharedLines(), FFilter->Lines);
   FMaxLineLength = 0;
   ShowFromTopLeft();
@@ -101,27 +136,35 @@ void TChromapane::StartFilterJob(int First) {
   FFilter->Timer.start();
 }
 
+void TChromapane::TakeFoundLines() {
+  std::vector<int> Found;
+  FFilter->Job->TakeNew(Found);
+  FFilter->Matches += std::int64_t(Found.size());
+  // Rows with context ask for the lines around the matches (and the lines
+  // after the last one that a grown document now has).
+  std::vector<int> NewRows;
+  FFilter->Rows.Take(Found, FDocument->LineCount(), NewRows);
+  if (NewRows.empty()) return;
+  // Rows come at the end of the list: what reads it stops, and counts again after.
+  CancelSearch();
+  const bool Recount = PauseMatchCount();
+  std::vector<int>& Lines = *FFilter->Lines;
+  const int FirstRow = int(Lines.size());
+  Lines.insert(Lines.end(), NewRows.begin(), NewRows.end());
+  FLines->ShownLinesChanged();
+  for (int Row = FirstRow; Row < FLines->Count(); ++Row)
+    FMaxLineLength = std::max<int>(
+        FMaxLineLength, int(std::min<std::size_t>(FLines->Strings(Row).size(), INT32_MAX)));
+  UpdateLayout();
+  Repaint();
+  RecountMatches(Recount);
+}
+
 void TChromapane::TakeFilterResults() {
   if (!FFilter || !FFilter->Job) return;
   query::TFilterJob& Job = *FFilter->Job;
   const bool Ended = Job.Finished();  // before taking, so that nothing found is left behind
-  std::vector<int> Found;
-  Job.TakeNew(Found);
-  if (!Found.empty()) {
-    // Rows come at the end of the list: what reads it stops, and counts again after.
-    CancelSearch();
-    const bool Recount = PauseMatchCount();
-    std::vector<int>& Lines = *FFilter->Lines;
-    const int FirstRow = int(Lines.size());
-    Lines.insert(Lines.end(), Found.begin(), Found.end());
-    FLines->ShownLinesChanged();
-    for (int Row = FirstRow; Row < FLines->Count(); ++Row)
-      FMaxLineLength = std::max<int>(
-          FMaxLineLength, int(std::min<std::size_t>(FLines->Strings(Row).size(), INT32_MAX)));
-    UpdateLayout();
-    Repaint();
-    RecountMatches(Recount);
-  }
+  TakeFoundLines();
   const std::int64_t Wanted = std::max<std::int64_t>(1, Job.LinesWanted());
   const int Percent =
       int(std::min<std::int64_t>(Job.LinesDone() * kFullPercent / Wanted, kFullPercent));
@@ -130,7 +173,7 @@ void TChromapane::TakeFilterResults() {
     emit FilterProgress(Percent);
   }
   if (!Ended) return;
-  emit FilterFinished(qint64(FFilter->Lines->size()));
+  emit FilterFinished(qint64(FFilter->Matches));
   StopFilter();  // lines the document held back meanwhile come in, and are looked at
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "query/contextrows.h"
 #include "query/filterjob.h"
 
 namespace chromapane {
@@ -18,13 +19,18 @@ struct TLineFilter {
   static constexpr int kTakeIntervalMs = 50;
 
   QString Text;
-  // The matching document lines, ascending: the rows the view's list shows.
+  // The rows the view's list shows: the matching document lines and the lines
+  // around them, ascending, with query::kSeparatorRow between groups.
   std::shared_ptr<std::vector<int>> Lines = std::make_shared<std::vector<int>>();
+  // Turns the matches found into those rows.
+  query::TContextRows Rows;
   std::unique_ptr<query::TFilterJob> Job;
   std::uint64_t Generation = 0;
   bool Holding = false;             // the job holds the document's lines still
   bool RestartAfterGrowth = false;  // growth stopped a job that had not finished
+  bool Stopped = false;             // StopLineFilter ended the job before it was done
   int LastPercent = -1;
+  std::int64_t Matches = 0;  // the matching lines found, context not counted
   QTimer Timer;
 };
 

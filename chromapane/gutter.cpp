@@ -58,6 +58,7 @@ void TChromapane::PaintGutterNumber(TCanvas* Canvas, int Line, int Y, int Width)
   int Number = Line;
   if (FFilter) {
     Number = FLines->SourceLineOfRow(Line);
+    if (Number < 0) return;  // a separator between groups of lines
   } else if (FShowPages) {
     Number = DocumentLineOfRow(Line);
     // A page-marker row stands where no document line's row does.

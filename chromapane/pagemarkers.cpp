@@ -156,8 +156,9 @@ void TChromapane::RemoveMarkerLikeLines() {
 }
 
 void TChromapane::AddDocumentLine(std::string_view Line) {
-  // Markers shown by arithmetic follow the document's lines by themselves.
-  if (!FShowPages || FLines->PageMarkerSpacing()) {
+  // Markers shown by arithmetic follow the document's lines by themselves; a
+  // filtered view shows no markers.
+  if (!FShowPages || FFilter || FLines->PageMarkerSpacing()) {
     FDocument->Lines()->Add(Line);
     return;
   }
@@ -172,7 +173,7 @@ void TChromapane::AddDocumentLine(std::string_view Line) {
 void TChromapane::DeleteLastDocumentLine() {
   const int Lines = DocumentLineCount();
   if (Lines == 0) return;
-  if (!FShowPages || FLines->PageMarkerSpacing()) {
+  if (!FShowPages || FFilter || FLines->PageMarkerSpacing()) {
     FDocument->Lines()->Delete(FDocument->LineCount() - 1);
     return;
   }
@@ -183,6 +184,11 @@ void TChromapane::DeleteLastDocumentLine() {
 }
 
 int TChromapane::TopDocumentLine() const {
+  // A separator row of a filtered view names no line; the one under it does.
+  if (FFilter) {
+    const int Line = DocumentLineOfListRow(FTopLine);
+    return Line >= 0 ? Line : std::max(0, DocumentLineOfListRow(FTopLine + 1));
+  }
   if (!FShowPages) return FTopLine;
   // A marker row names the line before it; the line shown under it is the next.
   const bool MarkerRow = FTopLine % (kLinesPerMarkedPage + 1) == 0;

@@ -22,7 +22,9 @@ class QHelpEvent;
 class QKeyEvent;
 class QDockWidget;
 class QLabel;
+class QLayout;
 class QLineEdit;
+class QSpinBox;
 class QMouseEvent;
 class QUrl;
 namespace chromapane {
@@ -108,6 +110,8 @@ class TForm1 : public TForm {
   TMenuItem* FindNext1 = nullptr;
   TMenuItem* FindPrevious1 = nullptr;
   TMenuItem* FilteredView1 = nullptr;
+  TMenuItem* HideLines1 = nullptr;
+  TMenuItem* HiddenLines1 = nullptr;
   // In the File menu after Show Pages: Export as HTML, the printing dialogs,
   // Reload and the recently opened files.
   TMenuItem* ExportHtml1 = nullptr;
@@ -171,6 +175,24 @@ class TForm1 : public TForm {
   // The filtered view and its query line, once View > Filtered View made them.
   chromapane::TChromapane* FilterView() const { return FFilterView; }
   QLineEdit* FilterEdit() const { return FFilterEdit; }
+  // The filtered view's context count, its breadcrumb and its chain of queries.
+  QSpinBox* FilterContextBox() const { return FFilterContext; }
+  QLabel* FilterCrumbs() const { return FFilterCrumbs; }
+  const QStringList& FilterChain() const { return FFilterChain; }
+  // Filters the filtered view's results again by the query typed: one more step of the chain.
+  void FilterAgain();
+  // Goes back to step Step (from 0) of the filtered view's chain, dropping those after it.
+  void GoBackInFilterChain(int Step);
+
+  // View > Hide Lines...: asks for the queries of the lines to keep and to hide.
+  void HideLines1Click();
+  // Hides the main view's lines that Include does not match or Exclude does
+  // (either may be empty), and turns the hiding on; false with Error when a
+  // query is malformed, and nothing changes.
+  bool SetHiddenLines(const QString& Include, const QString& Exclude, QString& Error);
+  // View > Hidden Lines On/Off: hides the lines again, or shows every line.
+  void SetLinesHidden(bool Hidden);
+  bool LinesHidden() const { return FLinesHidden; }
   /// Whether the document is a stream rather than a file.
   bool ShowsStream() const;
   /// File > Save a Copy...: writes the document's bytes as read (a stream's as
@@ -379,6 +401,22 @@ class TForm1 : public TForm {
   QDockWidget* FFilterDock = nullptr;
   QLineEdit* FFilterEdit = nullptr;
   chromapane::TChromapane* FFilterView = nullptr;
+  QSpinBox* FFilterContext = nullptr;
+  QLabel* FFilterCrumbs = nullptr;
+  QStringList FFilterChain;  // each step narrows the one before
+  // The filtered view's row of controls above its lines, and its handlers.
+  QLayout* CreateFilterControls(QWidget* Pane);
+  void StartFilterChain();
+  void ApplyFilterChain();
+  // The main view's hidden lines: the queries, whether they apply now, and the
+  // document line to show once the lines are found.
+  QString FHideInclude;
+  QString FHideExclude;
+  bool FLinesHidden = false;
+  int FHiddenKeepLine = -1;
+  void CreateLineHidingCommands();
+  void HiddenLinesFound();
+  void HidingFailed(const QString& Message);
   // The compressed file shown, decompressed into the stream.
   std::unique_ptr<chromapane::TPipeDecompressor> FDecompressor;
   QByteArray FCompressedFile;

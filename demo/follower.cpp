@@ -70,7 +70,10 @@ void TFileFollower::ResetSplitter() {
   const TLineBreaks Breaks = FView->EscapeMode() == emTerminal ? lbLfOnly : lbCrOrLf;
   std::string Tail;
   const int Lines = FView->DocumentLineCount();
-  if (Lines > 0) {
+  if (Lines > 0 && !FView->LineFilter().isEmpty()) {
+    // Hidden lines: the last line need not be a row of the view.
+    Tail = std::string(FView->Document()->Lines()->Strings(Lines - 1));
+  } else if (Lines > 0) {
     const int Row = FView->ShowPages() ? RowOfDocumentLine(Lines - 1) : Lines - 1;
     Tail = std::string(FView->Lines()->Strings(Row));
   }

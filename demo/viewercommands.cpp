@@ -27,6 +27,7 @@
 #include "follower.h"
 #include "pty.h"
 #include "streamdocument.h"
+#include "viewerfilters.h"
 #include "viewertext.h"
 
 using namespace chromapane;
@@ -111,6 +112,7 @@ void TForm1::CreateViewerCommands() {
   FilteredView1 = ViewItem(QStringLiteral("FilteredView1"), QStringLiteral("Fi&ltered View"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
                            [this](TObject*) { ToggleFilteredView(); });
+  CreateLineHidingCommands();
 
   CreateStatusBar();
   connect(am1, &TChromapane::ViewChanged, this, &TForm1::UpdateStatusBar);
@@ -202,8 +204,13 @@ QString TForm1::CaretText() const {
     am1->LineCells(Caret.Line, Row);
     Column = int(Row.Cells.size());
   }
-  // The selection counts rows of the list; markers are not document lines.
-  const int Line = am1->ShowPages() ? std::max(0, DocumentLineOfRow(Caret.Line)) : Caret.Line;
+  // The selection counts rows of the list; markers and hidden lines are not
+  // document lines.
+  int Line = Caret.Line;
+  if (!am1->LineFilter().isEmpty())
+    Line = std::max(0, am1->DocumentLineOfListRow(Caret.Line));
+  else if (am1->ShowPages())
+    Line = std::max(0, DocumentLineOfRow(Caret.Line));
   return PositionText(Line, Column);
 }
 
@@ -229,7 +236,10 @@ void TForm1::UpdateStatusBar() {
                         QString::fromStdString(HiddenAfterNulMessage(Hidden)));
   PositionStatus->setText(PositionText(am1->TopDocumentLine(), am1->GetLeftCol()));
   CaretStatus->setText(am1->HasSelection() ? QStringLiteral("Caret ") + CaretText() : QString());
-  LinesStatus->setText(LineCountText(am1->DocumentLineCount()));
+  LinesStatus->setText(
+      am1->LineFilter().isEmpty()
+          ? LineCountText(am1->DocumentLineCount())
+          : ShownLinesText(am1->Lines()->Count(), am1->DocumentLineCount(), am1->FilterStopped()));
   const TFileStamp Stamp =
       TFileFollower::StampOf(ShowsStream() ? FStream->SpoolFileName() : FFileName.toStdString());
   SizeStatus->setText(Stamp.Size < 0 ? QString() : FileSizeText(Stamp.Size));
@@ -410,13 +420,11 @@ void TForm1::CreateFilteredView() {
   FFilterView->SetScrollBars(ssBoth);
   FFilterView->SetShowLineNumbers(true);
   FFilterView->SetDocument(am1->Document());
-  Layout->addWidget(FFilterEdit);
+  Layout->addLayout(CreateFilterControls(Pane));
   Layout->addWidget(FFilterView, 1);
   FFilterDock->setWidget(Pane);
   addDockWidget(Qt::BottomDockWidgetArea, FFilterDock);
 
-  connect(FFilterEdit, &QLineEdit::returnPressed, this,
-          [this] { FFilterView->SetLineFilter(FFilterEdit->text()); });
   connect(FFilterView, &TChromapane::FilterProgress, this, [this](int Percent) {
     FFilterDock->setWindowTitle(QStringLiteral("Filter \u2014 %1 lines, %2%")
                                     .arg(FFilterView->Lines()->Count())
@@ -439,8 +447,9 @@ void TForm1::ShowFilteredLine() {
   const int Line = FFilterView->DocumentLineOfListRow(FFilterView->Selection().Caret.Line);
   if (Line < 0) return;
   am1->ScrollToDocumentLine(Line);
-  const int Row = am1->ShowPages() ? RowOfDocumentLine(Line) : Line;
-  am1->SetSelection(TSelection{{Row, 0}, {Row, kLineEnd}});
+  // With lines hidden in the main view, the nearest line shown there.
+  const int Row = am1->ListRowOfDocumentLine(Line);
+  if (Row >= 0) am1->SetSelection(TSelection{{Row, 0}, {Row, kLineEnd}});
 }
 
 // ---------------------------------------------------------------------------

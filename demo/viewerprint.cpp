@@ -60,8 +60,9 @@ void TForm1::PrintPreview() {
 void TForm1::PrintSetup() {
   QPrinter Device(QPrinter::HighResolution);
   QPrintDialog Dialog(&Device, this);
-  const int Pages =
-      std::max(1, (am1->DocumentLineCount() + kLinesPerPrintedPage - 1) / kLinesPerPrintedPage);
+  // With lines hidden, the lines shown are printed.
+  const int Lines = am1->LineFilter().isEmpty() ? am1->DocumentLineCount() : am1->Lines()->Count();
+  const int Pages = std::max(1, (Lines + kLinesPerPrintedPage - 1) / kLinesPerPrintedPage);
   Dialog.setMinMax(1, Pages);
   Dialog.setOption(QAbstractPrintDialog::PrintPageRange);
   QCheckBox* Wrap = nullptr;

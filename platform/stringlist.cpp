@@ -142,7 +142,10 @@ std::string_view TStringList::Strings(int Index) const {
 }
 
 std::string_view TStringList::BaseString(int Index) const {
-  if (FOnly) return FSource->Strings((*FOnly)[std::size_t(Index)]);
+  if (FOnly) {
+    const int Line = (*FOnly)[std::size_t(Index)];
+    return Line < 0 ? kSeparatorRowText : FSource->Strings(Line);
+  }
   if (FSource) return FSource->Strings(Index);
   if (FMapped) return FMapped->Line(std::size_t(Index));
   const LineRef& Line = FLines[std::size_t(Index)];

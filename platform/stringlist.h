@@ -183,11 +183,14 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // lines of a list of its own. Null makes this an empty list of its own.
   void ShowLinesOf(std::shared_ptr<TStringList> Source);
   // Shows only lines Only (ascending indices of Source's lines) of Source, as
-  // a filtered view does; such a list cannot be changed (EStringListError),
-  // and ShownLinesChanged tells it that Only changed.
+  // a filtered view does; a negative index is a row that separates groups of
+  // lines and reads kSeparatorRowText. Such a list cannot be changed
+  // (EStringListError), and ShownLinesChanged tells it that Only changed.
   void ShowSomeLinesOf(std::shared_ptr<TStringList> Source,
                        std::shared_ptr<const std::vector<int>> Only);
   void ShownLinesChanged() { ContentChanged(); }
+  // The text of a row that separates groups of shown lines.
+  static constexpr std::string_view kSeparatorRowText = "--";
   // The line of the source that row Row shows (Row itself when all are shown).
   int SourceLineOfRow(int Row) const { return FOnly ? (*FOnly)[std::size_t(Row)] : Row; }
   // Whether the list shows only some of its source's lines.
