@@ -21,6 +21,7 @@
 #include "errors.h"
 #include "findall.h"
 #include "graphics.h"
+#include "highlight.h"
 #include "lineindex.h"
 #include "palette.h"
 #include "selection.h"
@@ -78,6 +79,7 @@ CHROMAPANE_EXPORT std::u32string FoldUtf8ForSearch(std::string_view Text);
 
 struct TCellInk;
 struct TLineFilter;
+struct THighlighter;
 namespace query {
 struct TFilterReading;
 }
@@ -305,6 +307,29 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// The gutter's width in pixels: 0 while line numbers are off.
   int GutterWidth() const;
 
+  /// Marks document line DocumentLine (from 0), or unmarks it. Marks belong to
+  /// the document: every view of it shows them, in the line-number gutter (a
+  /// click there toggles too) and, in a filtered view, listed with the matches.
+  void ToggleMark(int DocumentLine);
+  /// Whether document line DocumentLine is marked.
+  bool IsMarked(int DocumentLine) const;
+  /// The marked document lines, ascending.
+  std::vector<int> MarkedLines() const;
+  /// Scrolls the next marked line below the last one gone to (or the top
+  /// line) to the top, wrapping round from the end; false when none is marked.
+  bool NextMark();
+  /// The same upwards, wrapping round from the start.
+  bool PreviousMark();
+  /// The colour of a mark in the gutter.
+  static constexpr TColor MarkColor = 0x00D07000;
+
+  /// Draws the lines that the rules of Value match in their colours, over the
+  /// document's own, in both modes: the first matching rule colours a line.
+  /// An empty set (the default) draws every line as it is.
+  void SetHighlighters(const THighlightSet& Value);
+  /// The highlighter rules in use.
+  const THighlightSet& Highlighters() const;
+
   /// The selection: nothing is selected until the mouse or the keys select.
   bool HasSelection() const { return !FSelection.Empty(); }
   /// The selected range: anchor and caret as (document line, cell column).
@@ -385,6 +410,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void FilterFinished(qint64 Matches);
   /// The query given to SetLineFilter is malformed: Message says where and why.
   void FilterFailed(const QString& Message);
+  /// Lines of the document were marked or unmarked, or moved as it was read
+  /// again; a load clears them without this signal.
+  void MarksChanged();
 
  public:
   /// What failed is reported here instead of in an error box when set; every
@@ -430,6 +458,28 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // The rows of the document, as the mode and encoding draw them.
   void PaintRows(TCanvas* Canvas, int Border);
   void PaintGutter(TCanvas* Canvas);
+  // The mark of document line Line in the gutter Width wide, on the row at Y.
+  void PaintMark(TCanvas* Canvas, int Line, int Width, int Y);
+  // A left click at client x X in the gutter toggles the mark of the row at Y;
+  // true when it was in the gutter.
+  bool ClickGutter(int X, int Y);
+  // Scrolls to the next (Down) or previous mark; false when none.
+  bool GoToMark(bool Down);
+  // The document's marks changed: repaint, and list them in a filtered view.
+  void DocumentMarksChanged();
+  // A filtered view lists the marked lines with the matching ones, Found
+  // being lines the filter has just found.
+  void UniteMarkedLines(const std::vector<int>& Found = {});
+  // Recolours Row, the cells of list row ListRow, as the first highlighter
+  // rule that matches it says; nothing without highlighters.
+  void HighlightRow(int ListRow, TCellRow& Row);
+  // The highlighter rule (index) that matches list row ListRow, whose cells
+  // Cells gives when asked; -1 for none. Remembered per document line.
+  int HighlightRuleOf(int ListRow, const std::function<const TCellRow&()>& Cells);
+  // Classic 8-bit rows: Line (list row ListRow) drawn at (X, Y) in the colours
+  // of the rule that matches it; false, drawing nothing, when none does.
+  bool DrawHighlightedClassicLine(TCanvas* Canvas, int ListRow, int X, int Y,
+                                  std::string_view Line);
   // Cells [First, Last) of Row, drawn at view row ViewRow in Fill with Text.
   void DrawCellSpan(TCanvas* Canvas, const TCellRow& Row, int ViewRow, int First, int Last,
                     TColor Fill, TColor Text);
@@ -645,6 +695,8 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   std::uint64_t FSearchGeneration = 0;
   bool FHoldingLines = false;  // the search holds the document's lines
   std::unique_ptr<TLineFilter> FFilter;  // while lines are filtered
+  int FLastMark = -1;  // the mark NextMark or PreviousMark went to last
+  std::unique_ptr<THighlighter> FHighlighter;  // while highlighter rules are set
 
  private:
   // Wheel movement short of a whole notch, per axis (SB_HORZ, SB_VERT).

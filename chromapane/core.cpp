@@ -3,6 +3,7 @@
 #include "chromapane.h"
 #include "copyjob.h"
 #include "filterview.h"
+#include "highlight/highlighter.h"
 #include "searchjob.h"
 #include "testhooks.h"
 

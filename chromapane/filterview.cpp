@@ -74,6 +74,7 @@ void TChromapane::RestartFilter() {
   FFilter->RestartAfterGrowth = false;
   FFilter->LastPercent = -1;
   FFilter->Lines = std::make_shared<std::vector<int>>();
+  FFilter->Matched.clear();
   FLines->ShowSomeLinesOf(FDocument->SharedLines(), FFilter->Lines);
   FMaxLineLength = 0;
   ShowFromTopLeft();
@@ -87,6 +88,7 @@ void TChromapane::RestartFilter() {
   FFilter->Job = std::make_unique<query::TFilterJob>(*FDocument->Lines(), std::move(Query),
                                                      FilterReading(), ++FFilter->Generation);
   StartFilterJob(0);
+  UniteMarkedLines();
 }
 
 void TChromapane::StartFilterJob(int First) {
@@ -107,7 +109,10 @@ void TChromapane::TakeFilterResults() {
   const bool Ended = Job.Finished();  // before taking, so that nothing found is left behind
   std::vector<int> Found;
   Job.TakeNew(Found);
-  if (!Found.empty()) {
+  if (!Found.empty()) FFilter->Matched.insert(FFilter->Matched.end(), Found.begin(), Found.end());
+  if (!Found.empty() && !FDocument->Marks().Empty()) {
+    UniteMarkedLines(Found);  // the found lines join the marked ones in order
+  } else if (!Found.empty()) {
     // Rows come at the end of the list: what reads it stops, and counts again after.
     CancelSearch();
     const bool Recount = PauseMatchCount();
@@ -130,7 +135,7 @@ void TChromapane::TakeFilterResults() {
     emit FilterProgress(Percent);
   }
   if (!Ended) return;
-  emit FilterFinished(qint64(FFilter->Lines->size()));
+  emit FilterFinished(qint64(FFilter->Matched.size()));
   StopFilter();  // lines the document held back meanwhile come in, and are looked at
 }
 

@@ -18,8 +18,10 @@ struct TLineFilter {
   static constexpr int kTakeIntervalMs = 50;
 
   QString Text;
-  // The matching document lines, ascending: the rows the view's list shows.
+  // The matching document lines with the marked ones, ascending: the rows the view's list shows.
   std::shared_ptr<std::vector<int>> Lines = std::make_shared<std::vector<int>>();
+  // The document lines the query matched so far, ascending.
+  std::vector<int> Matched;
   std::unique_ptr<query::TFilterJob> Job;
   std::uint64_t Generation = 0;
   bool Holding = false;             // the job holds the document's lines still

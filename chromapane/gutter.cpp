@@ -55,6 +55,7 @@ void TChromapane::PaintGutter(TCanvas* Canvas) {
       // A page-marker row stands where no document line's row does.
       if (Number < 0 || RowOfDocumentLine(Number) != Line) continue;
     }
+    PaintMark(Canvas, Number, Width, Row * FLineHeight + Border);
     const std::string Text = std::to_string(Number + 1);
     const int X = Border + Width - int(Text.size() + kGutterSpaceCells) * FCharWidth;
     Canvas->TextOut(X, Row * FLineHeight + Border, Text);

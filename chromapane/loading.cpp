@@ -81,6 +81,7 @@ void TChromapane::ConnectDocument() {
   connect(Document, &TDocument::NulCutKnown, this, &TChromapane::ReportHiddenBytes);
   connect(Document, &TDocument::LoadFinished, this, &TChromapane::DocumentIndexed);
   connect(Document, &TDocument::LoadCancelled, this, &TChromapane::DocumentIndexed);
+  connect(Document, &TDocument::MarksChanged, this, &TChromapane::DocumentMarksChanged);
 }
 
 void TChromapane::LoadFromFile(const std::string& FileName) {

@@ -98,6 +98,7 @@ void TChromapane::PaintTerminalRows(TCanvas* Canvas, int X, int Border) {
   const int EndCell = FLeftCol + FPageCols + 2;
   for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row) {
     InterpretTerminalLine(FLines->Strings(FTopLine + Row), State, Options, FRowBuffer);
+    HighlightRow(FTopLine + Row, FRowBuffer);
     DrawCellRow(Canvas, X, Row * FLineHeight + Border, FLineHeight, FRowBuffer, FirstCell,
                 EndCell, Ink);
   }

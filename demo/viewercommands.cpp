@@ -409,6 +409,7 @@ void TForm1::CreateFilteredView() {
   FFilterView->SetFont(am1->Font());
   FFilterView->SetScrollBars(ssBoth);
   FFilterView->SetShowLineNumbers(true);
+  FFilterView->SetHighlighters(am1->Highlighters());
   FFilterView->SetDocument(am1->Document());
   Layout->addWidget(FFilterEdit);
   Layout->addWidget(FFilterView, 1);
