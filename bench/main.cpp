@@ -20,6 +20,7 @@
 #include "corpus.h"
 #include "filterbench.h"
 #include "follower.h"
+#include "highlightbench.h"
 #include "huge.h"
 #include "measure.h"
 #include "pipebench.h"
@@ -464,6 +465,11 @@ int main(int argc, char** argv) {
   // chromapane-bench pipe [--dir D] [--gb N] [--runs N]: the pipe intake alone.
   if (Arguments.size() > 1 && Arguments[1] == "pipe")
     return RunPipeBench(Options.Directory, Options.Gigabytes, Options.Runs);
+  // chromapane-bench highlight [--runs R]: highlighters against none, in both modes.
+  if (Arguments.size() > 1 && Arguments[1] == "highlight") {
+    RunHighlightBench(Options.Runs);
+    return 0;
+  }
   // chromapane-bench filter [--dir D] [--gb N]: the background filter alone, on 1 GB unless given.
   if (Arguments.size() > 1 && Arguments[1] == "filter")
     return RunFilterBench(Options.Directory, Arguments.contains("--gb") ? Options.Gigabytes : 1.0);
@@ -509,6 +515,7 @@ void RunViewBenchmarks(const TOptions& Options, const TCorpus& Corpus) {
   BenchUtf8StateIndex(Options, Corpus.Utf8Log);
   BenchUtf8Load(Options, Corpus.Utf8Log);
   BenchUtf8Paint(Options);
+  RunHighlightBench(Options.Runs);
   BenchSearch(Options, "search UTF-8 log, no match", Corpus.Utf8Log, teAutomatic);
 }
 }  // namespace

@@ -80,6 +80,7 @@ CHROMAPANE_EXPORT std::u32string FoldUtf8ForSearch(std::string_view Text);
 struct TCellInk;
 struct TLineFilter;
 struct THighlighter;
+struct THighlighterDrawing;
 namespace query {
 struct TFilterReading;
 }
@@ -476,6 +477,10 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // The highlighter rule (index) that matches list row ListRow, whose cells
   // Cells gives when asked; -1 for none. Remembered per document line.
   int HighlightRuleOf(int ListRow, const std::function<const TCellRow&()>& Cells);
+  // Forgets the rules found for lines, which are now drawn as Drawing says.
+  void ResetHighlightMemory(const THighlighterDrawing& Drawing);
+  // The first rule that matches Line, whose cells Cells gives when asked; -1 for none.
+  int MatchHighlightRule(std::string_view Line, const std::function<const TCellRow&()>& Cells);
   // Classic 8-bit rows: Line (list row ListRow) drawn at (X, Y) in the colours
   // of the rule that matches it; false, drawing nothing, when none does.
   bool DrawHighlightedClassicLine(TCanvas* Canvas, int ListRow, int X, int Y,

@@ -46,23 +46,55 @@ int TChromapane::HighlightRuleOf(int ListRow, const std::function<const TCellRow
   const int Line = DocumentLineOfListRow(ListRow);
   if (Line < 0) return -1;
   THighlighter& Highlighter = *FHighlighter;
-  const THighlighter::TDrawing Drawing{FLines->ContentVersion(), FEscapeMode == emTerminal,
-                                       Utf8Document(),           DefaultForeground(),
-                                       ColorToRGB(FColor),       FPalette.Name};
+  const THighlighterDrawing Drawing{FLines->ContentVersion(), FEscapeMode == emTerminal,
+                                    Utf8Document(),           DefaultForeground(),
+                                    ColorToRGB(FColor),       FPalette.Name};
   if (!(Drawing == Highlighter.Drawing) ||
       Highlighter.RuleOfLine.size() >= THighlighter::kMaxRemembered) {
-    Highlighter.Drawing = Drawing;
-    Highlighter.RuleOfLine.clear();
+    ResetHighlightMemory(Drawing);
   }
   const auto Known = Highlighter.RuleOfLine.find(Line);
   if (Known != Highlighter.RuleOfLine.end()) return Known->second;
-  const query::TQueryInk Ink{&FPalette, Drawing.Foreground, Drawing.Background};
-  const TCellRow& Row = Cells();
-  int Rule = -1;
-  for (std::size_t Index = 0; Index < Highlighter.Queries.size() && Rule < 0; ++Index)
-    if (Highlighter.Queries[Index].Matches(Row, Ink)) Rule = int(Index);
+  const int Rule = MatchHighlightRule(FLines->Strings(ListRow), Cells);
   Highlighter.RuleOfLine.emplace(Line, Rule);
   return Rule;
+}
+
+void TChromapane::ResetHighlightMemory(const THighlighterDrawing& Drawing) {
+  THighlighter& Highlighter = *FHighlighter;
+  Highlighter.RuleOfLine.clear();
+  if (Drawing.Utf8 != Highlighter.Drawing.Utf8 || Highlighter.ByteQueries.empty()) {
+    Highlighter.ByteQueries.clear();
+    for (const query::TQuery& Query : Highlighter.Queries)
+      Highlighter.ByteQueries.push_back(std::make_unique<query::TByteFilter>(Query, Drawing.Utf8));
+  }
+  Highlighter.Drawing = Drawing;
+}
+
+int TChromapane::MatchHighlightRule(std::string_view Line,
+                                    const std::function<const TCellRow&()>& Cells) {
+  THighlighter& Highlighter = *FHighlighter;
+  const query::TQueryInk Ink{&FPalette, Highlighter.Drawing.Foreground,
+                             Highlighter.Drawing.Background};
+  // A classic line plain but for colour sequences shows its bytes: a text
+  // query is decided on them, without cells. Terminal lines have their cells
+  // already, and a state before them that may change what bytes show.
+  std::string_view Visible;
+  const bool ByBytes =
+      !Highlighter.Drawing.Terminal &&
+      Highlighter.ByteQueries.front()->VisibleBytes(Line, Highlighter.Buffer, Visible);
+  const TCellRow* Row = nullptr;
+  for (std::size_t Index = 0; Index < Highlighter.Queries.size(); ++Index) {
+    bool LimitHit = false;
+    const query::TByteVerdict Verdict =
+        ByBytes ? Highlighter.ByteQueries[Index]->Decide(Visible, LimitHit)
+                : query::TByteVerdict::Unknown;
+    if (Verdict == query::TByteVerdict::Yes) return int(Index);
+    if (Verdict == query::TByteVerdict::No) continue;
+    if (!Row) Row = &Cells();
+    if (Highlighter.Queries[Index].Matches(*Row, Ink)) return int(Index);
+  }
+  return -1;
 }
 
 void TChromapane::HighlightRow(int ListRow, TCellRow& Row) {

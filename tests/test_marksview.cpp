@@ -16,7 +16,7 @@ namespace {
 constexpr int kColumns = 40;
 constexpr int kRows = 10;
 constexpr int kWaitMs = 20000;
-constexpr TColor kRuleForeground = 0x0000FF;  // red
+constexpr TColor kRuleForeground = 0x00FFFF;  // yellow
 constexpr TColor kRuleBackground = 0x800000;  // dark blue
 
 struct TView : TChromapaneProbe {
@@ -205,11 +205,13 @@ void TestMarksView::highlightedLineTakesTheRuleColours() {
   TView View;
   if (Terminal) View.SetEscapeMode(emTerminal);
   if (Utf8) View.SetEncoding(teUtf8);
-  // The middle line is green of its own; the rule's colours are drawn over it.
-  View.Show({"XXXX plain", "\x1b[32mXXXX beta\x1b[0m", "XXXX plain"});
+  // The middle line is red of its own; the rule's colours are drawn over it.
+  // A rule reads colours (from the cells) as well as text (from the bytes
+  // where they tell).
+  View.Show({"XXXX plain", "\x1b[31mXXXX beta\x1b[0m", "XXXX plain beta"});
   THighlightSet Set{QStringLiteral("test"),
                     {{"nomatch", TColor(0x00FF00), {}},
-                     {"beta", kRuleForeground, kRuleBackground},
+                     {"fg:red and beta", kRuleForeground, kRuleBackground},
                      {"XXXX", TColor(0x00FF00), {}}}};
   View.SetHighlighters(Set);
   QCOMPARE(View.Highlighters(), Set);
@@ -220,8 +222,10 @@ void TestMarksView::highlightedLineTakesTheRuleColours() {
   QVERIFY(View.PixelsOf(1, kRuleForeground) > 0);
   QCOMPARE(View.PixelsOf(1, 0x00FF00), 0);
   // The other lines take the third rule's foreground and no background.
-  QCOMPARE(View.PixelsOf(0, kRuleBackground), 0);
-  QVERIFY(View.PixelsOf(0, TColor(0x00FF00)) > 0);
+  for (const int Row : {0, 2}) {
+    QCOMPARE(View.PixelsOf(Row, kRuleBackground), 0);
+    QVERIFY(View.PixelsOf(Row, TColor(0x00FF00)) > 0);
+  }
   // The gutter moves the rows, and the colours go with them.
   View.SetShowLineNumbers(true);
   QVERIFY(View.PixelsOf(1, kRuleBackground) >= CellPixels * 4);
