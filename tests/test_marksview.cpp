@@ -72,6 +72,7 @@ class TestMarksView : public QObject {
   void filteredViewListsMarkedLines();
   void highlightedLineTakesTheRuleColours_data();
   void highlightedLineTakesTheRuleColours();
+  void highlightsFollowChangedLines();
   void noHighlightersPaintAsBefore();
 
  private:
@@ -229,6 +230,27 @@ void TestMarksView::highlightedLineTakesTheRuleColours() {
   // The gutter moves the rows, and the colours go with them.
   View.SetShowLineNumbers(true);
   QVERIFY(View.PixelsOf(1, kRuleBackground) >= CellPixels * 4);
+}
+
+void TestMarksView::highlightsFollowChangedLines() {
+  TView View;
+  View.SetShowPages(true);
+  View.Show({"XXXX plain", "XXXX other"});
+  QCOMPARE(View.DocumentLineOfListRow(0), -1);  // a marker row: no line, never highlighted
+  // The rule would match the marker's text ("---- Page 1"), were it a line.
+  View.SetHighlighters(
+      THighlightSet{QStringLiteral("x"), {{"plain or page", {}, kRuleBackground}}});
+  const auto Highlighted = [&View](int Row) { return View.PixelsOf(Row, kRuleBackground) > 0; };
+  QVERIFY(!Highlighted(0));
+  const int First = 1;
+  QVERIFY(Highlighted(First));
+  QVERIFY(!Highlighted(First + 1));
+  // The rules found for the lines before are not kept for the lines now.
+  View.Show({"XXXX other", "XXXX plain"});
+  QVERIFY(!Highlighted(First));
+  QVERIFY(Highlighted(First + 1));
+  View.SetEscapeMode(emTerminal);
+  QVERIFY(Highlighted(First + 1));
 }
 
 void TestMarksView::noHighlightersPaintAsBefore() {
