@@ -96,6 +96,7 @@ void THighlightDialog::RemoveRows() {
 THighlightSet THighlightDialog::EditedSet(QString& Error) const {
   THighlightSet Set;
   Set.Name = FName->text().trimmed();
+  Error.clear();
   if (Set.Name.isEmpty()) Error = QStringLiteral("The set needs a name.");
   for (int Row = 0; Row < FTable->rowCount() && Error.isEmpty(); ++Row) {
     THighlightRule Rule;

@@ -23,7 +23,8 @@ class THighlightDialog : public QDialog {
   // Shows Set's name and rules for editing.
   explicit THighlightDialog(const THighlightSet& Set, QWidget* Parent = nullptr);
   // The set as edited: the name and the rows with a query, colours read as
-  // "#rrggbb" (empty: not set).
+  // "#rrggbb" (empty: not set). Error says why the first bad row cannot be
+  // used (empty when every row can), that row and those after it left out.
   THighlightSet EditedSet(QString& Error) const;
   QLineEdit* NameEdit() const { return FName; }
   QTableWidget* Table() const { return FTable; }

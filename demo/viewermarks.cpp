@@ -2,7 +2,6 @@
 // The everyday viewer's marks and highlighters: View menu items to mark a
 // line and go from mark to mark, marks kept per file between runs, and named
 // highlighter sets chosen, edited, imported and exported as JSON.
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,7 +9,6 @@
 #include <QStatusBar>
 
 #include "Unit1.h"
-#include "cp1251.h"
 #include "highlightdialog.h"
 
 using namespace chromapane;

@@ -8,7 +8,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
 #include "Unit1.h"
+#include "highlightdialog.h"
 #include "testsupport.h"
 
 using namespace chromapane;
@@ -37,6 +42,7 @@ class TViewerMarksTest : public QObject {
   void marksSurviveARestartPerFile();
   void highlightSetsSurviveARestart();
   void highlightersExportAndImport();
+  void editDialogReadsItsTableAndRefusesBadRows();
 
  private:
   QString WriteFile(const QString& Name, const QByteArray& Bytes);
@@ -164,6 +170,44 @@ void TViewerMarksTest::highlightersExportAndImport() {
            qPrintable(Error));
   QVERIFY(!FForm->ImportHighlighters(FFolder.filePath(QStringLiteral("missing.json")), Error));
   QCOMPARE(FForm->HighlightSets(), (std::vector<THighlightSet>{kQuiet, kErrors}));
+}
+
+void TViewerMarksTest::editDialogReadsItsTableAndRefusesBadRows() {
+  THighlightDialog Dialog(kErrors);
+  QCOMPARE(Dialog.Table()->rowCount(), 2);
+  QCOMPARE(Dialog.Table()->item(0, THighlightDialog::colForeground)->text(), "#ff0000");
+  QCOMPARE(Dialog.Table()->item(1, THighlightDialog::colForeground)->text(), QString());
+  QString Error;
+  QCOMPARE(Dialog.EditedSet(Error), kErrors);
+  QVERIFY(Error.isEmpty());
+  // A row added and left empty is no rule; one with a query and a colour is.
+  Dialog.AddRow();
+  Dialog.AddRow();
+  Dialog.Table()->item(3, THighlightDialog::colQuery)->setText(QStringLiteral("debug"));
+  Dialog.Table()->item(3, THighlightDialog::colBackground)->setText(QStringLiteral("#101010"));
+  THighlightSet Edited = Dialog.EditedSet(Error);
+  QVERIFY(Error.isEmpty());
+  QCOMPARE(Edited.Rules.size(), std::size_t(3));
+  QCOMPARE(Edited.Rules[2].Background, std::optional<TColor>(0x101010));
+  // A bad row keeps the dialog open and says which row and why.
+  Dialog.Table()->item(1, THighlightDialog::colBackground)->setText(QStringLiteral("yellow"));
+  Dialog.show();
+  Dialog.accept();
+  QVERIFY(Dialog.isVisible());
+  QVERIFY(Dialog.findChild<QLabel*>() != nullptr);
+  Dialog.EditedSet(Error);
+  QCOMPARE(Error, QStringLiteral("Rule 2: a colour is not of the form #rrggbb."));
+  Dialog.Table()->item(1, THighlightDialog::colBackground)->setText(QStringLiteral("#00ffff"));
+  Dialog.Table()->item(0, THighlightDialog::colQuery)->setText(QStringLiteral("(error"));
+  Dialog.EditedSet(Error);
+  QVERIFY2(Error.startsWith(QStringLiteral("Rule 1: its query: ")), qPrintable(Error));
+  Dialog.Table()->item(0, THighlightDialog::colQuery)->setText(QStringLiteral("error"));
+  Dialog.NameEdit()->setText(QStringLiteral("  "));
+  Dialog.EditedSet(Error);
+  QCOMPARE(Error, QStringLiteral("The set needs a name."));
+  Dialog.NameEdit()->setText(QStringLiteral("Renamed"));
+  Dialog.accept();
+  QCOMPARE(Dialog.result(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(TViewerMarksTest)
