@@ -81,6 +81,8 @@ struct TCellInk;
 struct TLineFilter;
 struct THighlighter;
 struct THighlighterDrawing;
+struct TOverview;
+struct TOverviewScan;
 namespace query {
 struct TFilterReading;
 }
@@ -331,6 +333,20 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// The highlighter rules in use.
   const THighlightSet& Highlighters() const;
 
+  /// An overview strip beside the vertical scroll bar: a tick for each line of
+  /// the whole document that the find highlight matches, that a highlighter
+  /// rule colours, and that is marked; a click shows the line it stands for.
+  /// The matches and highlighted lines are found in the background and found
+  /// again as the document changes. Off by default.
+  bool ShowOverview() const { return FOverview != nullptr; }
+  /// Shows or hides the overview strip.
+  void SetShowOverview(bool Value);
+  /// The document lines the strip ticks as highlighted (Highlights) or as
+  /// find matches, found so far.
+  std::vector<int> OverviewLines(bool Highlights) const;
+  /// Whether the strip's lines are still being looked for.
+  bool OverviewScanning() const;
+
   /// The selection: nothing is selected until the mouse or the keys select.
   bool HasSelection() const { return !FSelection.Empty(); }
   /// The selected range: anchor and caret as (document line, cell column).
@@ -466,6 +482,19 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   bool ClickGutter(int X, int Y);
   // Scrolls to the next (Down) or previous mark; false when none.
   bool GoToMark(bool Down);
+  // Scrolls document line Line to the top, through a filter too.
+  void ShowDocumentLine(int Line);
+  // The overview strip's scans: started afresh, one started or extended from
+  // line First, what they found taken in, stopped (all or one), paused as the
+  // document grows and taken on after; the strip shown anew.
+  void RestartOverview();
+  void StartOverviewScan(TOverviewScan& Scan, int First);
+  void TakeOverviewResults();
+  void StopOverview();
+  void StopOverviewScan(TOverviewScan& Scan);
+  void OverviewGrowing();
+  void OverviewGrew(int First);
+  void UpdateOverviewStrip();
   // The document's marks changed: repaint, and list them in a filtered view.
   void DocumentMarksChanged();
   // A filtered view lists the marked lines with the matching ones, Found
@@ -702,6 +731,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   std::unique_ptr<TLineFilter> FFilter;  // while lines are filtered
   int FLastMark = -1;  // the mark NextMark or PreviousMark went to last
   std::unique_ptr<THighlighter> FHighlighter;  // while highlighter rules are set
+  std::unique_ptr<TOverview> FOverview;        // while the overview strip is shown
 
  private:
   // Wheel movement short of a whole notch, per axis (SB_HORZ, SB_VERT).

@@ -4,6 +4,7 @@
 #include "copyjob.h"
 #include "filterview.h"
 #include "highlight/highlighter.h"
+#include "overview/overviewstrip.h"
 #include "searchjob.h"
 #include "testhooks.h"
 
@@ -64,6 +65,7 @@ TChromapane::~TChromapane() {
   FCounter.Cancel();
   EndSearchJob();
   StopFilter();
+  StopOverview();
   if (FDocument) disconnect(FDocument.get(), nullptr, this, nullptr);
   if (FFont) FFont->OnChange = nullptr;
 }

@@ -26,6 +26,7 @@ void TChromapane::SetHighlighters(const THighlightSet& Value) {
   if (Value.Empty()) {
     if (!FHighlighter) return;
     FHighlighter.reset();
+    RestartOverview();
     Repaint();
     return;
   }
@@ -34,6 +35,7 @@ void TChromapane::SetHighlighters(const THighlightSet& Value) {
   for (const THighlightRule& Rule : Value.Rules)
     Highlighter->Queries.push_back(query::TQuery::Parse(Rule.Query));
   FHighlighter = std::move(Highlighter);
+  RestartOverview();
   Repaint();
 }
 

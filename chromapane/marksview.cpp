@@ -47,13 +47,7 @@ bool TChromapane::GoToMark(bool Down) {
   const int Line = Down ? Marks.Next(From) : Marks.Previous(From);
   if (Line < 0) return false;
   FLastMark = Line;
-  if (!FFilter) {
-    ScrollToDocumentLine(Line);
-    return true;
-  }
-  const std::vector<int>& Rows = *FFilter->Lines;
-  const auto Row = std::lower_bound(Rows.begin(), Rows.end(), Line) - Rows.begin();
-  ScrollTo(FLeftCol, int(Row));
+  ShowDocumentLine(Line);
   return true;
 }
 
@@ -78,6 +72,7 @@ bool TChromapane::ClickGutter(int X, int Y) {
 
 void TChromapane::DocumentMarksChanged() {
   UniteMarkedLines();
+  UpdateOverviewStrip();
   Repaint();
   emit MarksChanged();
 }

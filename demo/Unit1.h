@@ -142,6 +142,9 @@ class TForm1 : public TForm {
   TMenuItem* NextMark1 = nullptr;
   TMenuItem* PreviousMark1 = nullptr;
   TMenuItem* Highlighters1 = nullptr;
+  // View > Overview Strip: the strip of ticks beside the scroll bar, kept between runs.
+  TMenuItem* Overview1 = nullptr;
+  void SetOverviewShown(bool Shown);
 
   // Marks or unmarks the caret's line (the top line when nothing is selected).
   void ToggleMarkAtCaret();

@@ -18,6 +18,7 @@ namespace {
 const QString kMarksKey = QStringLiteral("marks/files");
 const QString kHighlightSetsKey = QStringLiteral("highlight/sets");
 const QString kActiveSetKey = QStringLiteral("highlight/active");
+const QString kOverviewKey = QStringLiteral("view/overview");
 const QString kJsonFilter = QStringLiteral("Highlighters (*.json);;All files (*)");
 // The set Edit Highlighters makes when none is in use.
 const QString kNewSetName = QStringLiteral("Highlighters");
@@ -47,6 +48,9 @@ void TForm1::CreateMarkCommands() {
                QKeySequence(Qt::SHIFT | Qt::Key_F2), [this](TObject*) { am1->PreviousMark(); });
   Highlighters1 =
       AddMenuItem(View1, QStringLiteral("Highlighters1"), QStringLiteral("&Highlighters"), nullptr);
+  Overview1 = AddMenuItem(View1, QStringLiteral("Overview1"), QStringLiteral("O&verview Strip"),
+                          [this](TObject*) { SetOverviewShown(!am1->ShowOverview()); });
+  addAction(Overview1->Action());
   connect(am1, &TChromapane::MarksChanged, this, &TForm1::SaveMarks);
   connect(am1->Document().get(), &TDocument::Reset, this, &TForm1::RestoreMarks);
 
@@ -58,6 +62,13 @@ void TForm1::CreateMarkCommands() {
       !HighlightSetsFromJson(Saved.value(kHighlightSetsKey).toByteArray(), Sets, Error))
     statusBar()->showMessage(QStringLiteral("Highlighters not read: ") + Error);
   SetHighlightSets(std::move(Sets), Saved.value(kActiveSetKey).toString());
+  SetOverviewShown(Saved.value(kOverviewKey, false).toBool());
+}
+
+void TForm1::SetOverviewShown(bool Shown) {
+  am1->SetShowOverview(Shown);
+  Overview1->SetChecked(Shown);
+  Settings().setValue(kOverviewKey, Shown);
 }
 
 void TForm1::ToggleMarkAtCaret() {

@@ -6,6 +6,8 @@
 
 #include "highlight.h"
 #include "marks.h"
+#include "overview/overview.h"
+#include "query/query.h"
 
 using namespace chromapane;
 
@@ -23,6 +25,9 @@ class TestMarks : public QObject {
   void colourHexRoundTrip();
   void malformedJsonSaysWhatAndWhere_data();
   void malformedJsonSaysWhatAndWhere();
+  void overviewTicksAndClicks();
+  void overviewQueriesMatchAsFindAndRulesDo_data();
+  void overviewQueriesMatchAsFindAndRulesDo();
 };
 
 void TestMarks::toggleKeepsTheLinesSortedAndSingle() {
@@ -158,6 +163,64 @@ void TestMarks::malformedJsonSaysWhatAndWhere() {
   QVERIFY(!HighlightSetsFromJson(Json, Sets, Error));
   QVERIFY2(Error.startsWith(Message), qPrintable(Error));
   QVERIFY(Sets == Before);  // nothing lost
+}
+
+void TestMarks::overviewTicksAndClicks() {
+  // 1,000 lines on 100 rows: ten lines a row, lines sharing a row ticked once.
+  QCOMPARE(OverviewTickRows({0, 5, 9, 10, 999, 1000, -1}, 1000, 100), (std::vector<int>{0, 1, 99}));
+  // Fewer lines than rows: each line stands apart.
+  QCOMPARE(OverviewTickRows({0, 1, 2}, 3, 90), (std::vector<int>{0, 30, 60}));
+  QVERIFY(OverviewTickRows({1}, 0, 90).empty());
+  QVERIFY(OverviewTickRows({1}, 10, 0).empty());
+  QCOMPARE(OverviewLineAt(0, 1000, 100), 0);
+  QCOMPARE(OverviewLineAt(50, 1000, 100), 500);
+  QCOMPARE(OverviewLineAt(500, 1000, 100), 990);  // below the strip: the last row
+  QCOMPARE(OverviewLineAt(-3, 1000, 100), 0);
+  QCOMPARE(OverviewLineAt(10, 0, 100), 0);
+}
+
+void TestMarks::overviewQueriesMatchAsFindAndRulesDo_data() {
+  QTest::addColumn<QString>("Query");
+  QTest::addColumn<QString>("Line");
+  QTest::addColumn<bool>("Matches");
+  const auto Find = [](const QString& Text, bool Case, bool Word, bool Regex) {
+    return QString::fromStdString(FindQueryText(TFindQuery{Text, Case, Word, Regex}));
+  };
+  QTest::newRow("text, any case") << Find("Disk Full", false, false, false) << "the disk full"
+                                  << true;
+  QTest::newRow("text, case") << Find("Disk", true, false, false) << "the disk" << false;
+  QTest::newRow("quote and backslash")
+      << Find("a \"b\\", false, false, false) << "x a \"b\\ y" << true;
+  QTest::newRow("whole word") << Find("err", false, true, false) << "an err here" << true;
+  QTest::newRow("not a whole word") << Find("err", false, true, false) << "an error" << false;
+  QTest::newRow("word of signs") << Find("a.b/c", false, true, false) << "x a.b/c y" << true;
+  QTest::newRow("regex with a slash") << Find("[0-9]+/s", false, false, true) << "12/s" << true;
+  QTest::newRow("regex, case") << Find("Err", true, false, true) << "err" << false;
+  const THighlightSet Set{
+      QStringLiteral("s"),
+      {{"alpha", TColor(1), {}}, {"(bad", TColor(1), {}}, {"beta and gamma", TColor(1), {}}}};
+  QTest::newRow("any rule, first") << QString::fromStdString(AnyRuleQuery(Set)) << "alpha" << true;
+  QTest::newRow("any rule, last") << QString::fromStdString(AnyRuleQuery(Set)) << "gamma beta"
+                                  << true;
+  QTest::newRow("any rule, none") << QString::fromStdString(AnyRuleQuery(Set)) << "beta" << false;
+}
+
+void TestMarks::overviewQueriesMatchAsFindAndRulesDo() {
+  QFETCH(QString, Query);
+  QFETCH(QString, Line);
+  QFETCH(bool, Matches);
+  const query::TQuery Parsed = query::TQuery::Parse(Query.toStdString());
+  QVERIFY2(Parsed.Valid(),
+           qPrintable(Query + ": " + QString::fromStdString(Parsed.Error().Message)));
+  TCellRow Row;
+  for (const QChar Ch : Line) {
+    TCell Cell;
+    Cell.Ch = Ch.unicode();
+    Row.Cells.push_back(Cell);
+  }
+  QCOMPARE(Parsed.Matches(Row, query::TQueryInk{}), Matches);
+  QVERIFY(AnyRuleQuery(THighlightSet{}).empty());
+  QVERIFY(FindQueryText(TFindQuery{}).empty());
 }
 
 QTEST_GUILESS_MAIN(TestMarks)

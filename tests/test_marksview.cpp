@@ -74,6 +74,7 @@ class TestMarksView : public QObject {
   void highlightedLineTakesTheRuleColours();
   void highlightsFollowChangedLines();
   void noHighlightersPaintAsBefore();
+  void overviewStripTicksAndScrolls();
 
  private:
   QString Write(const QString& Name, const QByteArray& Bytes);
@@ -261,6 +262,52 @@ void TestMarksView::noHighlightersPaintAsBefore() {
   QVERIFY(View.Surface() != Before);
   View.SetHighlighters(THighlightSet{});
   QCOMPARE(View.Surface(), Before);
+}
+
+void TestMarksView::overviewStripTicksAndScrolls() {
+  TView View;
+  QStringList Lines = Numbered(1000);
+  for (const int Line : {100, 500, 900}) Lines[Line] += QStringLiteral(" error");
+  Lines[700] += QStringLiteral(" needle");
+  View.Show(Lines);
+  const int Width = View.ClientWidth();
+  QVERIFY(!View.ShowOverview());
+  QVERIFY(!View.findChild<QWidget*>(QStringLiteral("OverviewStrip")));
+  View.SetHighlighters(THighlightSet{QStringLiteral("x"), {{"error", {}, kRuleBackground}}});
+  View.SetFindHighlight(TFindQuery{QStringLiteral("NEEDLE"), false, false, false});
+  View.ToggleMark(300);
+
+  View.SetShowOverview(true);
+  QWidget* Strip = View.findChild<QWidget*>(QStringLiteral("OverviewStrip"));
+  QVERIFY(Strip && Strip->isVisible());
+  QTRY_COMPARE(View.ClientWidth(), Width - Strip->width());  // the rows make room for it
+  QTRY_VERIFY(!View.OverviewScanning());
+  QCOMPARE(View.OverviewLines(true), (std::vector<int>{100, 500, 900}));
+  QCOMPARE(View.OverviewLines(false), std::vector<int>{700});
+  const QImage Ticks = Strip->grab().toImage();
+  const auto TickAt = [&](int Line) {
+    return Ticks.pixel(Strip->width() / 2, Line * Strip->height() / 1000);
+  };
+  QCOMPARE(TickAt(300), Rgb(TChromapane::MarkColor));
+  QCOMPARE(TickAt(700), Rgb(TChromapane::FindHighlightColor));
+  QVERIFY(TickAt(500) != TickAt(600));
+  // Found again as the document changes.
+  Lines[20] += QStringLiteral(" error");
+  View.Show(Lines);
+  QTRY_VERIFY(!View.OverviewScanning());
+  QCOMPARE(View.OverviewLines(true), (std::vector<int>{20, 100, 500, 900}));
+  // Lines that come at the end are looked at on from where the scan ended.
+  View.AppendLines({"late error", "late needle"}, false);
+  QTRY_VERIFY(!View.OverviewScanning());
+  QCOMPARE(View.OverviewLines(true), (std::vector<int>{20, 100, 500, 900, 1000}));
+  QCOMPARE(View.OverviewLines(false), (std::vector<int>{700, 1001}));
+  // A click shows the line it stands for.
+  QTest::mouseClick(Strip, Qt::LeftButton, Qt::NoModifier, QPoint(2, Strip->height() / 2));
+  QVERIFY(std::abs(View.TopLine() - 501) <= 1002 / Strip->height() + 1);
+
+  View.SetShowOverview(false);
+  QVERIFY(!View.findChild<QWidget*>(QStringLiteral("OverviewStrip")));
+  QTRY_COMPARE(View.ClientWidth(), Width);
 }
 
 QTEST_MAIN(TestMarksView)

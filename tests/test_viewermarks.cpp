@@ -122,9 +122,16 @@ void TViewerMarksTest::marksSurviveARestartPerFile() {
   Restart();
   FForm->OpenDocumentInBackground(First);
   QCOMPARE(View()->MarkedLines(), (std::vector<int>{3, 70}));
+  // The overview strip is chosen once and shown in the next run too.
+  QVERIFY(!View()->ShowOverview());
+  FForm->Overview1->Click();
+  QVERIFY(View()->ShowOverview() && FForm->Overview1->Checked());
   // Reached by another path, the file is the same file.
   FForm->OpenDocument(FFolder.path() + QStringLiteral("/./second.txt"));
   QCOMPARE(View()->MarkedLines(), std::vector<int>{9});
+  Restart();
+  QVERIFY(View()->ShowOverview() && FForm->Overview1->Checked());
+  FForm->OpenDocument(Second);
   // Unmarking is kept too.
   View()->ToggleMark(9);
   FForm->ReloadDocument();
