@@ -75,6 +75,8 @@ class TestMarksView : public QObject {
   void highlightsFollowChangedLines();
   void noHighlightersPaintAsBefore();
   void overviewStripTicksAndScrolls();
+  void overviewScansStopForEveryChange_data();
+  void overviewScansStopForEveryChange();
 
  private:
   QString Write(const QString& Name, const QByteArray& Bytes);
@@ -308,6 +310,57 @@ void TestMarksView::overviewStripTicksAndScrolls() {
   View.SetShowOverview(false);
   QVERIFY(!View.findChild<QWidget*>(QStringLiteral("OverviewStrip")));
   QTRY_COMPARE(View.ClientWidth(), Width);
+}
+
+void TestMarksView::overviewScansStopForEveryChange_data() {
+  QTest::addColumn<int>("Change");
+  QTest::newRow("load") << 0;
+  QTest::newRow("read again in terminal mode") << 1;
+  QTest::newRow("lines set") << 2;
+  QTest::newRow("lines appended") << 3;
+}
+
+void TestMarksView::overviewScansStopForEveryChange() {
+  QFETCH(int, Change);
+  // Large enough that the scans are still reading when the change comes.
+  constexpr int kLines = 400000;
+  QByteArray Text;
+  for (int Line = 0; Line < kLines; ++Line)
+    Text += Line % 1000 == 7 ? "an error here\n" : "nothing much\n";
+  const QString Path = Write(QStringLiteral("big.log"), Text);
+  TView Overview;
+  TView Other;
+  Other.SetDocument(Overview.Document());
+  Other.LoadFromFile(Path.toStdString());
+  Overview.SetHighlighters(THighlightSet{QStringLiteral("x"), {{"error", {}, kRuleBackground}}});
+  Overview.SetShowOverview(true);
+  QVERIFY(Overview.OverviewScanning());
+  switch (Change) {
+    case 0:
+      Other.LoadFromFile(Write(QStringLiteral("small.log"), "error\nfine\nerror\n").toStdString());
+      break;
+    case 1:
+      Other.SetEscapeMode(emTerminal);
+      break;
+    case 2:
+      Other.Show({"fine", "an error"});
+      break;
+    default:
+      Other.AppendLines({"late error"}, false);
+      break;
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!Overview.OverviewScanning(), kWaitMs);
+  const std::vector<int> Expected = Change == 0   ? std::vector<int>{0, 2}
+                                    : Change == 2 ? std::vector<int>{1}
+                                                  : std::vector<int>();
+  const std::vector<int> Found = Overview.OverviewLines(true);
+  if (!Expected.empty()) {
+    QCOMPARE(Found, Expected);
+    return;
+  }
+  QCOMPARE(Found.size(), std::size_t(kLines / 1000 + (Change == 3 ? 1 : 0)));
+  QCOMPARE(Found.front(), 7);
+  if (Change == 3) QCOMPARE(Found.back(), kLines);
 }
 
 QTEST_MAIN(TestMarksView)
