@@ -21,6 +21,7 @@
 #include "filterbench.h"
 #include "wrapbench.h"
 #include "follower.h"
+#include "highlightbench.h"
 #include "huge.h"
 #include "measure.h"
 #include "pipebench.h"
@@ -468,6 +469,11 @@ int main(int argc, char** argv) {
   // chromapane-bench wrap [--dir D] [--gb N]: word wrap alone, on a 4 GB log unless given.
   if (Arguments.size() > 1 && Arguments[1] == "wrap")
     return RunWrapBench(Options.Directory, Arguments.contains("--gb") ? Options.Gigabytes : 4.0);
+  // chromapane-bench highlight [--runs R]: highlighters against none, in both modes.
+  if (Arguments.size() > 1 && Arguments[1] == "highlight") {
+    RunHighlightBench(Options.Runs);
+    return 0;
+  }
   // chromapane-bench filter [--dir D] [--gb N]: the background filter alone, on 1 GB unless given.
   if (Arguments.size() > 1 && Arguments[1] == "filter")
     return RunFilterBench(Options.Directory, Arguments.contains("--gb") ? Options.Gigabytes : 1.0);
@@ -513,6 +519,7 @@ void RunViewBenchmarks(const TOptions& Options, const TCorpus& Corpus) {
   BenchUtf8StateIndex(Options, Corpus.Utf8Log);
   BenchUtf8Load(Options, Corpus.Utf8Log);
   BenchUtf8Paint(Options);
+  RunHighlightBench(Options.Runs);
   BenchSearch(Options, "search UTF-8 log, no match", Corpus.Utf8Log, teAutomatic);
 }
 }  // namespace

@@ -21,6 +21,7 @@
 #include "errors.h"
 #include "findall.h"
 #include "graphics.h"
+#include "highlight.h"
 #include "lineindex.h"
 #include "palette.h"
 #include "selection.h"
@@ -82,6 +83,10 @@ struct TScreenRow;
 struct TWrapPos;
 struct TWrapState;
 class TWrapLayout;
+struct THighlighter;
+struct THighlighterDrawing;
+struct TOverview;
+struct TOverviewScan;
 namespace query {
 struct TFilterReading;
 }
@@ -344,6 +349,42 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void SetWordWrap(bool Value);
   /// With word wrap: which row of the top line is the first shown (0 otherwise).
   int TopRowOfLine() const { return FWordWrap ? FTopRow : 0; }
+  /// Marks document line DocumentLine (from 0), or unmarks it. Marks belong to
+  /// the document: every view of it shows them, in the line-number gutter (a
+  /// click there toggles too) and, in a filtered view, listed with the matches.
+  void ToggleMark(int DocumentLine);
+  /// Whether document line DocumentLine is marked.
+  bool IsMarked(int DocumentLine) const;
+  /// The marked document lines, ascending.
+  std::vector<int> MarkedLines() const;
+  /// Scrolls the next marked line below the last one gone to (or the top
+  /// line) to the top, wrapping round from the end; false when none is marked.
+  bool NextMark();
+  /// The same upwards, wrapping round from the start.
+  bool PreviousMark();
+  /// The colour of a mark in the gutter.
+  static constexpr TColor MarkColor = 0x00D07000;
+
+  /// Draws the lines that the rules of Value match in their colours, over the
+  /// document's own, in both modes: the first matching rule colours a line.
+  /// An empty set (the default) draws every line as it is.
+  void SetHighlighters(const THighlightSet& Value);
+  /// The highlighter rules in use.
+  const THighlightSet& Highlighters() const;
+
+  /// An overview strip beside the vertical scroll bar: a tick for each line of
+  /// the whole document that the find highlight matches, that a highlighter
+  /// rule colours, and that is marked; a click shows the line it stands for.
+  /// The matches and highlighted lines are found in the background and found
+  /// again as the document changes. Off by default.
+  bool ShowOverview() const { return FOverview != nullptr; }
+  /// Shows or hides the overview strip.
+  void SetShowOverview(bool Value);
+  /// The document lines the strip ticks as highlighted (Highlights) or as
+  /// find matches, found so far.
+  std::vector<int> OverviewLines(bool Highlights) const;
+  /// Whether the strip's lines are still being looked for.
+  bool OverviewScanning() const;
 
   /// The selection: nothing is selected until the mouse or the keys select.
   bool HasSelection() const { return !FSelection.Empty(); }
@@ -427,6 +468,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void FilterFailed(const QString& Message);
   /// StopLineFilter stopped a filter under way; the Rows listed so far stay.
   void FilterCancelled(qint64 Rows);
+  /// Lines of the document were marked or unmarked, or moved as it was read
+  /// again; a load clears them without this signal.
+  void MarksChanged();
 
  public:
   /// What failed is reported here instead of in an error box when set; every
@@ -472,6 +516,45 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // The rows of the document, as the mode and encoding draw them.
   void PaintRows(TCanvas* Canvas, int Border);
   void PaintGutter(TCanvas* Canvas);
+  // The mark of document line Line in the gutter Width wide, on the row at Y.
+  void PaintMark(TCanvas* Canvas, int Line, int Width, int Y);
+  // A left click at client x X in the gutter toggles the mark of the row at Y;
+  // true when it was in the gutter.
+  bool ClickGutter(int X, int Y);
+  // Scrolls to the next (Down) or previous mark; false when none.
+  bool GoToMark(bool Down);
+  // Scrolls document line Line to the top, through a filter too.
+  void ShowDocumentLine(int Line);
+  // The overview strip's scans: started afresh, one started or extended from
+  // line First, what they found taken in, stopped (all or one), paused as the
+  // document grows and taken on after; the strip shown anew.
+  void RestartOverview();
+  void StartOverviewScan(TOverviewScan& Scan, int First);
+  void TakeOverviewResults();
+  void StopOverview();
+  void StopOverviewScan(TOverviewScan& Scan);
+  void OverviewGrowing();
+  void OverviewGrew(int First);
+  void UpdateOverviewStrip();
+  // The document's marks changed: repaint, and list them in a filtered view.
+  void DocumentMarksChanged();
+  // A filtered view lists the marked lines with the matching ones, Found
+  // being lines the filter has just found.
+  void UniteMarkedLines();
+  // Recolours Row, the cells of list row ListRow, as the first highlighter
+  // rule that matches it says; nothing without highlighters.
+  void HighlightRow(int ListRow, TCellRow& Row);
+  // The highlighter rule (index) that matches list row ListRow, whose cells
+  // Cells gives when asked; -1 for none. Remembered per document line.
+  int HighlightRuleOf(int ListRow, const std::function<const TCellRow&()>& Cells);
+  // Forgets the rules found for lines, which are now drawn as Drawing says.
+  void ResetHighlightMemory(const THighlighterDrawing& Drawing);
+  // The first rule that matches Line, whose cells Cells gives when asked; -1 for none.
+  int MatchHighlightRule(std::string_view Line, const std::function<const TCellRow&()>& Cells);
+  // Classic 8-bit rows: Line (list row ListRow) drawn at (X, Y) in the colours
+  // of the rule that matches it; false, drawing nothing, when none does.
+  bool DrawHighlightedClassicLine(TCanvas* Canvas, int ListRow, int X, int Y,
+                                  std::string_view Line);
   // Cells [First, Last) of Row, drawn at view row ViewRow in Fill with Text.
   void DrawCellSpan(TCanvas* Canvas, const TCellRow& Row, int ViewRow, int First, int Last,
                     TColor Fill, TColor Text);
@@ -563,7 +646,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   TColor BackdropColour();
   // The cell column under client x X, and the document line under client y Y (-1: none).
   int CellColumnAt(int X) const;
-  int LineAt(int Y) const;
+  int LineAt(int Y);
   // The widest line in the current mode, in cells (terminal) or bytes (classic).
   int MeasureLongestLine();
   // Re-reads the loaded file with the current mode's line breaks, keeping the
@@ -731,6 +814,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   bool FWrapPrintedLines = false;
   int FTopRow = 0;  // with word wrap: the top line's first row shown
   std::unique_ptr<TWrapState> FWrap;
+  int FLastMark = -1;  // the mark NextMark or PreviousMark went to last
+  std::unique_ptr<THighlighter> FHighlighter;  // while highlighter rules are set
+  std::unique_ptr<TOverview> FOverview;        // while the overview strip is shown
 
  private:
   // Wheel movement short of a whole notch, per axis (SB_HORZ, SB_VERT).

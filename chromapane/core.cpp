@@ -3,6 +3,8 @@
 #include "chromapane.h"
 #include "copyjob.h"
 #include "filterview.h"
+#include "highlight/highlighter.h"
+#include "overview/overviewstrip.h"
 #include "searchjob.h"
 #include "testhooks.h"
 #include "wrap/wrapstate.h"
@@ -64,6 +66,7 @@ TChromapane::~TChromapane() {
   FCounter.Cancel();
   EndSearchJob();
   StopFilter();
+  StopOverview();
   if (FDocument) disconnect(FDocument.get(), nullptr, this, nullptr);
   if (FFont) FFont->OnChange = nullptr;
 }

@@ -109,6 +109,7 @@ void TChromapane::RestartFilter() {
   FFilter->Matches = 0;
   FFilter->Lines = std::make_shared<std::vector<int>>();
   FFilter->Rows = query::TContextRows(FFilterContext);
+  FFilter->Matched.clear();
   FLines->ShowSomeLinesOf(FDocument->SharedLines(), FFilter->Lines);
   FMaxLineLength = 0;
   ShowFromTopLeft();
@@ -122,6 +123,7 @@ void TChromapane::RestartFilter() {
   FFilter->Job = std::make_unique<query::TFilterJob>(*FDocument->Lines(), std::move(Query),
                                                      FilterReading(), ++FFilter->Generation);
   StartFilterJob(0);
+  UniteMarkedLines();
 }
 
 void TChromapane::StartFilterJob(int First) {
@@ -140,6 +142,9 @@ void TChromapane::TakeFoundLines() {
   std::vector<int> Found;
   FFilter->Job->TakeNew(Found);
   FFilter->Matches += std::int64_t(Found.size());
+  FFilter->Matched.insert(FFilter->Matched.end(), Found.begin(), Found.end());
+  // With marks, the rows are made again from the matches and the marks together.
+  if (!FDocument->Marks().Empty()) return UniteMarkedLines();
   // Rows with context ask for the lines around the matches (and the lines
   // after the last one that a grown document now has).
   std::vector<int> NewRows;

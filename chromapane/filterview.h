@@ -24,6 +24,8 @@ struct TLineFilter {
   std::shared_ptr<std::vector<int>> Lines = std::make_shared<std::vector<int>>();
   // Turns the matches found into those rows.
   query::TContextRows Rows;
+  // The document lines the query matched so far, ascending.
+  std::vector<int> Matched;
   std::unique_ptr<query::TFilterJob> Job;
   std::uint64_t Generation = 0;
   bool Holding = false;             // the job holds the document's lines still

@@ -17,6 +17,7 @@ chromapane::TRowReading TChromapane::RowReading() const {
 void TChromapane::SetFindHighlight(const TFindQuery& Query) {
   if (Query == FFindQuery) return;
   FFindQuery = Query;
+  RestartOverview();
   Repaint();
 }
 

@@ -64,6 +64,7 @@ void TChromapane::PaintGutterNumber(TCanvas* Canvas, int Line, int Y, int Width)
     // A page-marker row stands where no document line's row does.
     if (Number < 0 || RowOfDocumentLine(Number) != Line) return;
   }
+  PaintMark(Canvas, Number, Width, Y);
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   const std::string Text = std::to_string(Number + 1);
   const int X = Border + Width - int(Text.size() + kGutterSpaceCells) * FCharWidth;

@@ -53,6 +53,7 @@ void TChromapane::SetDocument(std::shared_ptr<TDocument> Value) {
   if (!Value) Value = std::make_shared<TDocument>();
   if (Value == FDocument) return;
   DocumentChanging();
+  StopOverview();
   if (FDocument) disconnect(FDocument.get(), nullptr, this, nullptr);
   FDocument = std::move(Value);
   FLines->ShowLinesOf(FDocument->SharedLines());
@@ -60,6 +61,7 @@ void TChromapane::SetDocument(std::shared_ptr<TDocument> Value) {
   // the markers away needs no look through a large file.
   FLines->NotePhrase(PageMarkerPrefix);
   ConnectDocument();
+  RestartOverview();
   if (FFilter) return RestartFilter();
   FMaxLineLength = MeasureLongestLine();
   // This view's markers are its own rows: the document's lines stay as they are.
@@ -81,6 +83,13 @@ void TChromapane::ConnectDocument() {
   connect(Document, &TDocument::NulCutKnown, this, &TChromapane::ReportHiddenBytes);
   connect(Document, &TDocument::LoadFinished, this, &TChromapane::DocumentIndexed);
   connect(Document, &TDocument::LoadCancelled, this, &TChromapane::DocumentIndexed);
+  connect(Document, &TDocument::MarksChanged, this, &TChromapane::DocumentMarksChanged);
+  // The overview strip's scans read the lines too: stopped before a change, looked again after.
+  connect(Document, &TDocument::Changing, this, &TChromapane::StopOverview);
+  for (const auto Changed : {&TDocument::Reset, &TDocument::Reread, &TDocument::Edited})
+    connect(Document, Changed, this, &TChromapane::RestartOverview);
+  connect(Document, &TDocument::Growing, this, &TChromapane::OverviewGrowing);
+  connect(Document, &TDocument::LinesAdded, this, [this](int First) { OverviewGrew(First); });
 }
 
 void TChromapane::LoadFromFile(const std::string& FileName) {

@@ -74,10 +74,14 @@ void TChromapane::PaintRows(TCanvas* Canvas, int Border) {
   for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row) {
     try {
       const std::string_view Line = FLines->Strings(FTopLine + Row);
-      if (Ink)
+      if (DrawHighlightedClassicLine(Canvas, FTopLine + Row, StartX, Row * FLineHeight + Border,
+                                     Line)) {
+        // drawn in its highlighter's colours
+      } else if (Ink) {
         DrawClassicLine(Canvas, StartX, Row * FLineHeight + Border, Line, Ink);
-      else
+      } else {
         DrawColoredLine(Canvas, StartX, Row * FLineHeight + Border, Line);
+      }
       Canvas->Font()->Assign(*FFont);
     } catch (const ERangeError& Error) {
       const std::string Text =
@@ -143,6 +147,7 @@ void TChromapane::PaintClassicCellRows(TCanvas* Canvas, int StartX, int Border) 
   const int EndCell = FirstCell + FPageCols + 3;
   for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row) {
     ClassicCells(FLines->Strings(FTopLine + Row), State, FRowBuffer);
+    HighlightRow(FTopLine + Row, FRowBuffer);
     DrawCellRow(Canvas, StartX, Row * FLineHeight + Border, FLineHeight, FRowBuffer, FirstCell,
                 EndCell, Ink);
   }

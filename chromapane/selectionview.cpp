@@ -161,6 +161,7 @@ void TChromapane::mousePressEvent(QMouseEvent* Event) {
   TCustomControl::mousePressEvent(Event);
   if (Event->button() != Qt::LeftButton || !Constructed()) return;
   const QPoint At = Event->position().toPoint();
+  if (ClickGutter(At.x(), At.y())) return;
   const TTextPos Pos = TextPosAt(At.x(), At.y());
   const std::int64_t Now = QDateTime::currentMSecsSinceEpoch();
   const bool Triple = Now - FLastDoubleClick <= QApplication::doubleClickInterval() &&

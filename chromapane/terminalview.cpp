@@ -7,6 +7,7 @@
 #include "escape.h"
 #include "ink.h"
 #include "terminal.h"
+#include "wrap/wraplayout.h"
 
 namespace chromapane {
 
@@ -98,17 +99,22 @@ void TChromapane::PaintTerminalRows(TCanvas* Canvas, int X, int Border) {
   const int EndCell = FLeftCol + FPageCols + 2;
   for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row) {
     InterpretTerminalLine(FLines->Strings(FTopLine + Row), State, Options, FRowBuffer);
+    HighlightRow(FTopLine + Row, FRowBuffer);
     DrawCellRow(Canvas, X, Row * FLineHeight + Border, FLineHeight, FRowBuffer, FirstCell,
                 EndCell, Ink);
   }
   Canvas->Font()->Assign(*FFont);
 }
 
-int TChromapane::LineAt(int Y) const {
+int TChromapane::LineAt(int Y) {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   if (Y < Border || FLineHeight <= 0) return -1;
   const int Row = (Y - Border) / FLineHeight;
   if (Row >= FDrawLines) return -1;
+  if (FWordWrap) {
+    const std::vector<TScreenRow> Rows = WrappedScreenRows();
+    return Row < int(Rows.size()) ? Rows[std::size_t(Row)].Line : -1;
+  }
   const long long Line = (long long)FTopLine + Row;
   return Line < FLines->Count() ? int(Line) : -1;
 }

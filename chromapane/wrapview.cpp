@@ -208,6 +208,12 @@ void TChromapane::PaintWrappedRows(TCanvas* Canvas, int Border) {
     if (Row.Line != ReadLine) {
       ReadLine = Row.Line;
       Cells = &WrappedLineCells(Row.Line, Colours, TermState, FRowBuffer);
+      if (FHighlighter) {
+        // A highlighter recolours the cells: a kept huge line is copied first.
+        if (Cells != &FRowBuffer) FRowBuffer = *Cells;
+        HighlightRow(Row.Line, FRowBuffer);
+        Cells = &FRowBuffer;
+      }
     }
     DrawCellRow(Canvas, Left - Row.First * FCharWidth, int(Index) * FLineHeight + Border,
                 FLineHeight, *Cells, Row.First, Row.End, Ink);

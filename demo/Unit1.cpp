@@ -119,6 +119,7 @@ TForm1::TForm1(QWidget* Owner, TViewerFlavour Flavour) : TForm(Owner), FFlavour(
     CreateViewMenu();
     CreateViewerCommands();
     CreateEverydayCommands();
+    CreateMarkCommands();
     FindBar1 = new TFindBar(am1, this);
     addToolBar(Qt::BottomToolBarArea, FindBar1);
     FindBar1->hide();

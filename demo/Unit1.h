@@ -140,6 +140,31 @@ class TForm1 : public TForm {
 
   // The find bar at the bottom of the window (hidden until Ctrl+F).
   TFindBar* FindBar1 = nullptr;
+  // View > Toggle Mark (Ctrl+M), Next Mark (F2), Previous Mark (Shift+F2) and
+  // the Highlighters submenu: None, one checkable item per named set, Edit
+  // Highlighters..., Import JSON..., Export JSON...
+  TMenuItem* ToggleMark1 = nullptr;
+  TMenuItem* NextMark1 = nullptr;
+  TMenuItem* PreviousMark1 = nullptr;
+  TMenuItem* Highlighters1 = nullptr;
+  // View > Overview Strip: the strip of ticks beside the scroll bar, kept between runs.
+  TMenuItem* Overview1 = nullptr;
+  void SetOverviewShown(bool Shown);
+
+  // Marks or unmarks the caret's line (the top line when nothing is selected).
+  void ToggleMarkAtCaret();
+  // The named highlighter sets kept between runs, and the one in use (empty: none).
+  const std::vector<THighlightSet>& HighlightSets() const { return FHighlightSets; }
+  QString ActiveHighlightSet() const { return FActiveHighlightSet; }
+  // Replaces the sets, keeps them, and uses the one named Active (none when no set has that name).
+  void SetHighlightSets(std::vector<THighlightSet> Sets, const QString& Active);
+  // Uses the set named Name in both views (empty or unknown: none) and keeps the choice.
+  void ChooseHighlightSet(const QString& Name);
+  // Adds the sets in the JSON file at Path, replacing those of the same
+  // name; false with Error set (and nothing changed) when it cannot.
+  bool ImportHighlighters(const QString& Path, QString& Error);
+  // Writes every set to Path as JSON; false with Error set when it cannot.
+  bool ExportHighlighters(const QString& Path, QString& Error);
 
   // Shows the document in the file at Path, read whole on this thread
   // whatever its size (as a rendering to a picture needs).
@@ -375,6 +400,19 @@ class TForm1 : public TForm {
   // The open dialog starts in the folder of the last file opened through it.
   void PrepareOpenDialog();
   void RememberOpenFolder();
+  // The marks and highlighter commands of the View menu, and the highlighter
+  // sets an earlier run kept.
+  void CreateMarkCommands();
+  void RebuildHighlightersMenu();
+  void EditHighlighters();
+  void ImportHighlightersClick();
+  void ExportHighlightersClick();
+  // The canonical path that marks of the document are kept under; empty for
+  // a stream or no file.
+  QString MarksKey() const;
+  // Keeps the document's marks under its file / puts the file's kept marks in place.
+  void SaveMarks();
+  void RestoreMarks();
   // The pager keys (viewerkeys.h); true when Key was one of them.
   bool HandleViewerKey(const QKeyEvent* Key);
   // Hands Key to the view's own key table.
@@ -417,6 +455,8 @@ class TForm1 : public TForm {
   void CreateLineHidingCommands();
   void HiddenLinesFound();
   void HidingFailed(const QString& Message);
+  std::vector<THighlightSet> FHighlightSets;
+  QString FActiveHighlightSet;
   // The compressed file shown, decompressed into the stream.
   std::unique_ptr<chromapane::TPipeDecompressor> FDecompressor;
   QByteArray FCompressedFile;

@@ -419,6 +419,7 @@ void TForm1::CreateFilteredView() {
   FFilterView->SetFont(am1->Font());
   FFilterView->SetScrollBars(ssBoth);
   FFilterView->SetShowLineNumbers(true);
+  FFilterView->SetHighlighters(am1->Highlighters());
   FFilterView->SetDocument(am1->Document());
   Layout->addLayout(CreateFilterControls(Pane));
   Layout->addWidget(FFilterView, 1);

@@ -103,6 +103,7 @@ std::shared_ptr<TMappedText> TDocument::Open(const std::string& FileName, const 
   // A mapped file's NUL is found by its index: told once it is complete.
   FNulCutPending = Mapped != nullptr;
   if (!Mapped) FNulCut = FLines->NulCut();
+  ClearMarks();
   emit Reset();
   if (Mapped && Indexing == ixWorker) {
     FWorker = std::make_unique<TWorker>();
@@ -218,6 +219,10 @@ bool TDocument::ReadAgain(const TReading& Reading, std::string& Cause) {
   FRereadVersion = FLoadedVersion;
   FNulCutPending = false;
   FNulCut = FLines->NulCut();
+  if (!FMarks.Empty()) {
+    FMarks.Remap([this](int Line) { return LineAfterReread(Line); }, LineCount());
+    emit MarksChanged();
+  }
   emit Reread();
   if (FNulCut.HidesBytes()) emit NulCutKnown();
   return true;
@@ -244,6 +249,10 @@ void TDocument::BeginEdit() {
 
 void TDocument::EndEdit(bool KeepsFile) {
   if (KeepsFile && !FFileName.empty()) FLoadedVersion = FLines->ContentVersion();
+  if (!FMarks.Empty() && FMarks.Lines().back() >= LineCount()) {
+    FMarks.Truncate(LineCount());
+    emit MarksChanged();
+  }
   emit Edited();
 }
 
@@ -256,6 +265,23 @@ void TDocument::EndAppend(int FirstChanged) {
   // A followed file's new lines are still the file's.
   if (FAppendKeepsFile) FLoadedVersion = FLines->ContentVersion();
   emit LinesAdded(FirstChanged, true);
+}
+
+void TDocument::ToggleMark(int Line) {
+  if (Line < 0 || Line >= LineCount()) return;
+  FMarks.Toggle(Line);
+  emit MarksChanged();
+}
+
+void TDocument::SetMarks(std::vector<int> Lines) {
+  FMarks.Assign(std::move(Lines));
+  emit MarksChanged();
+}
+
+void TDocument::ClearMarks() {
+  // Reset, which follows, tells the views: a program that keeps marks of its
+  // own (per file) puts the new file's marks in place there.
+  FMarks.Clear();
 }
 
 }  // namespace chromapane

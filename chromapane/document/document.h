@@ -11,6 +11,7 @@
 #include <string>
 
 #include "chromapane_export.h"
+#include "marks.h"
 #include "stringlist.h"
 #include "unicode.h"
 
@@ -117,6 +118,15 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   /// Announces the lines added from FirstChanged on (LinesAdded).
   void EndAppend(int FirstChanged);
 
+  /// The marked lines, shown by every view of the document. A load clears
+  /// them (told by Reset alone), a re-read moves them to the lines that hold
+  /// their first bytes, and an edit drops those past the end.
+  const TLineMarks& Marks() const { return FMarks; }
+  /// Marks or unmarks Line (from 0; a line outside the document is ignored).
+  void ToggleMark(int Line);
+  /// Replaces the marks by Lines (MarksChanged).
+  void SetMarks(std::vector<int> Lines);
+
  signals:
   /// The lines are about to change: stop what reads them.
   void Changing();
@@ -140,6 +150,8 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   void LoadCancelled();
   /// A load found bytes hidden after a NUL (HiddenAfterNul) once it knew.
   void NulCutKnown();
+  /// The marked lines changed, other than by a load (Reset).
+  void MarksChanged();
 
  private:
   static constexpr int kFollowIntervalMs = 50;
@@ -155,6 +167,8 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   // Emits Changing; lines that a reader held back are dropped with the change.
   void AnnounceChange();
   bool FAnnouncing = false;
+  // Drops every mark: a load replaced the lines.
+  void ClearMarks();
 
   struct TWorker;
   std::shared_ptr<TStringList> FLines;
@@ -173,6 +187,7 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   std::string_view FRereadText;
   std::uint64_t FRereadVersion = 0;
   TReading FOldReading;
+  TLineMarks FMarks;
 };
 
 }  // namespace chromapane
