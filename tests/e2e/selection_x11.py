@@ -13,33 +13,15 @@ Usage: selection_x11.py --viewer PATH --background PATH
 import argparse
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pictures  # noqa: E402
-from x11session import (SKIPPED, WINDOW, check, find_window, run, run_main, screenshot,  # noqa: E402
-                        tile_origin, tools_missing, wait_for, x11_session)
+from x11session import (SKIPPED, WINDOW, check, drag, find_window, read_selection,  # noqa: E402
+                        run, run_main, screenshot, tile_origin, tools_missing, wait_for,
+                        x11_session)
 
 LINES = [f"line {index:02d} alpha beta" for index in range(30)]
 DRAG_DEPTH = 40  # pixels below the first row's top: the drag ends a few rows down
-
-
-def read_selection(env, which):
-    result = run(["xclip", "-o", "-selection", which], env)
-    return result.stdout.decode("utf-8", errors="replace") if result.returncode == 0 else None
-
-
-def drag(env, start, end):
-    run(["xdotool", "mousemove", str(start[0]), str(start[1])], env)
-    run(["xdotool", "mousedown", "1"], env)
-    time.sleep(0.2)
-    steps = 8
-    for step in range(1, steps + 1):
-        x = start[0] + (end[0] - start[0]) * step // steps
-        y = start[1] + (end[1] - start[1]) * step // steps
-        run(["xdotool", "mousemove", str(x), str(y)], env)
-        time.sleep(0.05)
-    run(["xdotool", "mouseup", "1"], env)
 
 
 def main():

@@ -13,11 +13,11 @@ Usage: wrap_x11.py --viewer PATH
 import argparse
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import (SKIPPED, WINDOW, check, colour_pixels, run, run_main,  # noqa: E402
-                        screenshot, tools_missing, wait_for, wait_window, x11_session)
+from x11session import (SKIPPED, WINDOW, check, colour_pixels, drag, read_selection,  # noqa: E402
+                        run, run_main, screenshot, tools_missing, wait_for, wait_window,
+                        x11_session)
 
 BRIGHT_GREEN = (0, 255, 0)  # the xterm palette's bright green, the viewer's default
 LONG_LINE = " ".join(f"word{index:03d}" for index in range(120))
@@ -43,23 +43,6 @@ def green_bands(env):
             bands.append([y, y])
     return [(top, bottom, min(x for x, y in pixels if top <= y <= bottom),
              max(x for x, y in pixels if top <= y <= bottom)) for top, bottom in bands]
-
-
-def read_clipboard(env):
-    result = run(["xclip", "-o", "-selection", "clipboard"], env)
-    return result.stdout.decode("utf-8", errors="replace") if result.returncode == 0 else None
-
-
-def drag(env, start, end):
-    run(["xdotool", "mousemove", str(start[0]), str(start[1])], env)
-    run(["xdotool", "mousedown", "1"], env)
-    time.sleep(0.2)
-    for step in range(1, 9):
-        x = start[0] + (end[0] - start[0]) * step // 8
-        y = start[1] + (end[1] - start[1]) * step // 8
-        run(["xdotool", "mousemove", str(x), str(y)], env)
-        time.sleep(0.05)
-    run(["xdotool", "mouseup", "1"], env)
 
 
 def main():
@@ -91,7 +74,7 @@ def main():
         drag(env, start, end)
         run(["xdotool", "key", "ctrl+c"], env)
         copied = wait_for(lambda: (lambda text: text if text and len(text) > 20 else None)(
-            read_clipboard(env)), "the dragged text on the clipboard")
+            read_selection(env, "clipboard")), "the dragged text on the clipboard")
         check("\n" not in copied, f"a line break was copied where the rows meet: {copied!r}")
         check(copied in LONG_LINE and copied.startswith("word000"),
               f"the copy is not one piece of the long line from its start: {copied!r}")

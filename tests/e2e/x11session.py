@@ -202,6 +202,25 @@ def tile_origin(shot, tile, left, top):
     return None
 
 
+def read_selection(env, which):
+    """The text of the X selection which ("clipboard" or "primary"), or None."""
+    result = run(["xclip", "-o", "-selection", which], env)
+    return result.stdout.decode("utf-8", errors="replace") if result.returncode == 0 else None
+
+
+def drag(env, start, end, steps=8):
+    """Drags the mouse with its left button from start to end in steps, as a hand would."""
+    run(["xdotool", "mousemove", str(start[0]), str(start[1])], env)
+    run(["xdotool", "mousedown", "1"], env)
+    time.sleep(0.2)
+    for step in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * step // steps
+        y = start[1] + (end[1] - start[1]) * step // steps
+        run(["xdotool", "mousemove", str(x), str(y)], env)
+        time.sleep(0.05)
+    run(["xdotool", "mouseup", "1"], env)
+
+
 def colour_pixels(shot, colour, box):
     left, top, right, bottom = box
     return [(x, y) for y in range(top, bottom) for x in range(left, right)
