@@ -14,6 +14,12 @@ line by line and cell by cell:
 Both must reach 99.5 % over all samples. libvterm does not report dim (SGR 2),
 so the "d" flag is left out of the comparison.
 
+The filter's colour and attribute queries (fg:red ... fg:cyan, bold, underline)
+are checked the same way: the lines `chromapane-render --filter QUERY --cells`
+keeps against the lines whose libvterm cells show that colour or attribute on
+a visible cell (a colour name taking its nearest of the sixteen xterm colours);
+the two must agree on 99.5 % of lines over all samples and queries.
+
 Usage: terminal_oracle.py --renderer PATH --vterm-cells PATH [--keep DIR]
 Exits 0 on success, 1 on a failure, 77 (skipped) when the renderer has no cell
 dump or none of the programs is installed.
@@ -298,10 +304,10 @@ def json_lines(output):
     return [json.loads(line) for line in output.decode("utf-8").split("\n") if line]
 
 
-def dump(arguments):
+def dump(arguments, allowed=(0,)):
     """The JSON lines a dumping program writes, or an error message."""
     result = run_dumper(arguments)
-    if result.returncode != 0:
+    if result.returncode not in allowed:
         message = result.stderr.decode(errors="replace")
         return None, f"{arguments[0]} exited {result.returncode}: {message}"
     try:
@@ -375,6 +381,67 @@ def compare(ours, theirs, default_fg):
     return tally, differing
 
 
+# The xterm palette's sixteen colours, which both dumps resolve colours with,
+# and the eight names a normal and a bright form share.
+XTERM_SIXTEEN = ["000000", "cd0000", "00cd00", "cdcd00", "0000ee", "cd00cd", "00cdcd", "e5e5e5",
+                 "7f7f7f", "ff0000", "00ff00", "ffff00", "5c5cff", "ff00ff", "00ffff", "ffffff"]
+COLOUR_NAMES = ["black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"]
+ORACLE_QUERIES = ["fg:red", "fg:green", "fg:yellow", "fg:blue", "fg:magenta", "fg:cyan", "bold",
+                  "underline"]
+
+
+def colour_name(hex_colour):
+    """The name of the xterm colour nearest to #rrggbb."""
+    rgb = [int(hex_colour[i:i + 2], 16) for i in (1, 3, 5)]
+    distances = [sum((a - int(entry[i * 2:i * 2 + 2], 16)) ** 2 for i, a in enumerate(rgb))
+                 for entry in XTERM_SIXTEEN]
+    return COLOUR_NAMES[distances.index(min(distances)) % len(COLOUR_NAMES)]
+
+
+def vterm_line_matches(line, query, default_fg):
+    """Whether a libvterm-dumped line shows query's colour or attribute on a
+    visible cell: a glyph for colours and bold, any cell for an underline."""
+    cells = cells_of(line) or []
+    for character, (fg, bg, flags) in zip(line["text"], cells):
+        if query == "underline":
+            if "u" in flags:
+                return True
+            continue
+        if character == " ":
+            continue
+        if query == "bold":
+            if "b" in flags:
+                return True
+            continue
+        # Reverse video draws the glyph in the background colour.
+        drawn = bg if "r" in flags else (fg if fg != default_fg else None)
+        if drawn and colour_name(drawn) == query[len("fg:"):]:
+            return True
+    return False
+
+
+def compare_filters(renderer, path, theirs, default_fg):
+    """(lines agreeing, lines compared, lines kept, the first disagreements) of
+    the renderer's filter against the libvterm cells, over the oracle's queries."""
+    agreeing = compared = kept_lines = 0
+    disagreements = []
+    for query in ORACLE_QUERIES:
+        kept, error = dump([renderer, path, "--mode", "terminal", "--palette", "xterm",
+                            "--filter", query, "--cells"], allowed=(0, 1))
+        if error:
+            raise ValueError(error)
+        ours = {line["line"] - 1 for line in kept if "line" in line}
+        kept_lines += len(ours)
+        for number, line in enumerate(theirs):
+            same = (number in ours) == vterm_line_matches(line, query, default_fg)
+            agreeing += same
+            compared += 1
+            if not same and len(disagreements) < SHOWN_DIFFERENCES:
+                disagreements.append(f"{query} line {number + 1}: "
+                                     f"{'kept' if number in ours else 'not kept'} by the filter")
+    return agreeing, compared, kept_lines, disagreements
+
+
 def show_line(label, dumped, number):
     line = dumped[number] if number < len(dumped) else None
     print(f"    {label}: {json.dumps(line, ensure_ascii=False)}")
@@ -410,6 +477,7 @@ def main():
         os.makedirs(keep, exist_ok=True)
 
         total = Tally()
+        filter_agreeing = filter_compared = filter_kept = 0
         failures = []
         shown = 0
         for name, output in samples.items():
@@ -431,6 +499,17 @@ def main():
                 continue
             total.add(tally)
             print(f"{name:22} {tally}")
+            try:
+                agreeing, compared, kept, disagreements = compare_filters(options.renderer, path, theirs,
+                                                                    default_fg)
+            except ValueError as problem:
+                failures.append(f"{name} filter: {problem}")
+                continue
+            filter_agreeing += agreeing
+            filter_compared += compared
+            filter_kept += kept
+            for disagreement in disagreements[:2]:
+                print(f"  {name} filter {disagreement}")
             if len(ours) != len(theirs):
                 print(f"    {len(ours)} lines rendered, {len(theirs)} on libvterm")
             source = output.split(b"\n")
@@ -442,6 +521,13 @@ def main():
                 shown += 1
 
     print(f"{'all samples':22} {total}")
+    filter_share = Tally.share(filter_agreeing, filter_compared)
+    print(f"{'filter queries':22} lines agreeing {filter_agreeing}/{filter_compared} = "
+          f"{filter_share:.2f} % ({filter_kept} kept)")
+    if filter_kept == 0:
+        failures.append("no filter query kept a line: colours were not forced")
+    if filter_share < REQUIRED_SHARE:
+        failures.append(f"filter lines agreeing {filter_share:.2f} % < {REQUIRED_SHARE} %")
     if total.coloured == 0:
         failures.append("no coloured cell in any sample: colours were not forced")
     if total.line_share() < REQUIRED_SHARE:
