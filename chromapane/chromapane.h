@@ -684,8 +684,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void DrawBackground(HDC DC, TRect Rect);
   void InsertPageMarkers();
   void RemovePageMarkers();
-  // Takes the lines that look like page markers out of the document.
-  void RemoveMarkerLikeLines();
+  // Takes the lines that look like page markers out of the document; false
+  // when that failed (and was reported).
+  bool RemoveMarkerLikeLines();
   // False when the lines surely hold no line that looks like a page marker.
   bool MayHoldMarkerLikeLines();
   // Adds document line Line at the end, with the marker of a page it starts.

@@ -119,14 +119,17 @@ void TChromapane::RemovePageMarkers() {
   // brings such lines back.
   const bool FromFile = FDocument->LoadedFromFile();
   FDocument->BeginEdit();
-  RemoveMarkerLikeLines();
+  const bool Removed = RemoveMarkerLikeLines();
   FOwnEdit = true;
   FDocument->EndEdit(FromFile);
   FOwnEdit = false;
+  // What the scan left holds no line that looks like a marker: the next
+  // removal of the markers need not look again until the lines change.
+  if (Removed) FMarkerFreeVersion = FLines->ContentVersion();
   ShowFromTopLeft();
 }
 
-void TChromapane::RemoveMarkerLikeLines() {
+bool TChromapane::RemoveMarkerLikeLines() {
   const int Lines = FLines->Count();
   bool Failed = false;
   std::string Cause;
@@ -153,6 +156,7 @@ void TChromapane::RemoveMarkerLikeLines() {
     Cause = CurrentExceptionText();
   }
   if (Failed) ReportError(TErrorArea::PageMarkers, "Can`t remove page marker !", MB_OK, Cause);
+  return !Failed;
 }
 
 void TChromapane::AddDocumentLine(std::string_view Line) {

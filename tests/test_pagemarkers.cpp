@@ -182,6 +182,19 @@ void TestPageMarkers::removesEveryLineContainingThePrefix() {
   View.SetShowPages(true);
   View.SetShowPages(false);
   QCOMPARE(LinesOf(*View.Lines()), Kept);
+
+  // The lines are then known to hold no such line, until they change: a
+  // marker-like line put in later goes at the next removal too.
+  View.SetShowPages(true);
+  View.SetShowPages(false);
+  QCOMPARE(LinesOf(*View.Lines()), Kept);
+  View.Lines()->Add(Prefix + "added later");
+  View.Lines()->Delete(0);
+  View.Lines()->Insert(0, "x" + Prefix);
+  View.SetShowPages(true);
+  View.SetShowPages(false);
+  std::vector<std::string> Rest(Kept.begin() + 1, Kept.end());
+  QCOMPARE(LinesOf(*View.Lines()), Rest);
 }
 
 void TestPageMarkers::turningOnKeepsMarkerLikeLines() {
