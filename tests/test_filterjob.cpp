@@ -158,6 +158,10 @@ void TestFilterJob::matchesThePerLineLoop_data() {
   QTest::newRow("carriage return overwrite") << "Xb";
   QTest::newRow("regular expression") << "/err.r/i";
   QTest::newRow("regular expression anchored") << "/^error/";
+  QTest::newRow("regular expression holding a text") << "/error [a-z]+/";
+  QTest::newRow("regular expression, optional letter") << "/errors?/";
+  QTest::newRow("regular expression, optional group") << "/err(or)? ?warn/";
+  QTest::newRow("regular expression, escaped dot") << "/b\\.? c/";
   QTest::newRow("foreground colour") << "fg:red";
   QTest::newRow("colour and word") << "fg:red and error";
   QTest::newRow("word or colour") << "warn or fg:green";

@@ -6,6 +6,7 @@
 
 #include "query/contextfilter.h"
 #include "query/query.h"
+#include "query/regexterm.h"
 #include "rowcells.h"
 
 using namespace chromapane;
@@ -47,6 +48,8 @@ class TestQuery : public QObject {
   void emptyQueryMatchesEverything();
   void knowsWhetherItReadsRendering();
   void catastrophicRegexGivesUp();
+  void regexRequiredText_data();
+  void regexRequiredText();
   void visibleTextSkipsEscapesAndCoveredCells();
   void contextFilterShowsGroups_data();
   void contextFilterShowsGroups();
@@ -199,6 +202,43 @@ void TestQuery::knowsWhetherItReadsRendering() {
   QVERIFY(!TQuery::Parse("error or /x+/ not \"a b\"").NeedsRendering());
   QVERIFY(TQuery::Parse("error or fg:red").NeedsRendering());
   QVERIFY(TQuery::Parse("not bold").NeedsRendering());
+}
+
+void TestQuery::regexRequiredText_data() {
+  QTest::addColumn<QString>("Pattern");
+  QTest::addColumn<QString>("Required");
+  const auto Row = [](const char* Name, const char* Pattern, const char* Required) {
+    QTest::newRow(Name) << QString::fromUtf8(Pattern) << QString::fromUtf8(Required);
+  };
+  Row("a plain word", "timeout", "timeout");
+  Row("the longest run", "id=9[0-9]+ in 1", " in 1");
+  Row("a quantified letter drops out", "errors? found", " found");
+  Row("star and braces too", "abcd*efg{2}hijk", "hijk");
+  Row("plus keeps its letter", "abc+def", "abc");
+  Row("a group is skipped, optional or not", "(abcdef)?xyz", "xyz");
+  Row("a class is skipped", "[a-z]+ request", " request");
+  Row("a class with ] and a POSIX name", "[]x[:alpha:]]abc", "abc");
+  Row("escaped punctuation is itself", "a\\.log", "a.log");
+  Row("an escaped letter stops the scan", "abc\\d{3}wxyz", "abc");
+  Row("braces of a code are not text", "\\x{41}bcdef", "");
+  Row("alternation: nothing is certain", "alpha|beta", "");
+  Row("inline options: nothing is certain", "(?i)alpha", "");
+  Row("too short to help", "ab.c", "");
+  Row("non-ASCII ends a run", "abc\xc3\xa9" "defg", "defg");
+}
+
+void TestQuery::regexRequiredText() {
+  QFETCH(QString, Pattern);
+  QFETCH(QString, Required);
+  QCOMPARE(QString::fromStdString(RequiredLiteral(Pattern.toStdString())), Required);
+  // A compiled expression carries it, unless it ignores case.
+  std::string Error;
+  std::size_t Offset = 0;
+  const auto Exact = TRegexTerm::Compile(Pattern.toStdString(), false, Error, Offset);
+  const auto AnyCase = TRegexTerm::Compile(Pattern.toStdString(), true, Error, Offset);
+  QVERIFY(Exact && AnyCase);
+  QCOMPARE(QString::fromStdString(Exact->RequiredText()), Required);
+  QVERIFY(AnyCase->RequiredText().empty());
 }
 
 void TestQuery::catastrophicRegexGivesUp() {

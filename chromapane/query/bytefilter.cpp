@@ -242,6 +242,11 @@ TByteVerdict TByteFilter::Evaluate(const TNode& Node, std::string_view Line, std
     case TNodeKind::ExactText:
       return From(Line.find(Node.Exact) != std::string_view::npos);
     case TNodeKind::Regex: {
+      // A line without the text every match holds needs no matching: plain
+      // bytes show ASCII as themselves.
+      const std::string& Required = Node.Regex->RequiredText();
+      if (!Required.empty() && Line.find(Required) == std::string_view::npos)
+        return TByteVerdict::No;
       const TRegexTerm::TResult Result = Node.Regex->Match(VisibleUtf8(Line, Utf8));
       if (Result == TRegexTerm::TResult::LimitHit) LimitHit = true;
       return From(Result == TRegexTerm::TResult::Match);

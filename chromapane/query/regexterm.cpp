@@ -5,6 +5,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cctype>
+
 namespace chromapane::query {
 
 namespace {
@@ -34,6 +36,37 @@ struct TMatchScratch {
   }
 };
 
+// The shortest required text worth looking for before the expression runs.
+constexpr std::size_t kShortestRequired = 3;
+
+// Characters that stand for themselves outside a class, ASCII only.
+bool LiteralCharacter(char Ch) {
+  const auto Byte = static_cast<unsigned char>(Ch);
+  if (Byte < 0x20 || Byte >= 0x7F) return false;
+  return std::string_view("\\^$.[]|()?*+{}").find(Ch) == std::string_view::npos;
+}
+
+// The index just after the class that starts at Pattern[Start] ('['), or npos.
+std::size_t AfterClass(std::string_view Pattern, std::size_t Start) {
+  std::size_t At = Start + 1;
+  if (At < Pattern.size() && Pattern[At] == '^') ++At;
+  if (At < Pattern.size() && Pattern[At] == ']') ++At;  // a leading ] is a member
+  while (At < Pattern.size()) {
+    if (Pattern[At] == '\\') {
+      At += 2;
+    } else if (Pattern.substr(At, 2) == "[:") {
+      const std::size_t End = Pattern.find(":]", At + 2);
+      if (End == std::string_view::npos) return End;
+      At = End + 2;
+    } else if (Pattern[At] == ']') {
+      return At + 1;
+    } else {
+      ++At;
+    }
+  }
+  return std::string_view::npos;
+}
+
 std::string ErrorText(int Code) {
   PCRE2_UCHAR Buffer[256];
   const int Length = pcre2_get_error_message(Code, Buffer, sizeof Buffer);
@@ -56,7 +89,62 @@ std::unique_ptr<TRegexTerm> TRegexTerm::Compile(std::string_view Pattern, bool I
   }
   // Without a JIT (an unsupported processor) the interpreter matches instead.
   pcre2_jit_compile(Compiled, PCRE2_JIT_COMPLETE);
-  return std::unique_ptr<TRegexTerm>(new TRegexTerm(Compiled));
+  return std::unique_ptr<TRegexTerm>(
+      new TRegexTerm(Compiled, IgnoreCase ? std::string() : RequiredLiteral(Pattern)));
+}
+
+std::string RequiredLiteral(std::string_view Pattern) {
+  if (Pattern.find('|') != std::string_view::npos || Pattern.find("(?") != std::string_view::npos ||
+      Pattern.find("(*") != std::string_view::npos)
+    return {};
+  std::string Best, Run;
+  const auto EndRun = [&] {
+    if (Run.size() > Best.size()) Best = Run;
+    Run.clear();
+  };
+  int Depth = 0;
+  for (std::size_t At = 0; At < Pattern.size();) {
+    const char Ch = Pattern[At];
+    if (Ch == '[') {
+      EndRun();
+      At = AfterClass(Pattern, At);
+      if (At == std::string_view::npos) break;
+      continue;
+    }
+    if (Ch == '\\') {
+      // An escaped letter or digit is a class, a reference or a code: stop there.
+      const unsigned char Next = At + 1 < Pattern.size() ? Pattern[At + 1] : 0;
+      if (Next < 0x20 || Next >= 0x7F || std::isalnum(Next)) break;
+      if (Depth == 0) Run.push_back(Pattern[At + 1]);
+      At += 2;
+      continue;
+    }
+    if (Ch == '(' || Ch == ')') {
+      EndRun();
+      Depth += Ch == '(' ? 1 : -1;
+      ++At;
+      continue;
+    }
+    if (Ch == '?' || Ch == '*' || Ch == '{') {
+      // The character before may be left out: the run ends before it.
+      if (!Run.empty()) Run.pop_back();
+      EndRun();
+      if (Ch == '{') {
+        At = Pattern.find('}', At);
+        if (At == std::string_view::npos) break;
+      }
+      ++At;
+      continue;
+    }
+    if (Depth == 0 && LiteralCharacter(Ch)) {
+      Run.push_back(Ch);
+    } else {
+      EndRun();  // ^ $ . +, a character outside ASCII, or anything in a group
+    }
+    ++At;
+  }
+  EndRun();
+  return Best.size() >= kShortestRequired ? Best : std::string();
 }
 
 TRegexTerm::~TRegexTerm() {

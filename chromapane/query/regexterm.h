@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string>
 #include <string_view>
 
 namespace chromapane::query {
@@ -25,10 +26,20 @@ class TRegexTerm {
 
   // Whether Text (valid UTF-8) holds a match; safe on several threads at once.
   TResult Match(std::string_view Text) const;
+  // ASCII text that every match holds, as RequiredLiteral finds it; empty
+  // when the expression ignores case or none is known.
+  const std::string& RequiredText() const { return FRequired; }
 
  private:
-  explicit TRegexTerm(void* Code) : FCode(Code) {}
+  TRegexTerm(void* Code, std::string Required) : FCode(Code), FRequired(std::move(Required)) {}
   void* FCode;  // pcre2_code_8, kept out of this header
+  std::string FRequired;
 };
+
+// The longest run of plain ASCII characters, at least three, that every match
+// of the case-sensitive Pattern holds: taken only outside groups and classes,
+// without the character a quantifier may drop, and only from patterns with no
+// alternation and no inline options. Empty when none is certain.
+std::string RequiredLiteral(std::string_view Pattern);
 
 }  // namespace chromapane::query
