@@ -144,7 +144,10 @@ void TChromapane::TakeFoundLines() {
   FFilter->Matches += std::int64_t(Found.size());
   FFilter->Matched.insert(FFilter->Matched.end(), Found.begin(), Found.end());
   // With marks, the rows are made again from the matches and the marks together.
-  if (!FDocument->Marks().Empty()) return UniteMarkedLines();
+  if (!FDocument->Marks().Empty()) {
+    if (!Found.empty()) UniteMarkedLines();
+    return;
+  }
   // Rows with context ask for the lines around the matches (and the lines
   // after the last one that a grown document now has).
   std::vector<int> NewRows;

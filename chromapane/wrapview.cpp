@@ -50,17 +50,22 @@ TWrapLayout& TChromapane::WrapLayout() {
   TWrapState& State = *FWrap;
   const TWrapKey Key{FLines->ContentVersion(), FLines->Count(),   WrapWidth(),
                      int(FEscapeMode),         Utf8Document(),    FShowControlChars};
-  if (State.Known && State.Key == Key) return State.Layout;
-  State.Key = Key;
-  State.Known = true;
-  State.Layout.Reset(
-      [this, Width = Key.Width](int Line) {
-        TCellRow Scratch;
-        return RowStarts(PeekWrappedCells(Line, Scratch), Width);
-      },
-      Key.Count);
-  // The same first character stays in the top row, at any width.
-  if (FTopLine < Key.Count) FTopRow = State.Layout.RowOfCell(FTopLine, State.TopCell);
+  if (!State.Known || !(State.Key == Key)) {
+    State.Key = Key;
+    State.Known = true;
+    State.Layout.Reset(
+        [this, Width = Key.Width](int Line) {
+          TCellRow Scratch;
+          return RowStarts(PeekWrappedCells(Line, Scratch), Width);
+        },
+        Key.Count);
+    // The same first character stays in the top row, at any width.
+    if (FTopLine < Key.Count) FTopRow = State.Layout.RowOfCell(FTopLine, State.TopCell);
+    State.LastTopRows = -1;
+  }
+  // The last full screen depends on the rows and on the page's height alone.
+  if (State.LastTopRows == FPageLines) return State.Layout;
+  State.LastTopRows = FPageLines;
   State.LastTop = State.Layout.LastTop(FPageLines);
   FMaxTopLine = State.LastTop.Line;
   if (State.LastTop < TWrapPos{FTopLine, FTopRow}) {
@@ -121,7 +126,6 @@ void TChromapane::UpdateWrappedLayout() {
   FDrawLines = FPageLines;
   FMaxLeftCol = 0;
   FLeftCol = 0;
-  if (FWrap) FWrap->Known = false;  // the page's height decides the last top
   WrapLayout();
   UpdateScrollBars();
   emit ViewChanged();

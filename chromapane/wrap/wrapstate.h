@@ -30,7 +30,8 @@ struct TWrapState {
   TWrapKey Key;
   bool Known = false;
   int TopCell = 0;  // the first cell of the top row: what stays at the top on a resize
-  TWrapPos LastTop;
+  TWrapPos LastTop;     // the last place a full screen starts at
+  int LastTopRows = -1;  // the screen height LastTop was found for
   // The cells of the last few huge lines read, with the reading states before
   // and after them: a resize, a move or a paint of a line of many megabytes
   // then reads it once, not on every paint.
