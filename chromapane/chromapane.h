@@ -301,6 +301,13 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void AppendLines(const std::vector<std::string>& Lines, bool ReplacesLast);
   /// Re-reads the file the document came from, keeping the top line in view.
   void ReloadFile();
+  /// Whether a re-read (ReloadFile, or a change of EscapeMode or Encoding)
+  /// of a large file returns once the first lines are there, the rest being
+  /// indexed in the background as BeginLoadFromFile indexes it; the top line
+  /// comes back once the index reaches it. Off by default: the re-read is
+  /// complete when the call returns.
+  bool BackgroundReread() const { return FBackgroundReread; }
+  void SetBackgroundReread(bool Value) { FBackgroundReread = Value; }
 
   /// Shows only the document lines that Query matches, in the query language
   /// of `chromapane-render --filter` (words, "quoted text", /regex/, fg:red,
@@ -667,6 +674,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void DocumentGrew(int First, bool Appended);
   // The document's background index ended (complete or stopped).
   void DocumentIndexed();
+  // Scrolls to the line that holds the first byte of the top line read
+  // before a background re-read, once the index has reached it.
+  void ShowRereadTop();
   // Another view changed the lines through its Lines(): lay out again.
   void DocumentEdited();
   // A background search holds the document's lines still while it runs.
@@ -813,6 +823,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   int FFilterContext = 0;                // lines listed around each match
   bool FWordWrap = false;
   bool FWrapPrintedLines = false;
+  bool FBackgroundReread = false;
+  // A top line read before a background re-read, until the index reaches it.
+  int FRereadTop = -1;
   int FTopRow = 0;  // with word wrap: the top line's first row shown
   std::unique_ptr<TWrapState> FWrap;
   int FLastMark = -1;  // the mark NextMark or PreviousMark went to last

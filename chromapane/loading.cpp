@@ -117,16 +117,27 @@ void TChromapane::DocumentReset(bool Reread) {
   const int OldTop = FShowPages ? std::max(0, DocumentLineOfRow(FTopLine)) : FTopLine;
   // New lines come without markers, which are measured and placed afresh.
   FLines->ShowPageMarkers(0, nullptr);
+  FRereadTop = -1;
   if (!Reread) {
     FinishLoad();
     return;
   }
   const int NewTop = FDocument->LineAfterReread(OldTop);
+  if (NewTop < 0) FRereadTop = OldTop;  // not indexed yet
   const int KeepColumn = FLeftCol;
   FMaxLineLength = MeasureLongestLine();
   ReapplyPageMarkers();
   UpdateLayout();
-  ScrollTo(KeepColumn, FShowPages ? RowOfDocumentLine(NewTop) : NewTop);
+  const int Top = std::max(NewTop, 0);
+  ScrollTo(KeepColumn, FShowPages ? RowOfDocumentLine(Top) : Top);
+}
+
+void TChromapane::ShowRereadTop() {
+  if (FRereadTop < 0) return;
+  const int NewTop = FDocument->LineAfterReread(FRereadTop);
+  if (NewTop < 0) return;
+  FRereadTop = -1;
+  ScrollTo(FLeftCol, FShowPages ? RowOfDocumentLine(NewTop) : NewTop);
 }
 
 void TChromapane::FinishLoad() {
@@ -175,11 +186,13 @@ void TChromapane::DocumentGrew(int First, bool Appended) {
   UpdateLayout();
   // A view that showed the end of a followed document goes on showing it.
   if (Appended && FAtEndBeforeGrowth) ScrollToEnd();
+  ShowRereadTop();
   Repaint();
   RecountMatches(FRecountAfterGrowth);
 }
 
 void TChromapane::DocumentIndexed() {
+  FRereadTop = -1;  // a line the index never reached stays where the view is
   // Terminal mode measures lines in cells once their index is complete.
   if (FEscapeMode != emTerminal) return;
   FMaxLineLength = MeasureLongestLine();
@@ -265,7 +278,12 @@ void TChromapane::ReloadDocument() {
     return;
   }
   std::string Cause;
-  if (FDocument->ReadAgain(DocumentReading(), Cause)) return;  // every view keeps its top line
+  // Every view keeps its top line, at once or as the background index reaches it.
+  if (FBackgroundReread)
+    FDocument->BeginReadAgain(DocumentReading(), Cause);
+  else
+    FDocument->ReadAgain(DocumentReading(), Cause);
+  if (Cause.empty()) return;
   // The file went away: the lines stay as they were read.
   ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR, Cause);
   FMaxLineLength = MeasureLongestLine();

@@ -116,6 +116,8 @@ TForm1::TForm1(QWidget* Owner, TViewerFlavour Flavour) : TForm(Owner), FFlavour(
   FFollower = new TFileFollower(am1, this);
   am1->installEventFilter(this);
   if (Everyday()) {
+    // A change of reading keeps the window answering while a large file is read again.
+    am1->SetBackgroundReread(true);
     CreateViewMenu();
     CreateViewerCommands();
     CreateEverydayCommands();
@@ -370,7 +372,7 @@ void TForm1::LineNumbers1Click(TObject*) {
 
 void TForm1::TerminalColours1Click(TObject*) {
   const bool Terminal = am1->EscapeMode() != emTerminal;
-  am1->SetEscapeMode(Terminal ? emTerminal : emClassic);
+  SetEscapeModeReadingAgain(Terminal ? emTerminal : emClassic);
   StreamReadAgain();
   SaveViewSetting(kTerminalKey, Terminal);
   UpdateViewMenu();
@@ -405,23 +407,17 @@ void TForm1::ChooseEncoding(TTextEncoding Encoding) {
 }
 
 void TForm1::SetEncodingReadingAgain(TTextEncoding Encoding) {
-  const std::string FileName = am1->FileName();
-  // Without a file to read again, or with a file gone (whose error the view
-  // reports, keeping the lines), the view takes the encoding itself.
-  if (Encoding == am1->Encoding() || FileName.empty() ||
-      !QFileInfo(QFile::decodeName(FileName.c_str())).isFile()) {
-    am1->SetEncoding(Encoding);
-    return;
-  }
-  const int TopLine = am1->TopDocumentLine();
+  if (Encoding == am1->Encoding()) return;
   FAsyncLoad->Cancel();
-  // Emptied first (which stops whatever reads its lines), the view has no
-  // lines of the file to read again on this thread; the file is then opened
-  // as every file is.
-  TStringList NoLines;
-  am1->SetLines(&NoLines);
   am1->SetEncoding(Encoding);
-  FAsyncLoad->Open(FileName, TopLine);
+  FAsyncLoad->Watch();
+}
+
+void TForm1::SetEscapeModeReadingAgain(TEscapeMode Mode) {
+  if (Mode == am1->EscapeMode()) return;
+  FAsyncLoad->Cancel();
+  am1->SetEscapeMode(Mode);
+  FAsyncLoad->Watch();
 }
 
 void TForm1::RestoreViewSettings() {

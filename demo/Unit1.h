@@ -332,9 +332,10 @@ class TForm1 : public TForm {
   void ChoosePalette(const QString& Name);
   void ChooseMinimumContrast(double Ratio);
   void ChooseEncoding(TTextEncoding Encoding);
-  // Sets the encoding and reads the document's file again with it, a large
-  // file in the background, keeping the top line.
+  // The view reads its file again in Encoding or Mode: in the background
+  // when it is large, with the progress shown and Escape to stop it.
   void SetEncodingReadingAgain(TTextEncoding Encoding);
+  void SetEscapeModeReadingAgain(TEscapeMode Mode);
   bool ShowLinkTip(QHelpEvent* Event);
   bool OpenLinkOnCtrlClick(QMouseEvent* Event);
   void CreateViewerCommands();

@@ -38,9 +38,14 @@ void TAsyncLoad::Open(const std::string& FileName, int TopLine) {
     KeepTopLine(true);
     return;
   }
-  FRunning = FView->BeginLoadFromFile(FileName);
-  KeepTopLine(!FRunning);
-  if (!FRunning) return;
+  const bool Background = FView->BeginLoadFromFile(FileName);
+  KeepTopLine(!Background);
+  if (Background) Watch();
+}
+
+void TAsyncLoad::Watch() {
+  if (FRunning || !FView || !FView->Document()->Loading()) return;
+  FRunning = true;
   // The view's document may be replaced later: listen to this one only while it loads.
   FDocument = FView->Document();
   TDocument* Document = FDocument.get();

@@ -36,6 +36,9 @@ class TAsyncLoad : public QObject {
   // A TopLine above 0 (a document line, from 0) is brought to the top as soon
   // as it is indexed, as a reload keeps the line the reader was at.
   void Open(const std::string& FileName, int TopLine = 0);
+  // Shows the progress of an index the view's document has begun (a re-read
+  // in the background), which Escape stops; nothing when none runs.
+  void Watch();
   // Stops the indexing; the lines indexed so far stay.
   void Cancel();
   // True while a file is being indexed.

@@ -87,8 +87,10 @@ void TFileFollower::ResetSplitter() {
 }
 
 TFollowAction TFileFollower::Poll() {
-  // A search reads the view's lines: the file's growth comes in after it.
-  if (FFileName.empty() || FView->Searching()) return TFollowAction::None;
+  // A search reads the view's lines, and an index of the file read again is
+  // still adding them: the file's growth comes in after either.
+  if (FFileName.empty() || FView->Searching() || FView->Document()->Loading())
+    return TFollowAction::None;
   const TFileStamp Now = StampOf(FFileName);
   TFollowAction Action = DecideFollowAction(FKnown, Now);
   // A UTF-16 document's lines are converted text: their bytes are not the file's.
@@ -110,7 +112,12 @@ void TFileFollower::Append(const TFileStamp& Now) {
 
 void TFileFollower::Reload() {
   const bool WasAtEnd = FView->AtEnd();
+  // The file's growth is appended to lines read to its known end: the whole
+  // file is read before the follower goes on.
+  const bool Background = FView->BackgroundReread();
+  FView->SetBackgroundReread(false);
   FView->ReloadFile();
+  FView->SetBackgroundReread(Background);
   if (WasAtEnd) FView->ScrollToDocumentLine(FView->DocumentLineCount());
   FKnown = StampOf(FFileName);
   ResetSplitter();

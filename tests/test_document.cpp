@@ -59,6 +59,9 @@ class TestDocument : public QObject {
   void viewsKeepTheirOwnPositionSelectionAndMarkers();
   void appendedLinesShowInBothAndFollowTheEnd();
   void rereadKeepsEachViewsTopLine();
+  void backgroundRereadEndsAsAWaitedOne_data();
+  void backgroundRereadEndsAsAWaitedOne();
+  void backgroundRereadOfAFileGoneKeepsTheLines();
   void editThroughOneViewLaysOutTheOther();
   void secondViewCopiesNothing();
   void backgroundLoadShowsInBothViews();
@@ -171,6 +174,82 @@ void TestDocument::rereadKeepsEachViewsTopLine() {
   QCOMPARE(Second.Lines()->Count(), kFileLines / 2 + 1);
   QCOMPARE(First.TopDocumentLine(), 50);    // "a99\ra100"
   QCOMPARE(Second.TopDocumentLine(), 101);  // "a201\ra202"
+}
+
+void TestDocument::backgroundRereadEndsAsAWaitedOne_data() {
+  QTest::addColumn<bool>("toTerminal");
+  QTest::addColumn<bool>("pages");
+  QTest::newRow("to terminal") << true << false;
+  QTest::newRow("to classic") << false << false;
+  QTest::newRow("to terminal, page markers") << true << true;
+}
+
+// A mode change of a large mapped file read again in the background ends
+// where one that waits ends: the same lines, the top line and the marks on
+// the lines that hold their first bytes, a top line and a mark beyond the
+// first index chunk included.
+void TestDocument::backgroundRereadEndsAsAWaitedOne() {
+  QFETCH(bool, toTerminal);
+  QFETCH(bool, pages);
+  // Lone CRs split lines in the classic mode only: a mode change moves lines.
+  constexpr int kLines = 4000000;  // past the first 16 MB that one index step reads
+  std::string Text;
+  Text.reserve(std::size_t(kLines) * 10);
+  for (int Index = 0; Index < kLines; ++Index)
+    Text += "a" + std::to_string(Index) + (Index % 2 ? "\r" : "\n");
+  QVERIFY(Text.size() > 2 * TMappedText::kChunkBytes);
+  const std::string Path = Write("reread.txt", Text);
+  const int FromLines = toTerminal ? kLines : kLines / 2 + 1;
+  const int Top = FromLines - 1000;
+  const std::vector<int> Marks = {3, FromLines / 4, Top + 5};
+
+  const std::size_t MapFrom = TStringList::MapFilesFrom;
+  TStringList::MapFilesFrom = 1;
+  TView Waited;
+  TView Background;
+  Background.SetBackgroundReread(true);
+  for (TView* View : {&Waited, &Background}) {
+    View->SetEscapeMode(toTerminal ? emClassic : emTerminal);
+    View->SetShowPages(pages);
+    View->LoadFromFile(Path);
+    QCOMPARE(View->DocumentLineCount(), FromLines);
+    View->ScrollToDocumentLine(Top);
+    for (const int Line : Marks) View->ToggleMark(Line);
+  }
+  QSignalSpy Finished(Background.Document().get(), &TDocument::LoadFinished);
+  Waited.SetEscapeMode(toTerminal ? emTerminal : emClassic);
+  Background.SetEscapeMode(toTerminal ? emTerminal : emClassic);
+  TStringList::MapFilesFrom = MapFrom;
+  QVERIFY(Background.Document()->Loading() || Finished.count() == 1);
+  QVERIFY(Finished.count() == 1 || Finished.wait(kWaitMs));
+
+  QCOMPARE(Background.DocumentLineCount(), Waited.DocumentLineCount());
+  QCOMPARE(Background.TopDocumentLine(), Waited.TopDocumentLine());
+  QCOMPARE(Background.MarkedLines(), Waited.MarkedLines());
+  QCOMPARE(int(Background.MarkedLines().size()), int(Marks.size()));
+  for (const int Line : {0, Waited.TopDocumentLine(), Waited.DocumentLineCount() - 1})
+    QCOMPARE(Background.Document()->Lines()->Strings(Line),
+             Waited.Document()->Lines()->Strings(Line));
+}
+
+// A file gone before it is read again leaves the lines as they were read,
+// with the load's error.
+void TestDocument::backgroundRereadOfAFileGoneKeepsTheLines() {
+  const std::string Path = Write("gone.txt", NumberedLines(kFileLines));
+  const std::size_t MapFrom = TStringList::MapFilesFrom;
+  TStringList::MapFilesFrom = 1;
+  TView View;
+  View.SetBackgroundReread(true);
+  View.LoadFromFile(Path);
+  TStringList::MapFilesFrom = MapFrom;
+  QVERIFY(QFile::remove(QString::fromStdString(Path)));
+  TMessageBoxRecorder Recorder;
+  View.SetEscapeMode(emTerminal);
+  QCOMPARE(Recorder.Boxes.size(), std::size_t(1));
+  QCOMPARE(Recorder.Boxes[0].Text, std::string("Can`t load document from file !"));
+  QVERIFY(!View.Document()->Loading());
+  QCOMPARE(View.DocumentLineCount(), kFileLines);
+  QCOMPARE(View.Lines()->Strings(7), std::string_view("line 7"));
 }
 
 void TestDocument::editThroughOneViewLaysOutTheOther() {

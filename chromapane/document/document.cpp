@@ -85,6 +85,7 @@ std::shared_ptr<TMappedText> TDocument::Open(const std::string& FileName, const 
                                              std::string& Cause, TIndexing Indexing) {
   StopWorker();
   AnnounceChange();
+  ForgetOldMapping();
   FLines->Clear();
   FFileName.clear();
   FNulCut = {};
@@ -139,6 +140,8 @@ void TDocument::CancelLoad() {
   if (!FWorker) return;
   StopWorker();
   FollowIndex();
+  PlaceMovedMarks();
+  ForgetOldMapping();
   emit LoadCancelled();
 }
 
@@ -158,6 +161,8 @@ void TDocument::FollowWorker() {
   // The last lines wait while a reader holds them; the load ends once they are in.
   if (!Complete || FLines->IndexGrew()) return;
   StopWorker();
+  PlaceMovedMarks();
+  ForgetOldMapping();
   LoadEnded();
   emit LoadFinished();
 }
@@ -181,6 +186,7 @@ bool TDocument::FollowIndex() {
   FLines->FollowIndex();
   if (WasLoaded) FLoadedVersion = FLines->ContentVersion();
   emit LinesAdded(First, false);
+  PlaceMovedMarks();
   return true;
 }
 
@@ -208,7 +214,14 @@ bool TDocument::ReadAgain(const TReading& Reading, std::string& Cause) {
     FFileName.clear();
     return false;
   }
+  AdoptReread(Fresh, Reading);
+  return true;
+}
+
+void TDocument::AdoptReread(TStringList& Fresh, const TReading& Reading) {
+  StopWorker();
   AnnounceChange();
+  ForgetOldMapping();
   FOldReading = FReading;
   FReading = Reading;
   // The text stays where it is when the lists swap; the swap itself counts
@@ -225,10 +238,89 @@ bool TDocument::ReadAgain(const TReading& Reading, std::string& Cause) {
   }
   emit Reread();
   if (FNulCut.HidesBytes()) emit NulCutKnown();
+}
+
+bool TDocument::BeginReadAgain(const TReading& Reading, std::string& Cause) {
+  Cause.clear();
+  if (!LoadedFromFile()) return false;
+  const TMappedText* Old = FLines->MappedLines();
+  if (!Old) {
+    ReadAgain(Reading, Cause);
+    return false;
+  }
+  TStringList Fresh;
+  std::shared_ptr<TMappedText> Mapped;
+  try {
+    Mapped = Fresh.BeginLoadFromFile(FFileName, Reading.Breaks, ConverterFor(Reading), Reading.Nul);
+  } catch (...) {
+    // The file went away: the lines stay as they were read.
+    Cause = CurrentExceptionText();
+    FFileName.clear();
+    return false;
+  }
+  // Read whole: a file that shrank below the mapping size, or text converted.
+  if (!Mapped) {
+    AdoptReread(Fresh, Reading);
+    return false;
+  }
+  StopWorker();
+  AnnounceChange();
+  ForgetOldMapping();
+  FOldMapped = Old->shared_from_this();
+  for (const int Line : FMarks.Lines())
+    if (std::size_t(Line) < FOldMapped->Count()) FMarkOffsets.push_back(FOldMapped->LineStart(std::size_t(Line)));
+  const bool HadMarks = !FMarks.Empty();
+  FMarks.Clear();
+  FOldReading = FReading;
+  FReading = Reading;
+  FLines->Swap(Fresh);
+  FLoadedVersion = FLines->ContentVersion();
+  FNulCut = {};
+  FNulCutPending = true;
+  if (HadMarks) emit MarksChanged();
+  emit Reread();
+  FWorker = std::make_unique<TWorker>();
+  FWorker->Mapped = Mapped;
+  StartWorker();
   return true;
 }
 
+void TDocument::ForgetOldMapping() {
+  FOldMapped.reset();
+  FMarkOffsets.clear();
+}
+
+int TDocument::IndexedLineAt(std::size_t Offset) const {
+  const TMappedText* Now = FLines->MappedLines();
+  if (!Now || !LoadedFromFile()) return -1;
+  if (!Now->Complete() && Offset >= Now->IndexedBytes()) return -1;
+  const std::size_t Line = Now->LineAt(Offset);
+  if (Line < std::size_t(LineCount())) return int(Line);
+  // Past the end of a complete text (cut short by a NUL): beyond its lines.
+  return Now->Complete() ? LineCount() : -1;
+}
+
+void TDocument::PlaceMovedMarks() {
+  if (FMarkOffsets.empty()) return;
+  std::vector<int> Placed;
+  auto Waiting = FMarkOffsets.begin();
+  for (; Waiting != FMarkOffsets.end(); ++Waiting) {
+    const int Line = IndexedLineAt(*Waiting);
+    if (Line < 0) break;
+    Placed.push_back(Line);
+  }
+  FMarkOffsets.erase(FMarkOffsets.begin(), Waiting);
+  if (Placed.empty()) return;
+  for (const int Line : Placed)
+    if (Line < LineCount()) FMarks.Add(Line);
+  emit MarksChanged();
+}
+
 int TDocument::LineAfterReread(int OldLine) const {
+  if (FOldMapped) {
+    if (OldLine < 0 || std::size_t(OldLine) >= FOldMapped->Count()) return -1;
+    return IndexedLineAt(FOldMapped->LineStart(std::size_t(OldLine)));
+  }
   if (FLines->ContentVersion() != FRereadVersion) return OldLine;
   if (FOldReading.Breaks == FReading.Breaks && FOldReading.Nul == FReading.Nul) return OldLine;
   const std::size_t Offset =

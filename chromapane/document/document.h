@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chromapane_export.h"
 #include "marks.h"
@@ -98,7 +99,15 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   /// holds its first byte. False, with Cause set and the lines unchanged, when
   /// the file cannot be read; the document then no longer names the file.
   bool ReadAgain(const TReading& Reading, std::string& Cause);
-  /// After ReadAgain: the line that holds the first byte of OldLine.
+  /// ReadAgain that returns once the first lines are there when the file is
+  /// large, its lines then indexed on a worker thread as BeginLoad indexes
+  /// them (LoadProgress, LoadFinished or LoadCancelled). Each mark moves to
+  /// the line that holds its first byte once the index has reached it. True
+  /// when the index goes on; false when the file was read whole or not at all
+  /// (then Cause is set and the lines are unchanged).
+  bool BeginReadAgain(const TReading& Reading, std::string& Cause);
+  /// After ReadAgain: the line that holds the first byte of OldLine. After
+  /// BeginReadAgain: the same, or -1 while the index has not reached that byte.
   int LineAfterReread(int OldLine) const;
 
   /// A job reading the lines on another thread holds them still: the index's
@@ -187,6 +196,17 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   std::string_view FRereadText;
   std::uint64_t FRereadVersion = 0;
   TReading FOldReading;
+  // BeginReadAgain's line map: the mapping read before, kept until the index
+  // ends, and the first bytes of marks the index has yet to reach.
+  std::shared_ptr<const TMappedText> FOldMapped;
+  std::vector<std::size_t> FMarkOffsets;
+  void ForgetOldMapping();
+  // Takes the lines of Fresh, read whole as Reading says, as the file read again.
+  void AdoptReread(TStringList& Fresh, const TReading& Reading);
+  // The line that now holds byte Offset of the file; -1 while not indexed.
+  int IndexedLineAt(std::size_t Offset) const;
+  // Marks the lines that now hold the first bytes of marks read before.
+  void PlaceMovedMarks();
   TLineMarks FMarks;
 };
 

@@ -1,22 +1,25 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""End-to-end test of the everyday viewer chromapane under Xvfb: a 1 GB log
+"""End-to-end test of the everyday viewer chromapane under Xvfb: a 2 GB log
 chosen from File > Recent Files is indexed in the background, and the window
 answers the keys while it is.
 
-Writes a log of about 1 GB (one block of green lines written again and again,
+Writes a log of about 2 GB (one block of green lines written again and again,
 then a red last line) into a scratch folder, turns View > Terminal colours off
 (a choice the viewer keeps), opens the log once and a small file after it, then
 chooses the log by Alt+F, F, 2. While the status bar still shows the indexing
 progress, Ctrl+G must show the Go to Line dialog; once the indexing has ended,
 Ctrl+End must show the red last line. Then the same again with terminal colours
-on, which index the log in the background too. The log is deleted afterwards.
+on, which index the log in the background too, and once more as terminal
+colours are turned off while the log is shown, which reads it again in the
+background. The log is deleted afterwards.
 Exits 77 (skipped) when the X tools are missing.
 
 Usage: viewer_large_recent.py --viewer PATH
 """
 import argparse
 import os
+import shutil
 import sys
 import time
 
@@ -25,7 +28,7 @@ from x11session import (SKIPPED, WINDOW, check, colour_pixels, quit_viewer, run,
                         run_main, screenshot, tools_missing, wait_for, wait_window,
                         window_named, x11_session)
 
-LOG_BYTES = 1 << 30
+LOG_BYTES = 2 << 30
 BLOCK_LINES = 100_000
 STEP_PAUSE = 0.5  # seconds for a menu to take a key
 STATUS_BAR_HEIGHT = 20  # pixels at the bottom of the window that hold the status bar
@@ -36,6 +39,9 @@ PROGRESS_PIXELS = 200
 # The red of the last line, however the minimum contrast lightens it.
 RED_LEAD = 80
 INDEXING_LIMIT = 120  # seconds for the whole log to be indexed
+# The viewers that index run on one core, sharing it with their window as on a
+# busy machine: the indexing then lasts long enough to be seen on a fast one.
+ONE_CORE = ["taskset", "-c", "0"] if shutil.which("taskset") else []
 
 
 def write_large_log(path):
@@ -82,12 +88,18 @@ def toggle_terminal_colours(env):
     keys(env, "alt+v", "t")
 
 
-def answers_while_indexing(env, viewer):
-    """Chooses the large log as the second recent file; the window must take
-    keys while it indexes, and show the log's end once it is done."""
+def choose_second_recent_file(env):
     keys(env, "alt+f", "f")
     run(["xdotool", "key", "2"], env)
-    wait_window(env, "large.log \u2014 chromapane", limit=10)
+
+
+def answers_while_indexing(env, viewer, start=choose_second_recent_file):
+    """Starts the large log's indexing (by default by choosing it as the second
+    recent file); the window must take keys while it indexes, and show the
+    log's end once it is done."""
+    start(env)
+    # Ctrl+G at once: a window that indexed on its own thread would take it
+    # only once the indexing had ended.
     run(["xdotool", "key", "ctrl+g"], env)
     wait_window(env, "Go to Line", limit=10)
     check(shows_progress(screenshot(env)),
@@ -130,7 +142,7 @@ def main():
             viewer = session.start([options.viewer, large], log="large.txt")
             wait_window(env, "large.log \u2014 chromapane")
             quit_viewer(env, viewer)
-            viewer = session.start([options.viewer, small], log="recent.txt")
+            viewer = session.start(ONE_CORE + [options.viewer, small], log="recent.txt")
             wait_window(env, "small.log \u2014 chromapane")
 
             answers_while_indexing(env, viewer)
@@ -138,10 +150,14 @@ def main():
             # Terminal colours on again, from a small file: the large log is
             # the second recent file once more.
             quit_viewer(env, viewer)
-            viewer = session.start([options.viewer, small], log="terminal.txt")
+            viewer = session.start(ONE_CORE + [options.viewer, small], log="terminal.txt")
             wait_window(env, "small.log \u2014 chromapane")
             toggle_terminal_colours(env)  # on
             answers_while_indexing(env, viewer)
+
+            # Terminal colours off while the large log is shown: it is read
+            # again in the background, and the window answers meanwhile.
+            answers_while_indexing(env, viewer, start=toggle_terminal_colours)
         finally:
             if os.path.exists(large):
                 os.remove(large)
