@@ -179,22 +179,22 @@ void FindScanBytes(const char* Data, std::size_t Begin, std::size_t End, char An
 }  // namespace
 
 void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Starts) {
-  Chunk& Part = FChunks[ChunkIndex];
-  const std::size_t Begin = std::max(Part.Base, FSkip);
-  const std::size_t Stop = std::min(Part.Base + kChunkBytes, FSize);
+  Chunk& Stretch = FChunks[ChunkIndex];
+  const std::size_t Begin = std::max(Stretch.Base, FSkip);
+  const std::size_t Stop = std::min(Stretch.Base + kChunkBytes, FSize);
   Starts.clear();
   if (ChunkIndex == 0 && FSkip < FSize) Starts.push_back(std::uint32_t(FSkip));
   ScanState State;
   State.Previous = FSkip;
   State.HasPrevious = !Starts.empty();
-  ScanRange(Part, Begin, Stop, State, Starts);
-  Part.Longest = State.Longest;
+  ScanRange(Stretch, Begin, Stop, State, Starts);
+  Stretch.Longest = State.Longest;
   const std::span<const std::uint32_t> Kept = KeepStarts(Starts);
-  Part.StartData = Kept.data();
-  Part.StartCount.store(Kept.size(), std::memory_order_release);
+  Stretch.StartData = Kept.data();
+  Stretch.StartCount.store(Kept.size(), std::memory_order_release);
 }
 
-void TMappedText::ScanRange(Chunk& Part, std::size_t Begin, std::size_t Stop, ScanState& State,
+void TMappedText::ScanRange(Chunk& Stretch, std::size_t Begin, std::size_t Stop, ScanState& State,
                             std::vector<std::uint32_t>& Starts) {
   // One byte after each piece and one before (or the noted phrase up to its
   // anchor): a CR LF pair or the phrase may straddle the piece's start.
@@ -211,8 +211,8 @@ void TMappedText::ScanRange(Chunk& Part, std::size_t Begin, std::size_t Stop, Sc
     const char Byte = Data[Pos];
     if (Byte == '\0' && !NulEnds && Pos < Present) return true;
     if (Byte == '\0') {
-      Part.End = Pos;
-      Part.HasEnd = true;
+      Stretch.End = Pos;
+      Stretch.HasEnd = true;
       return false;
     }
     if (Byte == '\n' || (CrBreaks && (Pos + 1 == Size || Data[Pos + 1] != '\n'))) {
@@ -220,13 +220,13 @@ void TMappedText::ScanRange(Chunk& Part, std::size_t Begin, std::size_t Stop, Sc
           Byte == '\n' && Pos > FSkip && Data[Pos - 1] == '\r' ? Pos - 1 : Pos;
       if (State.HasPrevious) {
         State.Longest = std::max(State.Longest, ContentEnd - State.Previous);
-      } else if (!Part.HasFirstEnd) {
-        Part.FirstEnd = ContentEnd;
-        Part.HasFirstEnd = true;
+      } else if (!Stretch.HasFirstEnd) {
+        Stretch.FirstEnd = ContentEnd;
+        Stretch.HasFirstEnd = true;
       }
       State.Previous = Pos + 1;
       State.HasPrevious = true;
-      Starts.push_back(std::uint32_t(Pos + 1 - Part.Base));
+      Starts.push_back(std::uint32_t(Pos + 1 - Stretch.Base));
     }
     return true;
   };
@@ -235,16 +235,16 @@ void TMappedText::ScanRange(Chunk& Part, std::size_t Begin, std::size_t Stop, Sc
   // Called at each byte equal to the anchor: records the phrase's bytes up to it.
   auto Anchored = [&](std::size_t Pos) {
     if (Pos < From + FAnchor) return;
-    if (std::memcmp(Data + Pos - FAnchor, FPhrase.data(), FAnchor + 1) == 0) Part.MayHoldPhrase = true;
+    if (std::memcmp(Data + Pos - FAnchor, FPhrase.data(), FAnchor + 1) == 0) Stretch.MayHoldPhrase = true;
   };
-  for (std::size_t Piece = Begin; Piece < Stop && !Part.HasEnd; Piece += kScanPiece) {
+  for (std::size_t Piece = Begin; Piece < Stop && !Stretch.HasEnd; Piece += kScanPiece) {
     const std::size_t PieceEnd = std::min(Piece + kScanPiece, Stop);
     From = Piece >= Behind ? Piece - Behind : 0;
     const std::size_t To = std::min(PieceEnd + 1, Size);
     const std::size_t Got = ReadPiece(FFd, Buffer.data(), To - From, From);
     if (Got < To - From) Present = std::min(Present, From + Got);
     Data = Buffer.data() - From;
-    FindScanBytes(Data, Piece, PieceEnd, Watch ? FPhrase[FAnchor] : '\0', Watch && !Part.MayHoldPhrase,
+    FindScanBytes(Data, Piece, PieceEnd, Watch ? FPhrase[FAnchor] : '\0', Watch && !Stretch.MayHoldPhrase,
                   Breaks, Anchors);
     for (const std::size_t Pos : Anchors) Anchored(Pos);
     for (const std::size_t Pos : Breaks)
@@ -259,8 +259,8 @@ bool TMappedText::Grow(std::size_t Size, bool Final) {
   return true;
 }
 
-std::uint32_t* TMappedText::GrowthStarts(Chunk& Part) {
-  if (Part.StartData) return const_cast<std::uint32_t*>(Part.StartData);
+std::uint32_t* TMappedText::GrowthStarts(Chunk& Stretch) {
+  if (Stretch.StartData) return const_cast<std::uint32_t*>(Stretch.StartData);
   // As many starts as bytes, and the first line's; pages are taken as filled.
   const std::size_t Bytes = (kChunkBytes + 1) * sizeof(std::uint32_t);
   void* Block = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
@@ -269,13 +269,13 @@ std::uint32_t* TMappedText::GrowthStarts(Chunk& Part) {
   // A huge page would make the few hundred kilobytes a chunk fills take 2 MB.
   ::madvise(Block, Bytes, MADV_NOHUGEPAGE);
   FGrowthBlocks.emplace_back(Block, Bytes);
-  Part.StartData = static_cast<std::uint32_t*>(Block);
+  Stretch.StartData = static_cast<std::uint32_t*>(Block);
   return static_cast<std::uint32_t*>(Block);
 }
 
 std::size_t TMappedText::ScanGrowth(std::size_t ChunkIndex, std::size_t Stop,
                                     std::vector<std::uint32_t>& Starts) {
-  Chunk& Part = FChunks[ChunkIndex];
+  Chunk& Stretch = FChunks[ChunkIndex];
   const std::size_t Scanned = FScanned.load();
   Starts.clear();
   // The first line starts after a byte-order mark, once a byte follows it.
@@ -284,11 +284,11 @@ std::size_t TMappedText::ScanGrowth(std::size_t ChunkIndex, std::size_t Stop,
     FGrowthState.Previous = FSkip;
     FGrowthState.HasPrevious = true;
   }
-  ScanRange(Part, std::max(Scanned, FSkip), Stop, FGrowthState, Starts);
-  Part.Longest = std::max(Part.Longest, FGrowthState.Longest);
-  std::uint32_t* Target = GrowthStarts(Part) + Part.StartCount.load();
+  ScanRange(Stretch, std::max(Scanned, FSkip), Stop, FGrowthState, Starts);
+  Stretch.Longest = std::max(Stretch.Longest, FGrowthState.Longest);
+  std::uint32_t* Target = GrowthStarts(Stretch) + Stretch.StartCount.load();
   std::copy(Starts.begin(), Starts.end(), Target);
-  FScanned.store(Part.HasEnd ? Part.End : Stop, std::memory_order_release);
+  FScanned.store(Stretch.HasEnd ? Stretch.End : Stop, std::memory_order_release);
   return Starts.size();
 }
 
@@ -296,17 +296,17 @@ std::size_t TMappedText::ScanGrowth(std::size_t ChunkIndex, std::size_t Stop,
 // a chunk new to readers, its first line, each before what leads readers to it.
 void TMappedText::PublishGrowth(std::size_t ChunkIndex, std::size_t Added) {
   std::lock_guard<std::mutex> Lock(FPublishLock);
-  Chunk& Part = FChunks[ChunkIndex];
+  Chunk& Stretch = FChunks[ChunkIndex];
   if (ChunkIndex == FPublished.load()) FFirstLine[ChunkIndex].store(FLines.load());
-  const std::size_t Count = Part.StartCount.load() + Added;
-  Part.StartCount.store(Count, std::memory_order_release);
+  const std::size_t Count = Stretch.StartCount.load() + Added;
+  Stretch.StartCount.store(Count, std::memory_order_release);
   FFirstLine[ChunkIndex + 1].store(FFirstLine[ChunkIndex].load() + Count, std::memory_order_release);
-  FLongest.store(std::max(FLongest.load(), Part.Longest), std::memory_order_release);
+  FLongest.store(std::max(FLongest.load(), Stretch.Longest), std::memory_order_release);
   FLines.store(FFirstLine[ChunkIndex + 1].load(), std::memory_order_release);
   FPublished.store(ChunkIndex + 1, std::memory_order_release);
-  if (Part.HasEnd) {
+  if (Stretch.HasEnd) {
     FEndsAtNul = true;
-    Finish(Part.End);
+    Finish(Stretch.End);
   }
 }
 

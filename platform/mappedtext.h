@@ -130,8 +130,8 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   TMappedText() = default;
   void ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Scratch);
   // Adds to Starts the lines that start after breaks in bytes [Begin, Stop)
-  // of chunk Part, going on from State.
-  void ScanRange(Chunk& Part, std::size_t Begin, std::size_t Stop, ScanState& State,
+  // of chunk Stretch, going on from State.
+  void ScanRange(Chunk& Stretch, std::size_t Begin, std::size_t Stop, ScanState& State,
                  std::vector<std::uint32_t>& Starts);
   // A growing text's index: the chunks from where the last run stopped to
   // the size told, one after another on the calling thread.
@@ -140,7 +140,7 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   std::size_t ScanGrowth(std::size_t ChunkIndex, std::size_t Stop, std::vector<std::uint32_t>& Scratch);
   void PublishGrowth(std::size_t ChunkIndex, std::size_t Added);
   // Room for every start a chunk can hold, mapped and filled as it grows.
-  std::uint32_t* GrowthStarts(Chunk& Part);
+  std::uint32_t* GrowthStarts(Chunk& Stretch);
   // A lasting copy of a chunk's line starts.
   std::span<const std::uint32_t> KeepStarts(const std::vector<std::uint32_t>& Starts);
   void Publish(std::size_t ChunkIndex);
