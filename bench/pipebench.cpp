@@ -58,9 +58,11 @@ std::string LogBlock() {
 }
 
 // Runs Program with standard input from the generator and standard output to
-// Output; the wall time in seconds from the generator's start to the reader's end.
+// Output; the wall time in seconds from the generator's start (kept in Started
+// when given) to the reader's end.
 double TimePipe(const std::vector<std::string>& Program, const std::string& Output,
-                const std::string& Block, std::int64_t Bytes) {
+                const std::string& Block, std::int64_t Bytes,
+                std::chrono::steady_clock::time_point* Started = nullptr) {
   std::vector<std::string> Words = Program;
   std::vector<char*> Arguments;
   for (std::string& Word : Words) Arguments.push_back(Word.data());
@@ -69,6 +71,7 @@ double TimePipe(const std::vector<std::string>& Program, const std::string& Outp
   int Pipe[2];
   if (Out < 0 || ::pipe(Pipe) != 0) return -1;
   const auto Start = std::chrono::steady_clock::now();
+  if (Started) *Started = Start;
   const pid_t Generator = ::fork();
   if (Generator == 0) {
     ::close(Pipe[0]);
@@ -104,6 +107,11 @@ std::string FileText(const std::string& Path) {
 void ReportPeak() {
   std::printf("%.1f\n", double(StatusKilobytes("VmHWM")) / kKilobytesPerMegabyte);
 }
+
+// Seconds on the steady clock, which every process of the machine shares.
+double SteadySeconds(std::chrono::steady_clock::time_point Time) {
+  return std::chrono::duration<double>(Time.time_since_epoch()).count();
+}
 }  // namespace
 
 int SpoolProbe(const std::string& Directory) {
@@ -123,11 +131,16 @@ int StreamViewerProbe() {
   Form.ApplyEverydayDefaults();
   Form.show();
   Form.OpenStandardInput(STDIN_FILENO);
+  // The last load's end: every line is in; the view shows the end after it.
+  auto Indexed = std::chrono::steady_clock::now();
+  QObject::connect(Form.am1->Document().get(), &chromapane::TDocument::LoadFinished,
+                   [&Indexed] { Indexed = std::chrono::steady_clock::now(); });
   while (Form.Stream()->Live()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, kProbeWaitMilliseconds);
     std::this_thread::sleep_for(std::chrono::milliseconds(kProbeWaitMilliseconds));
   }
   ReportPeak();
+  std::printf("%.6f\n", SteadySeconds(Indexed));
   std::fprintf(stderr, "%d lines\n", Form.am1->DocumentLineCount());
   return 0;
 }
@@ -162,8 +175,13 @@ int RunPipeBench(const std::string& Directory, double Gigabytes, int Runs) {
       TimeCat();
     }
   }
-  const double Viewer = TimePipe({Self, "--stream-viewer-probe"}, Report, Block, Bytes);
-  const double ViewerMemory = std::atof(FileText(Report).c_str());
+  std::chrono::steady_clock::time_point ViewerStart;
+  const double Viewer =
+      TimePipe({Self, "--stream-viewer-probe"}, Report, Block, Bytes, &ViewerStart);
+  const std::string ViewerReport = FileText(Report);
+  const double ViewerMemory = std::atof(ViewerReport.c_str());
+  const double Indexed =
+      std::atof(ViewerReport.substr(ViewerReport.find('\n') + 1).c_str()) - SteadySeconds(ViewerStart);
   ::unlink(Report.c_str());
   const double CatSpeed = Gigabytes / Median(Cat);
   const auto Line = [&](const char* What, double Seconds, double Memory) {
@@ -174,6 +192,7 @@ int RunPipeBench(const std::string& Directory, double Gigabytes, int Runs) {
   };
   std::printf("  %-28s %6.2f s  %6.2f GB/s\n", "cat >FILE", Median(Cat), CatSpeed);
   Line("stream spool", Median(Spool), SpoolMemory);
+  Line("everyday viewer, every line in", Indexed, ViewerMemory);
   Line("everyday viewer, to the end", Viewer, ViewerMemory);
   return 0;
 }

@@ -170,8 +170,11 @@ void TChromapane::DocumentGrew(int First, bool Appended) {
   // document line First (a marker row before it is one that was already there).
   const int FirstRow =
       std::min(FLines->Count(), FLines->PageMarkerSpacing() ? RowOfDocumentLine(First) : First);
-  if (FEscapeMode == emTerminal && FLines->Indexing()) {
-    FMaxLineLength = MeasureLongestLine();
+  // The last lines a load's index found come while the load still runs:
+  // DocumentIndexed measures them all next, in the background.
+  const bool LoadGoesOn = FLines->Indexing() || (!Appended && FDocument->Loading());
+  if (FEscapeMode == emTerminal && LoadGoesOn) {
+    FMaxLineLength = int(std::clamp<long long>(FLines->KnownLongestLine(), 0, kMaxLineCells));
   } else if (FEscapeMode == emTerminal) {
     const int Widest =
         FLineStates.IndexChangedTail(*FLines, FVersionBeforeGrowth, FirstRow, TerminalOptions());

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "source/compressed.h"
 
@@ -60,7 +61,14 @@ int TPipeDecompressor::Start(const std::string& Path, std::string& Error) {
 }
 
 void TPipeDecompressor::Run(const std::string& Path, int Output) {
-  source::TCompressedReader Reader(Path);
+  // The text is read once, in order, into the pipe: no checkpoints to jump
+  // back to, and no temporary copy of a text that cannot be restarted (the
+  // stream's spool keeps it).
+  constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+  source::TCompressedOptions OnePass;
+  OnePass.CheckpointSpacing = kNever;
+  OnePass.MaxRestartGap = kNever;
+  source::TCompressedReader Reader(Path, OnePass);
   const source::TPassResult Result =
       Reader.Index([Output](std::string_view Chunk) { return WriteAll(Output, Chunk); }, &FCancel);
   {

@@ -385,10 +385,15 @@ int RunFilter(TChromapane* View, const query::TQuery& Query, const TRenderOption
 
 // Takes standard input into Spool to its end; false with the reason printed
 // when it cannot.
+// A stream cut at the spool's limit is rendered as far as it was kept, with a
+// warning.
 bool SpoolStream(TStreamSpool& Spool, int Descriptor) {
   Spool.Start(Descriptor);
   Spool.Wait();
-  if (Spool.Error().empty()) return true;
+  if (Spool.LimitReached())
+    QTextStream(stderr) << "chromapane-render: warning: "
+                        << QString::fromStdString(Spool.Error()) << "\n";
+  if (Spool.Error().empty() || Spool.LimitReached()) return true;
   PrintError(QString::fromStdString(Spool.Error()));
   return false;
 }

@@ -38,10 +38,18 @@ class TStreamDocument : public QObject {
   /// through its mapping (in the background, as a large file is opened),
   /// which holds no lines in memory, instead of adding its lines as they come.
   static constexpr std::int64_t kRemapBytes = 32LL << 20;
-  /// A large stream is read again once it has grown by this part of its size
-  /// (1/8) or ended, and at most every kRemapIntervalMilliseconds.
+  /// The mapping has room for the stream to grow to its spool's limit, or to
+  /// this much when that is more; the index then goes on over the new bytes
+  /// as they come, without reading the spool again.
+  static constexpr std::int64_t kMostGrowthRoom = 64LL << 30;
+  /// A large stream that cannot grow in its mapping (one grown past its room,
+  /// or whose load was stopped) is read again once it has grown by this part
+  /// of its size (1/8) or ended, and at most every kRemapIntervalMilliseconds.
   static constexpr std::int64_t kRemapGrowthDivisor = 8;
   static constexpr int kRemapIntervalMilliseconds = 1000;
+  /// A growing large stream's view that follows the end shows it this often:
+  /// in terminal mode the end's colours need the state of every line before.
+  static constexpr int kShowEndMilliseconds = 1000;
   /// A live stream's follower reads at most this much at a time.
   static constexpr std::int64_t kMaxReadPerPoll = 4LL << 20;
 
@@ -90,6 +98,14 @@ class TStreamDocument : public QObject {
   void Poll();
   // Reads the spool file again through its mapping, in the background.
   void Remap();
+  // Tells the growing document the spool's size; false when it cannot grow
+  // (the spool is then read again as a whole, now or when RemapDue).
+  bool FollowGrowth(bool Ended);
+  // Keeps the view at the end while lines come, when it was there.
+  void StartFollowingEnd();
+  // Brings the view to the end when it follows it and the last time is long
+  // enough ago, or Now.
+  void ShowEndWhenDue(bool Now);
   bool CaughtUp() const;
   bool RemapDue(bool Ended) const;
   // The view's size in character cells, which a program's terminal gets.
@@ -108,6 +124,11 @@ class TStreamDocument : public QObject {
   bool FRemapping = false;      // a background read of the spool is running
   bool FEndAfterRemap = false;  // the view showed the end when it started
   bool FLarge = false;          // read through the mapping only, not followed
+  bool FGrowing = false;        // the mapped document grows with the spool
+  bool FEndTold = false;        // the growing document knows the stream ended
+  bool FFollowEnd = false;      // the view stays at the end as lines come
+  int FEndTop = -1;             // the top line when the end was last shown
+  QElapsedTimer FSinceEndShown;
   QElapsedTimer FSinceRemap;    // since the last read of the spool ended
   std::int64_t FMappedSize = 0;
 };

@@ -27,39 +27,47 @@ constexpr std::size_t kSimdWidth = 16;
 }  // namespace
 
 std::shared_ptr<TMappedText> TMappedText::Map(int Fd, std::size_t Size, TLineBreaks Breaks,
-                                              TNulBytes Nul) {
+                                              TNulBytes Nul, std::size_t Reserve) {
   if (Size == 0) return nullptr;
   const int Own = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
   if (Own < 0) return nullptr;
-  void* Data = ::mmap(nullptr, Size, PROT_READ, MAP_SHARED, Own, 0);
+  // A shared mapping past the file's end shows the bytes the file gains
+  // later; they are read only once Grow says they are there.
+  const std::size_t Length = std::max(Size, Reserve);
+  void* Data = ::mmap(nullptr, Length, PROT_READ, MAP_SHARED, Own, 0);
   if (Data == MAP_FAILED) {
     ::close(Own);
     return nullptr;
   }
-  const int Slot = GuardMapping(static_cast<const char*>(Data), Size, Own);
+  const int Slot = GuardMapping(static_cast<const char*>(Data), Length, Own);
   if (Slot < 0) {
-    ::munmap(Data, Size);
+    ::munmap(Data, Length);
     ::close(Own);
     return nullptr;
   }
   std::shared_ptr<TMappedText> Text(new TMappedText());
   Text->FData = static_cast<const char*>(Data);
   Text->FSize = Size;
+  Text->FMappedBytes = Length;
+  Text->FGrowing = Reserve > Size;
   Text->FBreaks = Breaks;
   Text->FNul = Nul;
   Text->FSlot = Slot;
   Text->FFd = Own;
-  const std::size_t Chunks = (Size + kChunkBytes - 1) / kChunkBytes;
+  // A growing text has every chunk it can grow to from the start: readers
+  // look at the chunk list while it gains chunks.
+  const std::size_t Chunks = (Length + kChunkBytes - 1) / kChunkBytes;
   Text->FChunks = std::vector<Chunk>(Chunks);
   for (std::size_t Index = 0; Index < Chunks; ++Index) Text->FChunks[Index].Base = Index * kChunkBytes;
-  Text->FFirstLine.assign(Chunks + 1, 0);
+  Text->FFirstLine = std::vector<std::atomic<std::size_t>>(Chunks + 1);
   return Text;
 }
 
 TMappedText::~TMappedText() {
   for (const TStartBlock& Block : FStartBlocks) FreeBulk(Block.Data, Block.Capacity * sizeof(std::uint32_t));
+  for (const auto& [Block, Bytes] : FGrowthBlocks) ::munmap(Block, Bytes);
   UnguardMapping(FSlot);
-  ::munmap(const_cast<char*>(FData), FSize);
+  ::munmap(const_cast<char*>(FData), FMappedBytes);
   ::close(FFd);
 }
 
@@ -171,11 +179,23 @@ void FindScanBytes(const char* Data, std::size_t Begin, std::size_t End, char An
 }  // namespace
 
 void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Starts) {
-  Chunk& Part = FChunks[ChunkIndex];
-  const std::size_t Begin = std::max(Part.Base, FSkip);
-  const std::size_t Stop = std::min(Part.Base + kChunkBytes, FSize);
+  Chunk& Stretch = FChunks[ChunkIndex];
+  const std::size_t Begin = std::max(Stretch.Base, FSkip);
+  const std::size_t Stop = std::min(Stretch.Base + kChunkBytes, FSize);
   Starts.clear();
   if (ChunkIndex == 0 && FSkip < FSize) Starts.push_back(std::uint32_t(FSkip));
+  ScanState State;
+  State.Previous = FSkip;
+  State.HasPrevious = !Starts.empty();
+  ScanRange(Stretch, Begin, Stop, State, Starts);
+  Stretch.Longest = State.Longest;
+  const std::span<const std::uint32_t> Kept = KeepStarts(Starts);
+  Stretch.StartData = Kept.data();
+  Stretch.StartCount.store(Kept.size(), std::memory_order_release);
+}
+
+void TMappedText::ScanRange(Chunk& Stretch, std::size_t Begin, std::size_t Stop, ScanState& State,
+                            std::vector<std::uint32_t>& Starts) {
   // One byte after each piece and one before (or the noted phrase up to its
   // anchor): a CR LF pair or the phrase may straddle the piece's start.
   const std::size_t Behind = std::max<std::size_t>(1, FAnchor);
@@ -187,29 +207,26 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
   const bool CrBreaks = FBreaks == lbCrOrLf;
   const bool NulEnds = FNul == nbEndText;
   std::size_t Present = Size;  // bytes past this were cut off the file while it was read
-  bool HasPrevious = !Starts.empty();
-  std::size_t Previous = FSkip;  // the start of the line a break ends
-  std::size_t Longest = 0;
   auto Found = [&](std::size_t Pos) {
     const char Byte = Data[Pos];
     if (Byte == '\0' && !NulEnds && Pos < Present) return true;
     if (Byte == '\0') {
-      Part.End = Pos;
-      Part.HasEnd = true;
+      Stretch.End = Pos;
+      Stretch.HasEnd = true;
       return false;
     }
     if (Byte == '\n' || (CrBreaks && (Pos + 1 == Size || Data[Pos + 1] != '\n'))) {
       const std::size_t ContentEnd =
           Byte == '\n' && Pos > FSkip && Data[Pos - 1] == '\r' ? Pos - 1 : Pos;
-      if (HasPrevious) {
-        Longest = std::max(Longest, ContentEnd - Previous);
-      } else if (!Part.HasFirstEnd) {
-        Part.FirstEnd = ContentEnd;
-        Part.HasFirstEnd = true;
+      if (State.HasPrevious) {
+        State.Longest = std::max(State.Longest, ContentEnd - State.Previous);
+      } else if (!Stretch.HasFirstEnd) {
+        Stretch.FirstEnd = ContentEnd;
+        Stretch.HasFirstEnd = true;
       }
-      Previous = Pos + 1;
-      HasPrevious = true;
-      Starts.push_back(std::uint32_t(Pos + 1 - Part.Base));
+      State.Previous = Pos + 1;
+      State.HasPrevious = true;
+      Starts.push_back(std::uint32_t(Pos + 1 - Stretch.Base));
     }
     return true;
   };
@@ -218,23 +235,79 @@ void TMappedText::ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& 
   // Called at each byte equal to the anchor: records the phrase's bytes up to it.
   auto Anchored = [&](std::size_t Pos) {
     if (Pos < From + FAnchor) return;
-    if (std::memcmp(Data + Pos - FAnchor, FPhrase.data(), FAnchor + 1) == 0) Part.MayHoldPhrase = true;
+    if (std::memcmp(Data + Pos - FAnchor, FPhrase.data(), FAnchor + 1) == 0) Stretch.MayHoldPhrase = true;
   };
-  for (std::size_t Piece = Begin; Piece < Stop && !Part.HasEnd; Piece += kScanPiece) {
+  for (std::size_t Piece = Begin; Piece < Stop && !Stretch.HasEnd; Piece += kScanPiece) {
     const std::size_t PieceEnd = std::min(Piece + kScanPiece, Stop);
     From = Piece >= Behind ? Piece - Behind : 0;
     const std::size_t To = std::min(PieceEnd + 1, Size);
     const std::size_t Got = ReadPiece(FFd, Buffer.data(), To - From, From);
     if (Got < To - From) Present = std::min(Present, From + Got);
     Data = Buffer.data() - From;
-    FindScanBytes(Data, Piece, PieceEnd, Watch ? FPhrase[FAnchor] : '\0', Watch && !Part.MayHoldPhrase,
+    FindScanBytes(Data, Piece, PieceEnd, Watch ? FPhrase[FAnchor] : '\0', Watch && !Stretch.MayHoldPhrase,
                   Breaks, Anchors);
     for (const std::size_t Pos : Anchors) Anchored(Pos);
     for (const std::size_t Pos : Breaks)
       if (!Found(Pos)) break;
   }
-  Part.Longest = Longest;
-  Part.Starts = KeepStarts(Starts);
+}
+
+bool TMappedText::Grow(std::size_t Size, bool Final) {
+  if (!Growing() || Size < FSize || Size > FMappedBytes) return false;
+  FSize = Size;
+  FFinal = Final;
+  return true;
+}
+
+std::uint32_t* TMappedText::GrowthStarts(Chunk& Stretch) {
+  if (Stretch.StartData) return const_cast<std::uint32_t*>(Stretch.StartData);
+  // As many starts as bytes, and the first line's; pages are taken as filled.
+  const std::size_t Bytes = (kChunkBytes + 1) * sizeof(std::uint32_t);
+  void* Block = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+  if (Block == MAP_FAILED) throw std::bad_alloc();
+  // A huge page would make the few hundred kilobytes a chunk fills take 2 MB.
+  ::madvise(Block, Bytes, MADV_NOHUGEPAGE);
+  FGrowthBlocks.emplace_back(Block, Bytes);
+  Stretch.StartData = static_cast<std::uint32_t*>(Block);
+  return static_cast<std::uint32_t*>(Block);
+}
+
+std::size_t TMappedText::ScanGrowth(std::size_t ChunkIndex, std::size_t Stop,
+                                    std::vector<std::uint32_t>& Starts) {
+  Chunk& Stretch = FChunks[ChunkIndex];
+  const std::size_t Scanned = FScanned.load();
+  Starts.clear();
+  // The first line starts after a byte-order mark, once a byte follows it.
+  if (!FGrowthState.HasPrevious && FSkip < FSize) {
+    Starts.push_back(std::uint32_t(FSkip));
+    FGrowthState.Previous = FSkip;
+    FGrowthState.HasPrevious = true;
+  }
+  ScanRange(Stretch, std::max(Scanned, FSkip), Stop, FGrowthState, Starts);
+  Stretch.Longest = std::max(Stretch.Longest, FGrowthState.Longest);
+  std::uint32_t* Target = GrowthStarts(Stretch) + Stretch.StartCount.load();
+  std::copy(Starts.begin(), Starts.end(), Target);
+  FScanned.store(Stretch.HasEnd ? Stretch.End : Stop, std::memory_order_release);
+  return Starts.size();
+}
+
+// The chunk's new starts become readable: its count, the line count and, for
+// a chunk new to readers, its first line, each before what leads readers to it.
+void TMappedText::PublishGrowth(std::size_t ChunkIndex, std::size_t Added) {
+  std::lock_guard<std::mutex> Lock(FPublishLock);
+  Chunk& Stretch = FChunks[ChunkIndex];
+  if (ChunkIndex == FPublished.load()) FFirstLine[ChunkIndex].store(FLines.load());
+  const std::size_t Count = Stretch.StartCount.load() + Added;
+  Stretch.StartCount.store(Count, std::memory_order_release);
+  FFirstLine[ChunkIndex + 1].store(FFirstLine[ChunkIndex].load() + Count, std::memory_order_release);
+  FLongest.store(std::max(FLongest.load(), Stretch.Longest), std::memory_order_release);
+  FLines.store(FFirstLine[ChunkIndex + 1].load(), std::memory_order_release);
+  FPublished.store(ChunkIndex + 1, std::memory_order_release);
+  if (Stretch.HasEnd) {
+    FEndsAtNul = true;
+    Finish(Stretch.End);
+  }
 }
 
 std::span<const std::uint32_t> TMappedText::KeepStarts(const std::vector<std::uint32_t>& Starts) {
@@ -265,13 +338,13 @@ void TMappedText::Publish(std::size_t ChunkIndex) {
     const Chunk& Part = FChunks[Next];
     std::size_t Longest = std::max(FLongest.load(), Part.Longest);
     if (FHasOpenStart && Part.HasFirstEnd) Longest = std::max(Longest, Part.FirstEnd - FOpenStart);
-    if (!Part.Starts.empty()) {
-      FOpenStart = Part.Base + Part.Starts.back();
+    if (!Part.Starts().empty()) {
+      FOpenStart = Part.Base + Part.Starts().back();
       FHasOpenStart = true;
     }
     FLongest.store(Longest, std::memory_order_release);
     FFirstLine[Next] = FLines.load();
-    FFirstLine[Next + 1] = FFirstLine[Next] + Part.Starts.size();
+    FFirstLine[Next + 1] = FFirstLine[Next] + Part.Starts().size();
     FLines.store(FFirstLine[Next + 1], std::memory_order_release);
     FPublished.store(++Next, std::memory_order_release);
     if (Part.HasEnd) {
@@ -305,6 +378,7 @@ void TMappedText::Finish(std::size_t TextEnd) {
 }
 
 void TMappedText::Index(int Threads, const std::atomic<bool>* Cancel) {
+  if (FGrowing) return IndexGrowth(Cancel);
   auto Work = [this, Cancel] {
     std::vector<std::uint32_t> Starts;
     Starts.reserve(1 << 16);
@@ -325,6 +399,25 @@ void TMappedText::Index(int Threads, const std::atomic<bool>* Cancel) {
   if (!FComplete.load()) Finish(FChunks[FPublished.load()].Base);
 }
 
+void TMappedText::IndexGrowth(const std::atomic<bool>* Cancel) {
+  std::vector<std::uint32_t> Starts;
+  // Until the end is told, the last byte waits: a CR there may be the first
+  // half of a CR LF pair.
+  const std::size_t Stop = FFinal ? FSize : FSize - 1;
+  while (FScanned.load() < Stop && !FComplete.load() && !(Cancel && Cancel->load())) {
+    const std::size_t ChunkIndex = FScanned.load() / kChunkBytes;
+    const std::size_t ChunkStop = std::min((ChunkIndex + 1) * kChunkBytes, Stop);
+    PublishGrowth(ChunkIndex, ScanGrowth(ChunkIndex, ChunkStop, Starts));
+  }
+  std::lock_guard<std::mutex> Lock(FPublishLock);
+  if (FComplete.load()) return;
+  // Cancelled: the text ends where the indexed part does.
+  if (Cancel && Cancel->load())
+    Finish(FScanned.load());
+  else if (FFinal)
+    Finish(FSize);
+}
+
 std::size_t TMappedText::Count() const {
   if (Complete()) return FLines.load(std::memory_order_acquire);
   const std::size_t Lines = FLines.load(std::memory_order_acquire);
@@ -334,6 +427,7 @@ std::size_t TMappedText::Count() const {
 std::size_t TMappedText::IndexedBytes() const {
   const std::size_t Published = FPublished.load(std::memory_order_acquire);
   if (Complete()) return FSize;
+  if (FGrowing) return FScanned.load(std::memory_order_acquire);
   return Published < FChunks.size() ? FChunks[Published].Base : FSize;
 }
 
@@ -343,7 +437,7 @@ std::size_t TMappedText::StartOf(std::size_t Line) const {
   const auto Found = std::upper_bound(First, First + std::ptrdiff_t(Published), Line);
   const std::size_t ChunkIndex = std::size_t(Found - First) - 1;
   const Chunk& Part = FChunks[ChunkIndex];
-  return Part.Base + Part.Starts[Line - FFirstLine[ChunkIndex]];
+  return Part.Base + Part.StartData[Line - FFirstLine[ChunkIndex]];
 }
 
 std::size_t TMappedText::EndOf(std::size_t Line) const {
@@ -361,7 +455,7 @@ std::size_t TMappedText::LineAt(std::size_t Offset) const {
   const Chunk& Part = FChunks[ChunkIndex];
   const std::size_t Relative = Offset >= Part.Base ? Offset - Part.Base : 0;
   const std::size_t Before =
-      std::size_t(std::upper_bound(Part.Starts.begin(), Part.Starts.end(), Relative) - Part.Starts.begin());
+      std::size_t(std::upper_bound(Part.Starts().begin(), Part.Starts().end(), Relative) - Part.Starts().begin());
   // No start of this chunk at or before Offset: the line began in an earlier chunk.
   const std::size_t Following = FFirstLine[ChunkIndex] + Before;
   return Following > 0 ? Following - 1 : 0;
@@ -398,7 +492,7 @@ void TMappedText::ReadLines(std::size_t First, std::size_t End,
   const auto StartAt = [&](std::size_t Line) {
     while (Line >= FFirstLine[ChunkIndex + 1]) ++ChunkIndex;
     const Chunk& Part = FChunks[ChunkIndex];
-    return Part.Base + Part.Starts[Line - FFirstLine[ChunkIndex]];
+    return Part.Base + Part.StartData[Line - FFirstLine[ChunkIndex]];
   };
   // Where a line's bytes, its break included, end.
   const auto StopOf = [&](std::size_t Line) { return Line + 1 < Starts ? StartAt(Line + 1) : EndOf(Line); };

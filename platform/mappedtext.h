@@ -28,8 +28,11 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
 
   // Maps Size bytes of the open file Fd (which it duplicates); Nul tells
   // whether a NUL byte ends the text. Returns null when the file cannot be mapped.
+  // A Reserve above Size maps that much, for a file that grows (a spooled
+  // stream): Grow then extends the text and its index over the new bytes
+  // only, without mapping again, until Grow says the file ended.
   static std::shared_ptr<TMappedText> Map(int Fd, std::size_t Size, TLineBreaks Breaks,
-                                          TNulBytes Nul = nbEndText);
+                                          TNulBytes Nul = nbEndText, std::size_t Reserve = 0);
   ~TMappedText();
   TMappedText(const TMappedText&) = delete;
 
@@ -49,6 +52,14 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   // what is indexed) once Cancel is set. Safe to run on a worker thread while
   // other threads read published lines.
   void Index(int Threads, const std::atomic<bool>* Cancel = nullptr);
+  // True while the text may still grow: mapped with a reserve, its end not yet told.
+  bool Growing() const { return FGrowing && !Complete(); }
+  // The most bytes the text can grow to.
+  std::size_t Room() const { return FMappedBytes; }
+  // The file grew to Size bytes, and ends there when Final: the next Index
+  // takes in the bytes after those indexed. Only while no Index runs; false
+  // (nothing changed) when the text cannot grow to Size.
+  bool Grow(std::size_t Size, bool Final);
   // True once the whole text (or all of it that will be) is indexed.
   bool Complete() const { return FComplete.load(std::memory_order_acquire); }
   // Lines that can be read now: all of them once complete; before that the
@@ -95,7 +106,13 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
  private:
   struct Chunk {
     std::size_t Base = 0;             // byte offset of the chunk in the mapping
-    std::span<const std::uint32_t> Starts;  // line starts, relative to Base
+    // Line starts, relative to Base; a growing text's last chunk gains more
+    // while readers read those published before.
+    const std::uint32_t* StartData = nullptr;
+    std::atomic<std::size_t> StartCount{0};
+    std::span<const std::uint32_t> Starts() const {
+      return {StartData, StartCount.load(std::memory_order_acquire)};
+    }
     std::size_t End = 0;              // where the text ends if it ends in this chunk
     bool HasEnd = false;              // a NUL byte in this chunk ends the text
     bool Done = false;
@@ -104,8 +121,26 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
     bool HasFirstEnd = false;
     bool MayHoldPhrase = false;  // the noted phrase's bytes up to its anchor are here
   };
+  // Where a scan stands between breaks: the start of the line a break ends.
+  struct ScanState {
+    std::size_t Previous = 0;
+    bool HasPrevious = false;
+    std::size_t Longest = 0;  // the longest line that started and ended in the scan
+  };
   TMappedText() = default;
   void ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Scratch);
+  // Adds to Starts the lines that start after breaks in bytes [Begin, Stop)
+  // of chunk Stretch, going on from State.
+  void ScanRange(Chunk& Stretch, std::size_t Begin, std::size_t Stop, ScanState& State,
+                 std::vector<std::uint32_t>& Starts);
+  // A growing text's index: the chunks from where the last run stopped to
+  // the size told, one after another on the calling thread.
+  void IndexGrowth(const std::atomic<bool>* Cancel);
+  // Scans chunk ChunkIndex from where the growth's scan stands to Stop; the starts it added.
+  std::size_t ScanGrowth(std::size_t ChunkIndex, std::size_t Stop, std::vector<std::uint32_t>& Scratch);
+  void PublishGrowth(std::size_t ChunkIndex, std::size_t Added);
+  // Room for every start a chunk can hold, mapped and filled as it grows.
+  std::uint32_t* GrowthStarts(Chunk& Stretch);
   // A lasting copy of a chunk's line starts.
   std::span<const std::uint32_t> KeepStarts(const std::vector<std::uint32_t>& Starts);
   void Publish(std::size_t ChunkIndex);
@@ -121,8 +156,17 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   int FSlot = -1;  // the fault guard's record of this mapping
   int FFd = -1;    // kept open for the guard to measure the file
 
+  std::size_t FMappedBytes = 0;  // the mapping's length: the size, or the reserve
+  bool FGrowing = false;         // mapped with a reserve
+  bool FFinal = false;           // a growing text's end is told
+  std::atomic<std::size_t> FScanned{0};  // a growing text's bytes indexed
+  ScanState FGrowthState;        // where a growing text's scan stands
+  std::vector<std::pair<void*, std::size_t>> FGrowthBlocks;  // GrowthStarts' mappings
+
   std::vector<Chunk> FChunks;
-  std::vector<std::size_t> FFirstLine;  // per published chunk: its first line's number
+  // Per published chunk: its first line's number (and one past the last
+  // chunk: the line count), read while a growing text's last chunk grows.
+  std::vector<std::atomic<std::size_t>> FFirstLine;
   std::mutex FPublishLock;
   std::atomic<std::size_t> FPublished{0};  // chunks readers may use
   std::atomic<std::size_t> FLines{0};      // line starts in published chunks

@@ -5,13 +5,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace chromapane {
@@ -81,8 +84,33 @@ void RemoveSpoolsOnTerminatingSignals() {
 // ---------------------------------------------------------------------------
 // The spool
 
-TStreamSpool::TStreamSpool(const std::string& Folder) {
-  std::string Template = (Folder.empty() ? SpoolFolder() : Folder) + "/chromapane-spool-XXXXXX";
+std::int64_t DefaultSpoolLimit(const std::string& Folder) {
+  if (const char* Set = std::getenv(TStreamSpool::kLimitVariable); Set && *Set) {
+    const long long Bytes = std::atoll(Set);
+    if (Bytes > 0) return Bytes;
+  }
+  struct statvfs Space {};
+  if (::statvfs(Folder.c_str(), &Space) != 0) return std::numeric_limits<std::int64_t>::max();
+  const auto Free = std::int64_t(Space.f_bavail) * std::int64_t(Space.f_frsize);
+  return std::max<std::int64_t>(Free - TStreamSpool::kFreeSpaceMargin, 0);
+}
+
+std::string ByteCountText(std::int64_t Bytes) {
+  constexpr std::size_t kGroup = 3;
+  const std::string Digits = std::to_string(Bytes);
+  std::string Text;
+  for (std::size_t Index = 0; Index < Digits.size(); ++Index) {
+    const std::size_t Left = Digits.size() - Index;
+    if (Index > 0 && Left % kGroup == 0 && Digits[Index - 1] != '-') Text += ',';
+    Text += Digits[Index];
+  }
+  return Text;
+}
+
+TStreamSpool::TStreamSpool(const std::string& Folder, std::int64_t Limit) {
+  const std::string Place = Folder.empty() ? SpoolFolder() : Folder;
+  FLimit = Limit > 0 ? Limit : DefaultSpoolLimit(Place);
+  std::string Template = Place + "/chromapane-spool-XXXXXX";
   std::vector<char> Path(Template.begin(), Template.end());
   Path.push_back('\0');
   FFile = ::mkostemp(Path.data(), O_CLOEXEC);
@@ -141,6 +169,16 @@ bool TStreamSpool::WaitReadable(int Descriptor) const {
   return Waits[1].revents == 0;
 }
 
+std::size_t TStreamSpool::RoomLeft() const {
+  return std::size_t(std::max<std::int64_t>(FLimit - FWritten.load(std::memory_order_relaxed), 0));
+}
+
+void TStreamSpool::StopAtLimit() {
+  Fail("the stream was cut at the spool's limit of " + ByteCountText(FLimit) +
+       " bytes; the bytes before it are kept");
+  FLimitReached.store(true, std::memory_order_release);
+}
+
 bool TStreamSpool::Append(const char* Block, std::size_t Count) {
   const std::lock_guard Lock(FWriteLock);
   while (Count > 0) {
@@ -160,7 +198,9 @@ bool TStreamSpool::Append(const char* Block, std::size_t Count) {
 void TStreamSpool::Run(int Descriptor) {
   std::vector<char> Block(kBlockBytes);
   while (WaitReadable(Descriptor)) {
-    const ssize_t Got = ::read(Descriptor, Block.data(), Block.size());
+    // One byte more than the room: a stream that ends right at the limit is whole.
+    const std::size_t Room = RoomLeft();
+    const ssize_t Got = ::read(Descriptor, Block.data(), std::min(Block.size(), Room + 1));
     if (Got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // A pseudo-terminal whose last program has closed it answers EIO: its end.
     if (Got == 0 || (Got < 0 && errno == EIO)) break;
@@ -168,7 +208,12 @@ void TStreamSpool::Run(int Descriptor) {
       Fail("Cannot read the stream: " + SystemReason(errno));
       break;
     }
-    if (!Append(Block.data(), std::size_t(Got))) break;
+    const bool Over = std::size_t(Got) > Room;
+    if (!Append(Block.data(), Over ? Room : std::size_t(Got))) break;
+    if (Over) {
+      StopAtLimit();
+      break;
+    }
   }
   ::close(Descriptor);
   FFinished.store(true, std::memory_order_release);

@@ -19,9 +19,17 @@ class TStreamSpool {
   /// a block of 1 MB, which leaves the core's cache, copied slower here.
   static constexpr std::size_t kBlockBytes = 128 << 10;
 
+  /// Room left free in the spool's folder when its limit follows the free space.
+  static constexpr std::int64_t kFreeSpaceMargin = 512LL << 20;
+  /// The environment variable that sets the limit in bytes for every spool
+  /// a program makes (tests set a small one).
+  static constexpr const char* kLimitVariable = "CHROMAPANE_SPOOL_LIMIT";
+
   /// Makes an empty spool file in Folder, or in $TMPDIR (else /tmp) when Folder
   /// is empty; Error() says why when it cannot be made (FileName() is then empty).
-  explicit TStreamSpool(const std::string& Folder = {});
+  /// The spool takes at most Limit bytes; 0 takes the limit from
+  /// kLimitVariable, else the folder's free space less kFreeSpaceMargin.
+  explicit TStreamSpool(const std::string& Folder = {}, std::int64_t Limit = 0);
   /// Stops taking in, closes the stream and removes the spool file.
   ~TStreamSpool();
   TStreamSpool(const TStreamSpool&) = delete;
@@ -41,6 +49,11 @@ class TStreamSpool {
   bool Finished() const { return FFinished.load(std::memory_order_acquire); }
   /// Why the spool could not be made or the stream ended early; empty when it did not.
   std::string Error() const;
+  /// The most bytes the spool takes: the rest of a longer stream is not read.
+  std::int64_t Limit() const { return FLimit; }
+  /// Whether the stream was cut at the limit (Error() then says so); what
+  /// came before it stays.
+  bool LimitReached() const { return FLimitReached.load(std::memory_order_acquire); }
   /// Holds the writer between two of its writes while the caller has the
   /// lock, so that the spool file's size stays what the caller sees.
   std::unique_lock<std::mutex> HoldWrites() { return std::unique_lock(FWriteLock); }
@@ -52,6 +65,9 @@ class TStreamSpool {
   // Writes Count bytes of Block to the spool file; false with the error kept.
   bool Append(const char* Block, std::size_t Count);
   void Fail(const std::string& Message);
+  // Bytes that may still be written before the limit.
+  std::size_t RoomLeft() const;
+  void StopAtLimit();
 
   std::string FFileName;
   int FFile = -1;
@@ -62,7 +78,16 @@ class TStreamSpool {
   std::string FError;
   std::atomic<std::int64_t> FWritten{0};
   std::atomic<bool> FFinished{false};
+  std::atomic<bool> FLimitReached{false};
+  std::int64_t FLimit = 0;
 };
+
+/// The limit a spool in Folder takes when none is given: kLimitVariable when
+/// set to a positive number, else Folder's free space less the margin.
+std::int64_t DefaultSpoolLimit(const std::string& Folder);
+
+/// "1,048,576": a byte count as messages show it.
+std::string ByteCountText(std::int64_t Bytes);
 
 /// Removes every spool file still present when the program is ended by SIGINT,
 /// SIGTERM or SIGHUP, then ends it as the signal would have; for programs that

@@ -573,20 +573,22 @@ void TStringList::LoadFromFile(const std::string& FileName, TLineBreaks Breaks,
 }
 
 std::shared_ptr<chromapane::TMappedText> TStringList::BeginLoadFromFile(
-    const std::string& FileName, TLineBreaks Breaks, const TTextConverter& Convert, TNulBytes Nul) {
+    const std::string& FileName, TLineBreaks Breaks, const TTextConverter& Convert, TNulBytes Nul,
+    std::size_t GrowthReserve) {
   RefuseChangeOfSomeLines();
   if (FSource) {
     FMarkerSpacing = 0;
     FMarkerTexts.clear();
-    return FSource->BeginLoadFromFile(FileName, Breaks, Convert, Nul);
+    return FSource->BeginLoadFromFile(FileName, Breaks, Convert, Nul, GrowthReserve);
   }
-  return OpenAndRead(FileName, Breaks, Convert, Nul);
+  return OpenAndRead(FileName, Breaks, Convert, Nul, GrowthReserve);
 }
 
 std::shared_ptr<chromapane::TMappedText> TStringList::OpenAndRead(const std::string& FileName,
                                                                   TLineBreaks Breaks,
                                                                   const TTextConverter& Convert,
-                                                                  TNulBytes Nul) {
+                                                                  TNulBytes Nul,
+                                                                  std::size_t GrowthReserve) {
   Clear();
   // Opening without blocking keeps a pipe that has no writer from holding the
   // program at the open; reads block again once a writer is there.
@@ -608,7 +610,7 @@ std::shared_ptr<chromapane::TMappedText> TStringList::OpenAndRead(const std::str
 
   if (S_ISREG(Info.st_mode) && std::size_t(Info.st_size) >= MapFilesFrom) {
     if (auto Mapped =
-            chromapane::TMappedText::Map(File.Get(), std::size_t(Info.st_size), Breaks, Nul)) {
+            chromapane::TMappedText::Map(File.Get(), std::size_t(Info.st_size), Breaks, Nul, GrowthReserve)) {
       std::size_t Skip = 0;
       std::optional<std::string> Converted =
           Convert ? Convert(Mapped->Bytes(), Skip) : std::optional<std::string>();

@@ -144,11 +144,13 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   static std::size_t MostStreamBytesKept;
   // LoadFromFile that leaves the indexing of a mapped file to the caller
   // (Index on any thread, then FollowIndex here); returns that mapping, or
-  // null when the file was read completely in memory.
+  // null when the file was read completely in memory. A GrowthReserve above
+  // the file's size maps that much, for a file that grows (TMappedText::Grow).
   std::shared_ptr<chromapane::TMappedText> BeginLoadFromFile(const std::string& FileName,
                                                              TLineBreaks Breaks = lbCrOrLf,
                                                              const TTextConverter& Convert = {},
-                                                             TNulBytes Nul = nbEndText);
+                                                             TNulBytes Nul = nbEndText,
+                                                             std::size_t GrowthReserve = 0);
   // Takes in the lines indexed since the last call; true when Count changed.
   bool FollowIndex();
   // True when FollowIndex has lines to take in.
@@ -231,7 +233,7 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   std::shared_ptr<chromapane::TMappedText> OpenAndRead(const std::string& FileName,
                                                        TLineBreaks Breaks,
                                                        const TTextConverter& Convert,
-                                                       TNulBytes Nul);
+                                                       TNulBytes Nul, std::size_t GrowthReserve = 0);
   LineRef Store(std::string_view S);
   void ShareBlocksOf(const TStringList& Source);
   void AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, TLineBreaks Breaks,

@@ -75,6 +75,53 @@ class TestSpool : public QObject {
     QCOMPARE(FileBytes(Spool.FileName()), Bytes);
   }
 
+  // A stream longer than the limit keeps its first Limit bytes, stops being
+  // read and says so; one that ends at the limit or before is whole.
+  void keepsTheStreamUpToItsLimit_data() {
+    QTest::addColumn<int>("Size");
+    QTest::addColumn<int>("Limit");
+    QTest::addColumn<int>("Piece");
+    const int Block = int(TStreamSpool::kBlockBytes);
+    QTest::newRow("under the limit") << 1000 << 1001 << 100;
+    QTest::newRow("ends exactly at the limit") << 1000 << 1000 << 100;
+    QTest::newRow("one byte over") << 1001 << 1000 << 1001;
+    QTest::newRow("limit inside a block read in one piece") << Block * 2 << Block + 5 << Block * 2;
+    QTest::newRow("far over, byte by byte") << 5000 << 10 << 1;
+  }
+  void keepsTheStreamUpToItsLimit() {
+    QFETCH(int, Size);
+    QFETCH(int, Limit);
+    QFETCH(int, Piece);
+    QTemporaryDir Folder;
+    const QByteArray Bytes = Pattern(Size);
+    int Pipe[2];
+    QVERIFY(::pipe(Pipe) == 0);
+    // The writer may find the reader gone: its write fails instead of ending the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    TStreamSpool Spool(Folder.path().toStdString(), Limit);
+    QCOMPARE(Spool.Limit(), std::int64_t(Limit));
+    Spool.Start(Pipe[0]);
+    std::thread Writer(WriteInPieces, Pipe[1], Bytes, Piece);
+    Spool.Wait();
+    Writer.join();
+    const bool Over = Size > Limit;
+    QCOMPARE(Spool.LimitReached(), Over);
+    QCOMPARE(Spool.BytesWritten(), std::int64_t(std::min(Size, Limit)));
+    QCOMPARE(FileBytes(Spool.FileName()), Bytes.left(Limit));
+    QCOMPARE(QString::fromStdString(Spool.Error()).contains(
+                 QString::fromStdString(ByteCountText(Limit))),
+             Over);
+  }
+
+  void limitFromTheEnvironment() {
+    QTemporaryDir Folder;
+    qputenv(TStreamSpool::kLimitVariable, "12345");
+    const TStreamSpool Set(Folder.path().toStdString());
+    qunsetenv(TStreamSpool::kLimitVariable);
+    QCOMPARE(Set.Limit(), std::int64_t(12345));
+    QCOMPARE(TStreamSpool(Folder.path().toStdString(), 77).Limit(), std::int64_t(77));
+  }
+
   void growsWhileTheStreamIsOpen() {
     QTemporaryDir Folder;
     int Pipe[2];

@@ -4,17 +4,20 @@
 // Copy and HTML export of what arrived, a stream larger than the viewer keeps
 // in memory), commands under a terminal (exit status, signal, a program that
 // does not exist, Ctrl+C, F5), and the command line that asks for them.
+#include <signal.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
 
 #include "Unit1.h"
+#include "spool.h"
 #include "streamdocument.h"
 #include "testsupport.h"
 #include "viewertext.h"
@@ -59,6 +62,9 @@ class TStreamsTest : public QObject {
 
   void pipeShowsLinesAsTheyArrive();
   void streamLargerThanMemoryKeepsEveryLine();
+  void streamAcrossTheMappingIsTheFileReadWhole_data();
+  void streamAcrossTheMappingIsTheFileReadWhole();
+  void streamPastTheSpoolLimitKeepsItsStart();
   void openingAFileRemovesTheSpool();
   void changingTheModeKeepsEveryLineOnce();
   void compressedFileShowsItsText();
@@ -234,6 +240,79 @@ void TStreamsTest::streamLargerThanMemoryKeepsEveryLine() {
                  .left(20),
              "stream line " + QByteArray::number(Line).rightJustified(8, '0'));
   QVERIFY(View()->AtEnd());
+}
+
+// A stream that grows past the size from which the view maps the spool is
+// indexed on as it grows, never read again from its start, and ends with the
+// lines of the same bytes read whole, split as each mode splits them.
+void TStreamsTest::streamAcrossTheMappingIsTheFileReadWhole_data() {
+  QTest::addColumn<int>("Mode");
+  QTest::addColumn<int>("Breaks");
+  QTest::newRow("classic: a lone CR ends a line") << int(emClassic) << int(lbCrOrLf);
+  QTest::newRow("terminal: a lone CR stays in its line") << int(emTerminal) << int(lbLfOnly);
+}
+
+void TStreamsTest::streamAcrossTheMappingIsTheFileReadWhole() {
+  QFETCH(int, Mode);
+  QFETCH(int, Breaks);
+  constexpr int kPieces = 30;
+  QByteArray Bytes;
+  for (int Index = 0; Bytes.size() < TStreamDocument::kRemapBytes * 3 / 2; ++Index) {
+    Bytes += "\x1b[3" + QByteArray::number(Index % 8) + "mline " + QByteArray::number(Index) +
+             "\x1b[0m ...........................................................";
+    Bytes += Index % 11 == 0 ? "progress\rdone\n" : Index % 7 == 0 ? "\r\n" : "\n";
+  }
+  View()->SetEscapeMode(TEscapeMode(Mode));
+  int Pipe[2];
+  QVERIFY(::pipe(Pipe) == 0);
+  FForm->OpenStandardInput(Pipe[0]);
+  QSignalSpy Resets(View()->Document().get(), &TDocument::Reset);
+  std::thread Writer([&Bytes, Pipe] {
+    const qsizetype Piece = Bytes.size() / kPieces + 1;
+    for (qsizetype Done = 0; Done < Bytes.size(); Done += Piece) {
+      WriteAll(Pipe[1], Bytes.mid(Done, Piece));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::close(Pipe[1]);
+  });
+  const bool Ended = WaitForEnd();
+  Writer.join();
+  QVERIFY(Ended);
+  QCOMPARE(View()->EscapeMode(), TEscapeMode(Mode));
+  // Once in memory as it began, once through the mapping: never again.
+  QVERIFY2(Resets.size() <= 1, qPrintable(QString::number(Resets.size())));
+  TStringList Whole;
+  Whole.SetText(std::string_view(Bytes.constData(), std::size_t(Bytes.size())), TLineBreaks(Breaks));
+  QCOMPARE(View()->DocumentLineCount(), Whole.Count());
+  for (int Line = 0; Line < Whole.Count(); ++Line)
+    if (View()->Document()->Lines()->Strings(Line) != Whole.Strings(Line))
+      QFAIL(qPrintable(QStringLiteral("line %1 differs").arg(Line)));
+  QVERIFY(View()->AtEnd());
+}
+
+// The spool takes a stream up to its limit (set small here): what came
+// before it shows, and the status bar says where the stream was cut.
+void TStreamsTest::streamPastTheSpoolLimitKeepsItsStart() {
+  constexpr int kLimit = 1000;
+  qputenv(TStreamSpool::kLimitVariable, QByteArray::number(kLimit));
+  ::signal(SIGPIPE, SIG_IGN);  // the writer finds the reader gone
+  int Pipe[2];
+  QVERIFY(::pipe(Pipe) == 0);
+  FForm->OpenStandardInput(Pipe[0]);
+  qunsetenv(TStreamSpool::kLimitVariable);
+  const QByteArray Bytes = Numbered(0, 500);
+  std::thread Writer([&Bytes, Pipe] {
+    WriteAll(Pipe[1], Bytes);
+    ::close(Pipe[1]);
+  });
+  const bool Ended = WaitForEnd();
+  Writer.join();
+  QVERIFY(Ended);
+  const QByteArray Kept = Bytes.left(kLimit);
+  QCOMPARE(View()->DocumentLineCount(), int(Kept.count('\n')) + (Kept.endsWith('\n') ? 0 : 1));
+  QCOMPARE(std::string(View()->Lines()->Strings(0)), std::string("\x1b[32mline 0\x1b[0m"));
+  QVERIFY2(Status().contains(QStringLiteral("limit of 1,000 bytes")), qPrintable(Status()));
+  QCOMPARE(FileBytes(QString::fromStdString(FForm->Stream()->SpoolFileName())), Kept);
 }
 
 void TStreamsTest::openingAFileRemovesTheSpool() {

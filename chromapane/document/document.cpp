@@ -7,6 +7,7 @@
 #include <atomic>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "errors.h"
 #include "mappedtext.h"
@@ -25,9 +26,14 @@ constexpr int kIndexThreads = 2;
 struct TDocument::TWorker {
   std::shared_ptr<TMappedText> Mapped;
   std::atomic<bool> Cancel{false};
+  std::atomic<bool> Running{false};  // the thread is indexing
   std::thread Thread;
   QTimer Timer;
   int Permille = -1;
+  // A growth told while the thread was still indexing the one before.
+  bool HasPending = false;
+  std::size_t PendingSize = 0;
+  bool PendingFinal = false;
 };
 
 TDocument::TDocument(QObject* Parent) : QObject(Parent), FLines(std::make_shared<TStringList>()) {}
@@ -64,8 +70,9 @@ TTextConverter TDocument::ConverterFor(const TReading& Reading) {
 void TDocument::ReadFile(const std::string& FileName, const TReading& Reading, bool Background,
                          std::shared_ptr<TMappedText>& Mapped) {
   const TTextConverter Convert = ConverterFor(Reading);
+  const std::size_t Reserve = std::exchange(FGrowthReserve, 0);
   if (Background)
-    Mapped = FLines->BeginLoadFromFile(FileName, Reading.Breaks, Convert, Reading.Nul);
+    Mapped = FLines->BeginLoadFromFile(FileName, Reading.Breaks, Convert, Reading.Nul, Reserve);
   else
     FLines->LoadFromFile(FileName, Reading.Breaks, Convert, Reading.Nul);
 }
@@ -118,11 +125,36 @@ std::shared_ptr<TMappedText> TDocument::Open(const std::string& FileName, const 
 
 void TDocument::StartWorker() {
   TWorker& Job = *FWorker;
-  Job.Thread = std::thread(
-      [Mapped = Job.Mapped, Cancel = &Job.Cancel] { Mapped->Index(kIndexThreads, Cancel); });
+  StartIndexThread();
   Job.Timer.setInterval(kFollowIntervalMs);
   connect(&Job.Timer, &QTimer::timeout, this, &TDocument::FollowWorker);
   Job.Timer.start();
+}
+
+void TDocument::StartIndexThread() {
+  TWorker& Job = *FWorker;
+  Job.Running = true;
+  Job.Thread = std::thread([Mapped = Job.Mapped, Cancel = &Job.Cancel, Running = &Job.Running] {
+    Mapped->Index(kIndexThreads, Cancel);
+    Running->store(false, std::memory_order_release);
+  });
+}
+
+bool TDocument::Grow(std::size_t Size, bool Final) {
+  if (!FWorker || !FWorker->Mapped->Growing() || Size > FWorker->Mapped->Room()) return false;
+  FWorker->HasPending = true;
+  FWorker->PendingSize = Size;
+  FWorker->PendingFinal = Final;
+  RunPendingGrowth();
+  return true;
+}
+
+void TDocument::RunPendingGrowth() {
+  TWorker& Job = *FWorker;
+  if (!Job.HasPending || Job.Running.load(std::memory_order_acquire)) return;
+  if (Job.Thread.joinable()) Job.Thread.join();
+  Job.HasPending = false;
+  if (Job.Mapped->Grow(Job.PendingSize, Job.PendingFinal)) StartIndexThread();
 }
 
 void TDocument::StopWorker() {
@@ -147,6 +179,7 @@ void TDocument::CancelLoad() {
 
 void TDocument::FollowWorker() {
   if (!FWorker) return;
+  RunPendingGrowth();
   const TMappedText& Mapped = *FWorker->Mapped;
   const bool Complete = Mapped.Complete();
   FollowIndex();

@@ -86,6 +86,15 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   /// the file was read whole.
   std::shared_ptr<TMappedText> Open(const std::string& FileName, const TReading& Reading,
                                     std::string& Cause, TIndexing Indexing);
+  /// Has the next background load (BeginLoad) map room for its file to grow
+  /// to Reserve bytes, as a spooled stream does; Grow then takes in its growth.
+  void ExpectGrowth(std::size_t Reserve) { FGrowthReserve = Reserve; }
+  /// The file of a load begun after ExpectGrowth has grown to Size bytes, and
+  /// ends there when Final: the background index goes on over the new bytes
+  /// only, announcing their lines as it finds them (LinesAdded), and ends the
+  /// load (LoadFinished) once it has the final size. False when the document
+  /// cannot grow so (no such load, stopped, or Size past the room mapped).
+  bool Grow(std::size_t Size, bool Final);
   /// Stops a background index; the lines indexed so far stay.
   void CancelLoad();
   /// True while a background index is under way.
@@ -170,6 +179,10 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
                 std::shared_ptr<TMappedText>& Mapped);
   TTextConverter ConverterFor(const TReading& Reading);
   void StartWorker();
+  // Starts the worker's thread on the index.
+  void StartIndexThread();
+  // Starts the growth told last, once the worker's last run has ended.
+  void RunPendingGrowth();
   void StopWorker();
   void FollowWorker();
   void LoadEnded();
@@ -191,6 +204,7 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   int FHolders = 0;
   bool FGrowthWaiting = false;
   bool FAppendKeepsFile = false;
+  std::size_t FGrowthReserve = 0;  // for the next background load
   // ReadAgain's line map: the text read again, while the lines are still it,
   // and how it was read before.
   std::string_view FRereadText;

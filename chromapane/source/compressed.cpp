@@ -162,6 +162,7 @@ class TCompressedReader::TPass {
     const std::size_t Unspooled = std::size_t(std::max(SpoolAt, ChunkStart) - ChunkStart);
     if (FTotal > SpoolAt && !FReader.FSpool->Append(Chunk.substr(Unspooled))) {
       // The part that fits is readable and handed on; the rest is not.
+      FReader.FSpool->Flush();
       FReader.FReadable.store(SpoolAt + FReader.FSpool->Size());
       if (FSink) FSink(Chunk.substr(0, std::size_t(FReader.FReadable.load() - ChunkStart)));
       return false;
@@ -211,6 +212,7 @@ class TCompressedReader::TPass {
   // full temporary copy or a refusing sink has the last word.
   TPassResult Finish(TPassResult Result, std::string Message) {
     const bool Handed = Result == TPassResult::Cancelled || Deliver();
+    if (FReader.FSpool) FReader.FSpool->Flush();
     if (FReader.FSpool && !FReader.FSpool->Ok()) {
       Result = TPassResult::LimitReached;
       Message = FReader.FSpool->Problem();
@@ -284,7 +286,7 @@ TCheckpoint TCompressedReader::CheckpointBefore(std::uint64_t Offset) const {
 
 std::string TCompressedReader::Read(std::uint64_t Offset, std::size_t Length) const {
   std::string Text;
-  const std::uint64_t End = std::min(FReadable.load(), Offset + std::uint64_t(Length));
+  const std::uint64_t End = std::min(Size(), Offset + std::uint64_t(Length));
   if (FFormat == TCompression::None || Offset >= End) return Text;
   Text.reserve(std::size_t(End - Offset));
   const std::uint64_t SpoolAt = FSpoolStart.load();
@@ -314,6 +316,14 @@ void TCompressedReader::DecodeRange(std::uint64_t Offset, std::uint64_t End,
     if (Step.Status == TStepStatus::Damaged || Step.Status == TStepStatus::Finished) return;
     if (Stalled(Step, IdleSteps) && (In.AtEnd() || !In.Refill())) return;
   }
+}
+
+std::uint64_t TCompressedReader::Size() const {
+  const std::uint64_t Decoded = FReadable.load();
+  const std::uint64_t SpoolAt = FSpoolStart.load();
+  // The temporary copy is written behind the decoder: readable as far as written.
+  if (SpoolAt == kNoSpool || Decoded <= SpoolAt) return Decoded;
+  return std::min(Decoded, SpoolAt + FSpool->Size());
 }
 
 std::string TCompressedReader::Problem() const {

@@ -69,7 +69,7 @@ class TCompressedReader {
   TPassResult Index(const TSink& Sink, const std::atomic<bool>* Cancel = nullptr,
                     std::atomic<std::uint64_t>* Progress = nullptr);
   /// Decompressed bytes known good so far (all of them after the first pass).
-  std::uint64_t Size() const { return FReadable.load(); }
+  std::uint64_t Size() const;
   /// Up to Length bytes from decompressed Offset, fewer at the readable end
   /// (and where the last stretch before damage decodes shorter from a checkpoint).
   std::string Read(std::uint64_t Offset, std::size_t Length) const;

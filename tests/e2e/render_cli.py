@@ -7,6 +7,7 @@ a query, and how it reports failures.
 Usage: render_cli.py --renderer PATH
 """
 import argparse
+import gzip
 import json
 import os
 import subprocess
@@ -315,6 +316,27 @@ def check_filter_errors(renderer, folder):
         check(result.stdout == "", f"{arguments} wrote {result.stdout!r}")
 
 
+def check_spool_limit(renderer, folder):
+    """A stream longer than the spool's limit (set small here) is rendered as
+    far as it was kept, with a warning: standard input, and a gzip file whose
+    text is far longer than the file (as a decompression bomb's)."""
+    lines = b"".join(b"line %d\n" % index for index in range(2000))
+    limit = 100
+    env = dict(os.environ, CHROMAPANE_SPOOL_LIMIT=str(limit))
+    env.pop("QT_QPA_PLATFORM", None)
+    bomb = os.path.join(folder, "bomb.log.gz")
+    with gzip.open(bomb, "wb") as file:
+        file.write(lines)
+    for arguments, stdin in ((["-"], lines), ([bomb], b"")):
+        result = subprocess.run([renderer, *arguments, "--filter", "line", "--count"], env=env,
+                                input=stdin, capture_output=True, timeout=120)
+        kept = lines[:limit].count(b"\n") + (0 if lines[:limit].endswith(b"\n") else 1)
+        check(result.returncode == 0 and result.stdout == b"%d\n" % kept,
+              f"{arguments} past the limit: {result.stdout!r} exit {result.returncode}")
+        check(b"warning: the stream was cut at the spool's limit of 100 bytes" in result.stderr,
+              f"{arguments} past the limit: stderr {result.stderr!r}")
+
+
 def check_filter_program_output(renderer, folder):
     """Real programs' coloured output: the query counts the lines the programs
     coloured, and text counts agree with grep's."""
@@ -466,6 +488,7 @@ def main():
         check_filter_modes(renderer, folder)
         check_filter_errors(renderer, folder)
         check_filter_program_output(renderer, folder)
+        check_spool_limit(renderer, folder)
         check_top(renderer, folder)
 
     if FAILURES:
