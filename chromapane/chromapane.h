@@ -307,6 +307,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// comes back once the index reaches it. Off by default: the re-read is
   /// complete when the call returns.
   bool BackgroundReread() const { return FBackgroundReread; }
+  /// Sets BackgroundReread.
   void SetBackgroundReread(bool Value) { FBackgroundReread = Value; }
 
   /// Shows only the document lines that Query matches, in the query language
