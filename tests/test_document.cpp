@@ -21,6 +21,9 @@ constexpr int kColumns = 40;
 constexpr int kRows = 10;
 constexpr int kFileLines = 300;
 constexpr int kWaitMs = 20000;
+// A job over the 200,000 lines of the change table, started again in the
+// sanitizer build on a busy two-core machine: generous, and over once met.
+constexpr int kJobWaitMs = 90000;
 
 struct TView : TChromapaneProbe {
   TView() { ShowWithClientSize(kColumns * FCharWidth, kRows * FLineHeight); }
@@ -522,16 +525,16 @@ void TestDocument::changeStopsTheOtherViewsJob() {
       break;
     case jbFilter:
       // The lines are looked through again: the list holds the new lines with "text".
-      QTRY_VERIFY_WITH_TIMEOUT(!First.Filtering(), kWaitMs);
+      QTRY_VERIFY_WITH_TIMEOUT(!First.Filtering(), kJobWaitMs);
       QCOMPARE(First.Lines()->Count(), LinesWithText(change, kJobLines));
       break;
     case jbOverview:
-      QTRY_VERIFY_WITH_TIMEOUT(!First.OverviewScanning(), kWaitMs);
+      QTRY_VERIFY_WITH_TIMEOUT(!First.OverviewScanning(), kJobWaitMs);
       QCOMPARE(int(First.OverviewLines(false).size()), LinesWithText(change, kJobLines));
       break;
     case jbStateIndex:
       // The widest line is measured in cells, over the new lines.
-      QTRY_COMPARE_WITH_TIMEOUT(First.FMaxLineLength, WidestAfterChange(change), kWaitMs);
+      QTRY_COMPARE_WITH_TIMEOUT(First.FMaxLineLength, WidestAfterChange(change), kJobWaitMs);
       break;
   }
   QVERIFY(First.Document()->LineCount() >= 0);
