@@ -92,6 +92,7 @@ struct TFilterReading;
 }
 struct TColourState;
 struct TCopyJob;
+/// A search's stop flag and progress counters: those of its background job.
 using TSearchControl = jobs::TJobControl;
 struct TSearchJob;
 struct TTextHit;
