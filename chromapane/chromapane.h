@@ -92,7 +92,8 @@ struct TFilterReading;
 }
 struct TColourState;
 struct TCopyJob;
-struct TSearchControl;
+/// A search's stop flag and progress counters: those of its background job.
+using TSearchControl = jobs::TJobControl;
 struct TSearchJob;
 struct TTextHit;
 class TFoldedFinder;
@@ -722,7 +723,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
                             TSearchControl& Control) const;
   // Brings a background search's Hit to the window's thread (from any thread);
   // dropped there when a newer search began or the search was cancelled.
-  void PostSearchEnd(std::uint64_t Generation, const TTextHit& Hit);
+  void PostSearchEnd(const TTextHit& Hit);
   // The end of a background search: shows Hit (none: nothing found) and signals.
   void FinishSearch(const TTextHit& Hit);
   // Emits SearchProgress when the search under way has gone on by a percent.
@@ -809,7 +810,6 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   chromapane::TMatchCounter FCounter;
   chromapane::TFindQuery FCountQuery;
   bool FCountWanted = false;  // from StartMatchCount until cancelled or the document is replaced
-  std::uint64_t FCountGeneration = 0;
   chromapane::TMatchTally FTally;
   bool FTallyValid = false;
   int FCurrentMatchLine = -1;
@@ -818,7 +818,6 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   // The search BeginSearchText started, while it runs; a newer search or a
   // cancel moves the generation on, so that late reports of an old one are dropped.
   std::unique_ptr<chromapane::TSearchJob> FSearchJob;
-  std::uint64_t FSearchGeneration = 0;
   bool FHoldingLines = false;  // the search holds the document's lines
   std::unique_ptr<TLineFilter> FFilter;  // while lines are filtered
   int FFilterContext = 0;                // lines listed around each match

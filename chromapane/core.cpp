@@ -5,6 +5,7 @@
 #include "filterview.h"
 #include "highlight/highlighter.h"
 #include "overview/overviewstrip.h"
+#include "queuedposter.h"
 #include "searchjob.h"
 #include "testhooks.h"
 #include "wrap/wrapstate.h"
@@ -31,6 +32,9 @@ std::unique_ptr<TStringList> (*CreateLineList)() = [] { return std::make_unique<
 }  // namespace testhooks
 
 TChromapane::TChromapane(QWidget* Owner) : TCustomControl(Owner) {
+  // Background jobs report back on the window's thread.
+  FCounter.SetPoster(jobs::QueuedPoster(this));
+  FLineStates.SetPoster(jobs::QueuedPoster(this));
   try {
     FLines = testhooks::CreateLineList();
     FDocument = std::make_shared<TDocument>();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -233,22 +235,17 @@ constexpr int kSplitFromLines = 1 << 16;
 // Lines a counting thread counts between two looks at the shared progress.
 constexpr int kProgressBatch = 4096;
 
-// What one counting thread shares with the other while it counts.
-struct TCountProgress {
-  std::atomic<int> LinesDone{0};
-  std::atomic<std::int64_t> Found{0};
-};
-
 // Counts the matches of lines From to To - 1 into Tally with a finder of its
-// own, adding to Shared after every kProgressBatch lines and then calling
-// After, if set, on this thread.
+// own, adding the lines done to the job's progress and the matches found to
+// Found after every kProgressBatch lines and then calling After, if set, on
+// this thread.
 void CountRange(const TFindQuery& Query, const TRowReading& Reading, const TLineSource& Source,
-                int From, int To, const std::atomic<bool>& Cancel, TCountProgress& Shared,
+                int From, int To, jobs::TJobControl& Control, std::atomic<std::int64_t>& Found,
                 TMatchTally& Tally, const std::function<void()>& After) {
   const TFinder Finder(Query, Reading);
   std::int64_t Reported = 0;
   for (int Line = From; Line < To;) {
-    if (Cancel) return;
+    if (Control.Stopped()) return;
     const int BatchStart = Line;
     const int BatchEnd = std::min(To, Line + kProgressBatch);
     for (; Line < BatchEnd; ++Line) {
@@ -258,8 +255,8 @@ void CountRange(const TFindQuery& Query, const TRowReading& Reading, const TLine
         Tally.Total += Count;
       }
     }
-    Shared.LinesDone += BatchEnd - BatchStart;
-    Shared.Found += Tally.Total - Reported;
+    Control.Count(BatchEnd - BatchStart);
+    Found += Tally.Total - Reported;
     Reported = Tally.Total;
     if (After) After();
   }
@@ -277,43 +274,43 @@ void AppendTally(TMatchTally& First, const TMatchTally& Second) {
 
 void TMatchCounter::Start(const TFindQuery& Query, const TRowReading& Reading, int Lines,
                           TLineSource Source, TProgress Progress, TDone Done) {
-  Cancel();
-  FCancel = false;
-  FFinished = false;
-  FWorker = std::thread([this, Query, Reading, Lines, Source = std::move(Source),
-                         Progress = std::move(Progress), Done = std::move(Done)] {
+  FJob.Cancel();
+  FJob.ResetProgress();
+  FJob.Control().Total.store(Lines);
+  FJob.Start([Query, Reading, Lines, Source = std::move(Source), Progress = std::move(Progress),
+              Done = std::move(Done)](const jobs::TJobRun& Run) {
     // The document is counted in two halves at once, the second on a thread
-    // of its own; progress is reported from this thread only, one report for
-    // every kProgressLines lines counted by either.
-    TCountProgress Shared;
+    // of its own under the same stop flag; progress is reported from this
+    // thread only, one report for every kProgressLines lines counted by either.
+    jobs::TJobControl& Control = Run.Control();
+    std::atomic<std::int64_t> Found{0};
     int Reports = 0;
     const auto Report = [&] {
-      const int Due = Shared.LinesDone / kProgressLines;
-      for (; Reports < Due; ++Reports)
-        if (Progress) Progress((Reports + 1) * kProgressLines, Shared.Found);
+      const int Due = int(Control.Done.load(std::memory_order_relaxed) / kProgressLines);
+      for (; Reports < Due; ++Reports) {
+        if (!Progress) continue;
+        const int LinesDone = (Reports + 1) * kProgressLines;
+        const std::int64_t Count = Found;
+        Run.Post([Progress, LinesDone, Count] { Progress(LinesDone, Count); });
+      }
     };
     const int Middle = Lines >= kSplitFromLines ? Lines / 2 : Lines;
     TMatchTally Tally, Later;
     std::thread SecondHalf;
     if (Middle < Lines)
       SecondHalf = std::thread([&] {
-        CountRange(Query, Reading, Source, Middle, Lines, FCancel, Shared, Later, nullptr);
+        CountRange(Query, Reading, Source, Middle, Lines, Control, Found, Later, nullptr);
       });
-    CountRange(Query, Reading, Source, 0, Middle, FCancel, Shared, Tally, Report);
+    CountRange(Query, Reading, Source, 0, Middle, Control, Found, Tally, Report);
     if (SecondHalf.joinable()) SecondHalf.join();
-    if (!FCancel) {
-      Report();
-      AppendTally(Tally, Later);
-      if (Done) Done(std::move(Tally));
-    }
-    FFinished = true;
+    if (Run.Stopped()) return;
+    Report();
+    AppendTally(Tally, Later);
+    if (!Done) return;
+    // Shared, so that the posted call stays copyable and the tally is moved, not copied.
+    auto Result = std::make_shared<TMatchTally>(std::move(Tally));
+    Run.Post([Done, Result] { Done(std::move(*Result)); });
   });
-}
-
-void TMatchCounter::Cancel() {
-  FCancel = true;
-  if (FWorker.joinable()) FWorker.join();
-  FFinished = true;
 }
 
 }  // namespace chromapane

@@ -8,14 +8,13 @@
 
 #include <QRegularExpression>
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "job.h"
 #include "rowcells.h"
 #include "selection.h"
 
@@ -87,7 +86,7 @@ struct TMatchTally {
   std::int64_t IndexOf(int Line, int MatchInLine) const;
 };
 
-// Counts the matches of a query over a document on a worker thread.
+// Counts the matches of a query over a document as a background job.
 class TMatchCounter {
  public:
   using TProgress = std::function<void(int LinesDone, std::int64_t Count)>;
@@ -95,23 +94,19 @@ class TMatchCounter {
   // Lines between two progress reports.
   static constexpr int kProgressLines = 1 << 16;
 
-  TMatchCounter() = default;
-  TMatchCounter(const TMatchCounter&) = delete;
-  TMatchCounter& operator=(const TMatchCounter&) = delete;
-  ~TMatchCounter() { Cancel(); }
-
+  // How Progress and Done reach the owner's thread; without a poster they
+  // are called on the worker thread.
+  void SetPoster(jobs::TPoster Poster) { FJob.SetPoster(std::move(Poster)); }
   // Cancels a count under way, then counts Lines lines of Source. Progress and
-  // Done are called on the worker thread; Done is not called after a cancel.
+  // Done are posted; none arrives after a cancel or a newer start.
   void Start(const TFindQuery& Query, const TRowReading& Reading, int Lines, TLineSource Source,
              TProgress Progress, TDone Done);
   // Stops a count under way and waits for its thread.
-  void Cancel();
-  bool Running() const { return FWorker.joinable() && !FFinished; }
+  void Cancel() { FJob.Cancel(); }
+  bool Running() const { return FJob.Running(); }
 
  private:
-  std::thread FWorker;
-  std::atomic<bool> FCancel{false};
-  std::atomic<bool> FFinished{true};
+  jobs::TJob FJob;
 };
 
 // The visible text of a row as UTF-16, with the cell each unit starts in and

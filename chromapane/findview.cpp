@@ -52,39 +52,26 @@ void TChromapane::StartMatchCount(const TFindQuery& Query) {
   FCountWanted = true;
   FTallyValid = false;
   if (!Constructed()) return;
-  const std::uint64_t Generation = ++FCountGeneration;
   const int Lines = FLines->Count();
   const TStringList* List = FLines.get();
   // The worker reads the line list, which DocumentChanging keeps unchanged
   // until it has stopped (the destructor too); its reports come back through
-  // queued calls that a newer count or a destroyed view drops.
-  TChromapane* View = this;
-  auto Post = [View, Generation](auto Call) {
-    QMetaObject::invokeMethod(
-        View,
-        [View, Generation, Call] {
-          if (View->FCountGeneration == Generation) Call(*View);
-        },
-        Qt::QueuedConnection);
-  };
+  // the counter's posts, which a newer count or a cancel drops.
   FCounter.Start(
       Query, RowReading(), Lines, [List](int Index) { return List->Strings(Index); },
-      [Post, Lines](int Done, std::int64_t Count) {
+      [this, Lines](int Done, std::int64_t Count) {
         const int Percent = int(std::int64_t(Done) * 100 / std::max(1, Lines));
-        Post([Count, Percent](TChromapane& View) { emit View.MatchCountProgress(Count, Percent); });
+        emit MatchCountProgress(Count, Percent);
       },
-      [Post](chromapane::TMatchTally Tally) {
-        Post([Tally = std::move(Tally)](TChromapane& View) {
-          View.FTally = Tally;
-          View.FTallyValid = true;
-          emit View.MatchCountFinished(Tally.Total);
-        });
+      [this](chromapane::TMatchTally Tally) {
+        FTally = std::move(Tally);
+        FTallyValid = true;
+        emit MatchCountFinished(FTally.Total);
       });
 }
 
 void TChromapane::CancelMatchCount() {
   FCountWanted = false;
-  ++FCountGeneration;
   FCounter.Cancel();
 }
 

@@ -49,10 +49,13 @@ TLineStateIndex::~TLineStateIndex() {
 }
 
 bool TLineStateIndex::Stop() {
-  if (!FWorker.joinable()) return false;
-  FStopWanted.store(true);
-  FWorker.join();
-  FStopWanted.store(false);
+  if (!FJob.Started()) return false;
+  // A stop that keeps the job's posts: a completed index still hands its
+  // widest line on (FinishedWidth tells whether it is still the lines').
+  // The flag is cleared after: IndexAll scans on this thread under it.
+  FJob.Control().Stop.store(true);
+  FJob.Wait();
+  FJob.Control().Stop.store(false);
   FRunning.store(false);
   std::vector<int>().swap(FChunkWidths);
   if (FFinished) return false;
@@ -69,7 +72,7 @@ void TLineStateIndex::Publish(int Final, bool Wake) {
 }
 
 void TLineStateIndex::WaitFor(std::size_t Checkpoint) {
-  if (!FWorker.joinable()) return;
+  if (!FJob.Started()) return;
   {
     std::unique_lock<std::mutex> Lock(FWaitLock);
     FAdvanced.wait(Lock, [&] {
@@ -151,7 +154,7 @@ int TLineStateIndex::ScanChunks(const TLineReader& Read, int Count, int FirstChu
     }
     ++Chunk;
     if (Publishing) Publish(std::min(Chunk + 1, Checkpoints), Chunk % kChunksPerWake == 0);
-    if (FStopWanted.load(std::memory_order_relaxed)) {
+    if (FJob.Control().Stopped()) {
       Stopped = Chunk;
       return false;
     }
@@ -184,7 +187,7 @@ int TLineStateIndex::IndexLines(const TLineReader& Read, int Count, const TTermO
     ScanChunks(Read, Count, 0, Middle, TTermState{}, Options, Publishing);
     Second.join();
     const TTermState Guess{};
-    if (!FStopWanted.load() && !(FCheckpoints[std::size_t(Middle)] == Guess)) {
+    if (!FJob.Control().Stopped() && !(FCheckpoints[std::size_t(Middle)] == Guess)) {
       FConverging = true;
       ScanChunks(Read, Count, Middle, Chunks, FCheckpoints[std::size_t(Middle)], Options,
                  Publishing);
@@ -219,13 +222,13 @@ bool TLineStateIndex::BeginIndexAll(const TStringList& Lines, const TTermOptions
   FRunning.store(true);
   // The worker reads the file, never the list: the list may change meanwhile,
   // and StateAt then stops the worker before it starts over.
-  FWorker = std::thread([this, Read = MappedReader(Mapped->shared_from_this()), Count, Options,
-                         OnFinished = std::move(OnFinished)] {
+  FJob.Start([this, Read = MappedReader(Mapped->shared_from_this()), Count, Options,
+              OnFinished = std::move(OnFinished)](const jobs::TJobRun& Run) {
     int Widest = 0;
     bool Done = false;
     try {
       Widest = IndexLines(Read, Count, Options, true);
-      Done = !FStopWanted.load();
+      Done = !Run.Stopped();
     } catch (...) {
       // Out of memory for a line: the index stops where it is and StateAt
       // scans on from there.
@@ -241,7 +244,7 @@ bool TLineStateIndex::BeginIndexAll(const TStringList& Lines, const TTermOptions
       FRunning.store(false, std::memory_order_release);
     }
     FAdvanced.notify_all();
-    if (Done && OnFinished) OnFinished();
+    if (Done && OnFinished) Run.Post(OnFinished);
   });
   return true;
 }

@@ -11,10 +11,10 @@
 #include <functional>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "chromapane_export.h"
+#include "job.h"
 #include "stringlist.h"
 #include "terminal.h"
 
@@ -34,10 +34,13 @@ class CHROMAPANE_EXPORT TLineStateIndex {
   TTermState StateAt(const TStringList& Lines, int Index, const TTermOptions& Options);
   // Indexes the whole document; returns its widest line in cells.
   int IndexAll(const TStringList& Lines, const TTermOptions& Options);
-  // Starts indexing the whole document on a worker thread when its lines come
-  // straight from a mapped file, and returns true; OnFinished is then called
-  // on that worker once the index is complete (not when it is stopped).
-  // Returns false, starting nothing, for any other document.
+  // How the background index's OnFinished reaches the owner's thread;
+  // without a poster it is called on the worker.
+  void SetPoster(jobs::TPoster Poster) { FJob.SetPoster(std::move(Poster)); }
+  // Starts indexing the whole document as a background job when its lines
+  // come straight from a mapped file, and returns true; OnFinished is then
+  // posted once the index is complete (not when it is stopped or started
+  // again). Returns false, starting nothing, for any other document.
   bool BeginIndexAll(const TStringList& Lines, const TTermOptions& Options,
                      std::function<void()> OnFinished);
   // True, once, when a background index of Lines as they are now has
@@ -90,9 +93,8 @@ class CHROMAPANE_EXPORT TLineStateIndex {
   bool FValid = false;
 
   // The background index: checkpoints below FFinal are complete while FRunning.
-  std::thread FWorker;
+  jobs::TJob FJob;
   std::atomic<bool> FRunning{false};
-  std::atomic<bool> FStopWanted{false};
   std::atomic<int> FFinal{0};
   std::mutex FWaitLock;
   std::condition_variable FAdvanced;  // FFinal grew or the worker ended

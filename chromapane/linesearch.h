@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "job.h"
+
 namespace chromapane {
 
 // A found text: its line, and its stored bytes in that line.
@@ -18,16 +20,10 @@ struct TTextHit {
   std::size_t Length = 0;
 };
 
-// Lets another thread follow a search and stop it. Units are what the search
-// walks through (lines, or bytes of a mapped file); Total is set before the
-// first unit is counted.
-struct TSearchControl {
-  std::atomic<bool> Stop{false};
-  std::atomic<std::int64_t> Done{0};
-  std::atomic<std::int64_t> Total{0};
-  bool Stopped() const { return Stop.load(std::memory_order_relaxed); }
-  void Count(std::int64_t Units) { Done.fetch_add(Units, std::memory_order_relaxed); }
-};
+// Lets another thread follow a search and stop it: the search job's control.
+// Units are what the search walks through (lines, or bytes of a mapped file);
+// Total is set before the first unit is counted.
+using TSearchControl = jobs::TJobControl;
 
 // Below this many lines a second thread costs more than it saves.
 constexpr long long kLinesForTwoSearchThreads = 1 << 16;

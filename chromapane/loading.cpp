@@ -228,7 +228,7 @@ int TChromapane::MeasureLongestLine() {
     // is known the range is set by the longest line in bytes (no line has more
     // cells than kMaxLineCells). Page markers
     // about to be shown renumber the lines: those are indexed at once.
-    // The worker's report is taken in on the window's thread.
+    // The worker's report is posted to the window's thread.
     const auto Measured = [this] {
       int Widest = 0;
       if (FEscapeMode != emTerminal ||
@@ -237,10 +237,7 @@ int TChromapane::MeasureLongestLine() {
       FMaxLineLength = Widest;
       UpdateLayout();
     };
-    const auto Finished = [this, Measured] {
-      QMetaObject::invokeMethod(this, Measured, Qt::QueuedConnection);
-    };
-    if (!FShowPages && FLineStates.BeginIndexAll(*FLines, TerminalOptions(), Finished))
+    if (!FShowPages && FLineStates.BeginIndexAll(*FLines, TerminalOptions(), Measured))
       return int(std::clamp<long long>(FLines->KnownLongestLine(), 0, kMaxLineCells));
     return FLineStates.IndexAll(*FLines, TerminalOptions());
   }

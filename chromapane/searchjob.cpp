@@ -3,9 +3,9 @@
 // thread, its progress read from the search's counters by a timer there, and
 // its hit shown there when a queued call brings it back.
 #include <QLoggingCategory>
-#include <algorithm>
 
 #include "chromapane.h"
+#include "queuedposter.h"
 #include "searchjob.h"
 #include "testhooks.h"
 
@@ -18,28 +18,20 @@ std::atomic<void (*)(const TSearchControl& Control)> SearchWorkerStarts{nullptr}
 namespace {
 // Progress is read this often: ten reports a second at most.
 constexpr int kSearchProgressIntervalMs = 100;
-constexpr int kFullPercent = 100;
-
-int PercentDone(const TSearchControl& Control) {
-  const std::int64_t Total = Control.Total.load(std::memory_order_relaxed);
-  if (Total <= 0) return 0;
-  const std::int64_t Done = Control.Done.load(std::memory_order_relaxed);
-  return int(std::clamp<std::int64_t>(Done * kFullPercent / Total, 0, kFullPercent));
-}
 }  // namespace
 
 void TChromapane::BeginSearchText(const std::string& Text, bool Down, int StartLine) {
   CancelSearch();
   Repaint();
   FSearchJob = std::make_unique<TSearchJob>();
-  TSearchJob& Job = *FSearchJob;
-  Job.Column = FLeftCol;
-  Job.ProgressTimer.setInterval(kSearchProgressIntervalMs);
-  connect(&Job.ProgressTimer, &QTimer::timeout, this, &TChromapane::ReportSearchProgress);
-  Job.ProgressTimer.start();
-  const std::uint64_t Generation = ++FSearchGeneration;
+  TSearchJob& Search = *FSearchJob;
+  Search.Job.SetPoster(jobs::QueuedPoster(this));
+  Search.Column = FLeftCol;
+  Search.ProgressTimer.setInterval(kSearchProgressIntervalMs);
+  connect(&Search.ProgressTimer, &QTimer::timeout, this, &TChromapane::ReportSearchProgress);
+  Search.ProgressTimer.start();
   if (!Constructed()) {
-    PostSearchEnd(Generation, TTextHit{});
+    PostSearchEnd(TTextHit{});
     return;
   }
   // The worker reads the line list, which every change of the document keeps
@@ -48,15 +40,15 @@ void TChromapane::BeginSearchText(const std::string& Text, bool Down, int StartL
   FDocument->HoldLines();
   FHoldingLines = true;
   try {
-    Job.Worker = std::thread([this, Text, Down, StartLine, Generation, &Control = Job.Control] {
-      if (const auto Hook = testhooks::SearchWorkerStarts.load()) Hook(Control);
-      const TTextHit Hit = FindTextOnWorker(Text, Down, StartLine, Control);
-      if (!Control.Stopped()) PostSearchEnd(Generation, Hit);
+    Search.Job.Start([this, Text, Down, StartLine](const jobs::TJobRun& Run) {
+      if (const auto Hook = testhooks::SearchWorkerStarts.load()) Hook(Run.Control());
+      const TTextHit Hit = FindTextOnWorker(Text, Down, StartLine, Run.Control());
+      if (!Run.Stopped()) Run.Post([this, Hit] { FinishSearch(Hit); });
     });
   } catch (...) {
     qCWarning(ErrorCategory(TErrorArea::Loading))
         << "search not started:" << CurrentExceptionText().c_str();
-    PostSearchEnd(Generation, TTextHit{});
+    PostSearchEnd(TTextHit{});
   }
 }
 
@@ -73,19 +65,13 @@ TTextHit TChromapane::FindTextOnWorker(const std::string& Text, bool Down, int S
   }
 }
 
-void TChromapane::PostSearchEnd(std::uint64_t Generation, const TTextHit& Hit) {
-  // A queued call, which a newer search or a cancel drops.
-  QMetaObject::invokeMethod(
-      this,
-      [this, Generation, Hit] {
-        if (FSearchGeneration == Generation) FinishSearch(Hit);
-      },
-      Qt::QueuedConnection);
+void TChromapane::PostSearchEnd(const TTextHit& Hit) {
+  // Through the job, which a newer search or a cancel makes drop it.
+  FSearchJob->Job.Post(FSearchJob->Job.Generation(), [this, Hit] { FinishSearch(Hit); });
 }
 
 void TChromapane::CancelSearch() {
   if (!FSearchJob) return;
-  ++FSearchGeneration;
   FSearchJob.reset();
   emit SearchCancelled();
   EndSearchJob();
@@ -109,7 +95,7 @@ void TChromapane::FinishSearch(const TTextHit& Hit) {
 
 void TChromapane::ReportSearchProgress() {
   if (!FSearchJob) return;
-  const int Percent = PercentDone(FSearchJob->Control);
+  const int Percent = FSearchJob->Job.Control().Percent();
   if (Percent == FSearchJob->LastPercent) return;
   FSearchJob->LastPercent = Percent;
   emit SearchProgress(Percent);

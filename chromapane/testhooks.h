@@ -9,7 +9,10 @@
 #include "stringlist.h"
 
 namespace chromapane {
-struct TSearchControl;
+namespace jobs {
+struct TJobControl;
+}
+using TSearchControl = jobs::TJobControl;
 class TChromapane;
 class TMappedText;
 }

@@ -21,6 +21,9 @@ constexpr int kColumns = 40;
 constexpr int kRows = 10;
 constexpr int kFileLines = 300;
 constexpr int kWaitMs = 20000;
+// A job over the 200,000 lines of the change table, started again in the
+// sanitizer build on a busy two-core machine: generous, and over once met.
+constexpr int kJobWaitMs = 90000;
 
 struct TView : TChromapaneProbe {
   TView() { ShowWithClientSize(kColumns * FCharWidth, kRows * FLineHeight); }
@@ -44,11 +47,47 @@ struct THeldWorker {
 // The ways the document changes, each made through the second view.
 enum TChange { chLoad, chReread, chAppend, chSetLines, chSwitchDocument };
 // The work that reads the lines, each running in the first view.
-enum TJob { jbSearch, jbMatchCount, jbCopy };
+enum TJob { jbSearch, jbMatchCount, jbCopy, jbFilter, jbOverview, jbStateIndex };
 }  // namespace
 
 Q_DECLARE_METATYPE(TChange)
 Q_DECLARE_METATYPE(TJob)
+
+namespace {
+// The lines holding "text" after Change to a document of Lines lines that all hold it.
+int LinesWithText(TChange Change, int Lines) {
+  switch (Change) {
+    case chLoad:
+    case chSetLines:
+      return 1;  // "other text"
+    case chReread:
+      return Lines;
+    case chAppend:
+      return Lines + 1;  // and "more text"
+    case chSwitchDocument:
+      return 0;
+  }
+  return -1;
+}
+
+// The widest line in cells after Change to the document of "some text N" lines.
+int WidestAfterChange(TChange Change) {
+  constexpr int kWidestNumbered = 16;  // "some text 199999"
+  constexpr int kOtherText = 10;       // "other text"
+  switch (Change) {
+    case chLoad:
+    case chSetLines:
+      return kOtherText;
+    case chReread:
+    case chAppend:
+      return kWidestNumbered;
+    case chSwitchDocument:
+      return 0;
+  }
+  return -1;
+}
+}  // namespace
+
 
 class TestDocument : public QObject {
   Q_OBJECT
@@ -458,8 +497,12 @@ void TestDocument::malformedFilterShowsNothing() {
 void TestDocument::changeStopsTheOtherViewsJob_data() {
   QTest::addColumn<TJob>("job");
   QTest::addColumn<TChange>("change");
-  const std::pair<TJob, const char*> Jobs[] = {
-      {jbSearch, "search"}, {jbMatchCount, "match count"}, {jbCopy, "copy"}};
+  const std::pair<TJob, const char*> Jobs[] = {{jbSearch, "search"},
+                                               {jbMatchCount, "match count"},
+                                               {jbCopy, "copy"},
+                                               {jbFilter, "filter"},
+                                               {jbOverview, "overview scan"},
+                                               {jbStateIndex, "state index"}};
   const std::pair<TChange, const char*> Changes[] = {{chLoad, "load"},
                                                      {chReread, "re-read"},
                                                      {chAppend, "append"},
@@ -471,8 +514,9 @@ void TestDocument::changeStopsTheOtherViewsJob_data() {
 }
 
 // Each job runs in the first view while the second changes the shared
-// document; the job stops (or, for a count, starts again over the new lines)
-// and nothing reads lines that are gone (the sanitizer build checks that).
+// document; the job stops (or, for a count, a filter, an overview scan and a
+// state index, starts again over the new lines) and nothing reads lines that
+// are gone (the sanitizer build checks that).
 void TestDocument::changeStopsTheOtherViewsJob() {
   QFETCH(TJob, job);
   QFETCH(TChange, change);
@@ -480,8 +524,18 @@ void TestDocument::changeStopsTheOtherViewsJob() {
   TView First;
   TView Second;
   Second.SetDocument(First.Document());
-  const std::string Path = Write("job.txt", NumberedLines(kJobLines, "some text "));
+  // The state index runs on a worker for a mapped file read in terminal mode;
+  // the bold sequence makes a line's width in cells differ from its bytes.
+  const bool Indexed = job == jbStateIndex;
+  const std::string Path =
+      Write("job.txt", NumberedLines(kJobLines, Indexed ? "\x1b[1msome text " : "some text "));
+  const std::size_t MapFrom = TStringList::MapFilesFrom;
+  if (Indexed) {
+    First.SetEscapeMode(emTerminal);
+    TStringList::MapFilesFrom = 1;
+  }
   First.LoadFromFile(Path);
+  TStringList::MapFilesFrom = MapFrom;
 
   QSignalSpy Cancelled(&First, &TChromapane::SearchCancelled);
   QSignalSpy Counted(&First, &TChromapane::MatchCountFinished);
@@ -499,6 +553,15 @@ void TestDocument::changeStopsTheOtherViewsJob() {
       First.SelectAll();
       First.CopyToClipboard();
       break;
+    case jbFilter:
+      First.SetLineFilter(QStringLiteral("text"));
+      break;
+    case jbOverview:
+      First.SetShowOverview(true);
+      First.SetFindHighlight(TFindQuery{QStringLiteral("text")});
+      break;
+    case jbStateIndex:
+      break;  // started by the load
   }
   const std::unique_ptr<TStringList> Other = ListOf({"other text"});
   switch (change) {
@@ -538,6 +601,19 @@ void TestDocument::changeStopsTheOtherViewsJob() {
       QTest::qWait(50);
       // An append leaves the selection (and so the copy) as it was.
       QCOMPARE(First.HasSelection(), change == chAppend);
+      break;
+    case jbFilter:
+      // The lines are looked through again: the list holds the new lines with "text".
+      QTRY_VERIFY_WITH_TIMEOUT(!First.Filtering(), kJobWaitMs);
+      QCOMPARE(First.Lines()->Count(), LinesWithText(change, kJobLines));
+      break;
+    case jbOverview:
+      QTRY_VERIFY_WITH_TIMEOUT(!First.OverviewScanning(), kJobWaitMs);
+      QCOMPARE(int(First.OverviewLines(false).size()), LinesWithText(change, kJobLines));
+      break;
+    case jbStateIndex:
+      // The widest line is measured in cells, over the new lines.
+      QTRY_COMPARE_WITH_TIMEOUT(First.FMaxLineLength, WidestAfterChange(change), kJobWaitMs);
       break;
   }
   QVERIFY(First.Document()->LineCount() >= 0);

@@ -18,7 +18,9 @@ using chromapane::query::TContextRows;
 namespace {
 constexpr int kColumns = 40;
 constexpr int kRows = 10;
-constexpr int kWaitMs = 20000;
+// Generous: a filter of two million lines in the sanitizer build on a busy
+// two-core machine has taken more than 20 s. A wait ends as soon as it is met.
+constexpr int kWaitMs = 90000;
 constexpr int S = kSeparatorRow;
 
 struct TView : TChromapaneProbe {

@@ -11,6 +11,7 @@
 #include "filterjob.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "bytefilter.h"
 #include "querytree.h"
@@ -195,25 +196,26 @@ void TFilterJob::Start(int First, int End, int Threads) {
 void TFilterJob::Extend(int NewEnd) {
   {
     std::lock_guard Guard(FLock);
-    if (FCancel.load() || NewEnd <= FEnd) return;
+    if (FCancelled || NewEnd <= FEnd) return;
     FPending.push_back(TSegment{FEnd, NewEnd});
     FWanted += NewEnd - FEnd;
     FEnd = NewEnd;
     if (FRunning) return;
     FRunning = true;
   }
-  // The worker before, if any, has left its loop: joining it does not wait long.
-  if (FWorker.joinable()) FWorker.join();
-  FWorker = std::thread([this] { Run(); });
+  // The worker before, if any, has left its loop: the job's start waits for
+  // it, which does not take long.
+  FJob.Start([this](const jobs::TJobRun&) { Run(); });
 }
 
 void TFilterJob::Cancel() {
-  FCancel.store(true);
+  FJob.CancelWithoutWaiting();
   {
     std::lock_guard Guard(FLock);
+    FCancelled = true;
     FPending.clear();
   }
-  if (FWorker.joinable()) FWorker.join();
+  FJob.Wait();
 }
 
 void TFilterJob::Wait() {
@@ -246,7 +248,7 @@ void TFilterJob::Run() {
     TSegment Segment;
     {
       std::lock_guard Guard(FLock);
-      if (FPending.empty() || FCancel.load()) {
+      if (FPending.empty() || FJob.Control().Stopped()) {
         FPending.clear();
         FRunning = false;
         FIdle.notify_all();
@@ -276,7 +278,7 @@ TState TFilterJob::ScanChunks(std::size_t Base, int First, int End, int FirstChu
   std::vector<int> Matches;
   bool LimitHit = false;
   for (int Chunk = FirstChunk; Chunk < EndChunk; ++Chunk) {
-    if (FCancel.load(std::memory_order_relaxed)) return State;
+    if (FJob.Control().Stopped()) return State;
     const int From = First + Chunk * kChunkLines;
     const int To = std::min<long long>(End, (long long)From + kChunkLines);
     if (FQuery.Empty()) {
@@ -286,7 +288,7 @@ TState TFilterJob::ScanChunks(std::size_t Base, int First, int End, int FirstChu
         if (Judge.Matches(FLines.Strings(Line), State, LimitHit)) Matches.push_back(Line);
     }
     Publish(Base + std::size_t(Chunk), Matches);
-    FLinesDone.fetch_add(To - From, std::memory_order_relaxed);
+    FJob.Control().Count(To - From);
   }
   if (LimitHit) FLimitHit.store(true);
   return State;
@@ -294,13 +296,13 @@ TState TFilterJob::ScanChunks(std::size_t Base, int First, int End, int FirstChu
 
 namespace {
 
-// Runs lines [First, End) of Lines through the state-only scan; stops early on Cancel.
+// Runs lines [First, End) of Lines through the state-only scan; stops early
+// when Control is stopped.
 template <typename TState>
 TState StateAfter(const TStringList& Lines, int First, int End, TState State, TLineJudge& Judge,
-                  const std::atomic<bool>& Cancel) {
+                  const jobs::TJobControl& Control) {
   for (int Line = First; Line < End; ++Line) {
-    if ((Line - First) % TFilterJob::kChunkLines == 0 && Cancel.load(std::memory_order_relaxed))
-      break;
+    if ((Line - First) % TFilterJob::kChunkLines == 0 && Control.Stopped()) break;
     Judge.Advance(Lines.Strings(Line), State);
   }
   return State;
@@ -327,10 +329,11 @@ void TFilterJob::ScanSegment(const TSegment& Segment) {
     const int Half = Chunks / 2;
     const int Middle = Segment.First + Half * kChunkLines;
     TState Second = State;
+    // The second half's thread, under the job's stop flag.
     std::thread Helper([&, Start = State]() mutable {
       if (StateMatters) {
         TLineJudge Judge(FQuery, FReading);
-        Start = StateAfter(FLines, Segment.First, Middle, Start, Judge, FCancel);
+        Start = StateAfter(FLines, Segment.First, Middle, Start, Judge, FJob.Control());
       }
       Second = ScanChunks(Base, Segment.First, Segment.End, Half, Chunks, Start);
     });

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "escape.h"
+#include "job.h"
 #include "query.h"
 #include "stringlist.h"
 #include "terminal.h"
@@ -60,7 +60,7 @@ class TFilterJob {
   /// The tag given at construction.
   std::uint64_t Generation() const { return FGeneration; }
   /// Lines scanned so far.
-  std::int64_t LinesDone() const { return FLinesDone.load(std::memory_order_relaxed); }
+  std::int64_t LinesDone() const { return FJob.Control().Done.load(std::memory_order_relaxed); }
   /// Lines asked for so far.
   std::int64_t LinesWanted() const;
   /// Whether a regular expression gave up on some line (that line did not match).
@@ -107,10 +107,10 @@ class TFilterJob {
   std::int64_t FWanted = 0;
   bool FRunning = false;
   int FEnd = 0;
-  std::thread FWorker;
+  bool FCancelled = false;
 
-  std::atomic<bool> FCancel{false};
-  std::atomic<std::int64_t> FLinesDone{0};
+  // Runs the pending segments; its stop flag stops them, its progress counts the lines scanned.
+  jobs::TJob FJob;
   std::atomic<bool> FLimitHit{false};
 };
 
