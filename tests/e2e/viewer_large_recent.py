@@ -18,12 +18,15 @@ Exits 77 (skipped) when the X tools are missing.
 Usage: viewer_large_recent.py --viewer PATH
 """
 import argparse
+import contextlib
 import os
 import shutil
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pictures  # noqa: E402
 from x11session import (SKIPPED, WINDOW, check, colour_pixels, quit_viewer, run,  # noqa: E402
                         run_main, screenshot, tools_missing, wait_for, wait_window,
                         window_named, x11_session)
@@ -66,8 +69,35 @@ def status_bar_box():
     return (left, top + height - STATUS_BAR_HEIGHT, left + width, top + height)
 
 
-def shows_progress(shot):
-    return len(colour_pixels(shot, WHITE, status_bar_box())) >= PROGRESS_PIXELS
+def shows_progress(shot, box=None):
+    return len(colour_pixels(shot, WHITE, box or status_bar_box())) >= PROGRESS_PIXELS
+
+
+def progress_shows_now(env):
+    """shows_progress on a picture of the status bar alone, taken in a fraction
+    of the time a picture of the screen takes."""
+    left, top, right, bottom = status_bar_box()
+    width, height = right - left, bottom - top
+    result = run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
+                  "+repage", "-depth", "8", "ppm:-"], env)
+    check(result.returncode == 0, "import failed: " + result.stderr.decode(errors="replace"))
+    return shows_progress(pictures.read_ppm(result.stdout), (0, 0, width, height))
+
+
+@contextlib.contextmanager
+def busy_core():
+    """A busy loop on the viewer's core while it indexes, as another program
+    would run there: the indexing then lasts long enough to be seen however
+    fast the machine."""
+    if not ONE_CORE:
+        yield
+        return
+    hog = subprocess.Popen(ONE_CORE + [sys.executable, "-c", "while True: pass"])
+    try:
+        yield
+    finally:
+        hog.kill()
+        hog.wait()
 
 
 def shows_red(shot):
@@ -75,6 +105,14 @@ def shows_red(shot):
     return any(red > green + RED_LEAD and red > blue + RED_LEAD
                for red, green, blue in (shot.pixel(x, y) for y in range(top, bottom)
                                         for x in range(left, right)))
+
+
+def end_shows_red(env):
+    """Ctrl+End, then whether the red last line shows. The progress bar's white
+    part is too small to be seen in the last percents of the indexing, so the
+    key may come before the last lines: it is pressed again until they show."""
+    run(["xdotool", "key", "ctrl+End"], env)
+    return shows_red(screenshot(env))
 
 
 def keys(env, *names):
@@ -97,23 +135,22 @@ def answers_while_indexing(env, viewer, start=choose_second_recent_file):
     """Starts the large log's indexing (by default by choosing it as the second
     recent file); the window must take keys while it indexes, and show the
     log's end once it is done."""
-    start(env)
-    # Ctrl+G at once: a window that indexed on its own thread would take it
-    # only once the indexing had ended.
-    run(["xdotool", "key", "ctrl+g"], env)
-    wait_window(env, "Go to Line", limit=10)
-    check(shows_progress(screenshot(env)),
-          "the Go to Line dialog came only after the indexing had ended")
-    # The dialog has the keys: Escape closes it, not the indexing.
-    run(["xdotool", "key", "Escape"], env)
-    wait_for(lambda: not window_named(env, "Go to Line"), "the dialog to close", limit=10)
+    with busy_core():
+        start(env)
+        # Ctrl+G at once: a window that indexed on its own thread would take it
+        # only once the indexing had ended.
+        run(["xdotool", "key", "ctrl+g"], env)
+        wait_window(env, "Go to Line", limit=10)
+        check(progress_shows_now(env),
+              "the Go to Line dialog came only after the indexing had ended")
+        # The dialog has the keys: Escape closes it, not the indexing.
+        run(["xdotool", "key", "Escape"], env)
+        wait_for(lambda: not window_named(env, "Go to Line"), "the dialog to close", limit=10)
 
     wait_for(lambda: not shows_progress(screenshot(env)), "the end of the indexing",
              limit=INDEXING_LIMIT)
     wait_window(env, "large.log \u2014 chromapane")
-    run(["xdotool", "key", "ctrl+End"], env)
-    wait_for(lambda: shows_red(screenshot(env)), "the red last line after Ctrl+End",
-             limit=20)
+    wait_for(lambda: end_shows_red(env), "the red last line after Ctrl+End", limit=20)
     check(viewer.poll() is None, "the viewer ended by itself")
 
 
