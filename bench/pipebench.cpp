@@ -180,8 +180,8 @@ int RunPipeBench(const std::string& Directory, double Gigabytes, int Runs) {
       TimePipe({Self, "--stream-viewer-probe"}, Report, Block, Bytes, &ViewerStart);
   const std::string ViewerReport = FileText(Report);
   const double ViewerMemory = std::atof(ViewerReport.c_str());
-  const double Indexed =
-      std::atof(ViewerReport.substr(ViewerReport.find('\n') + 1).c_str()) - SteadySeconds(ViewerStart);
+  const double Indexed = std::atof(ViewerReport.substr(ViewerReport.find('\n') + 1).c_str()) -
+                         SteadySeconds(ViewerStart);
   ::unlink(Report.c_str());
   const double CatSpeed = Gigabytes / Median(Cat);
   const auto Line = [&](const char* What, double Seconds, double Memory) {

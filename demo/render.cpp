@@ -391,8 +391,8 @@ bool SpoolStream(TStreamSpool& Spool, int Descriptor) {
   Spool.Start(Descriptor);
   Spool.Wait();
   if (Spool.LimitReached())
-    QTextStream(stderr) << "chromapane-render: warning: "
-                        << QString::fromStdString(Spool.Error()) << "\n";
+    QTextStream(stderr) << "chromapane-render: warning: " << QString::fromStdString(Spool.Error())
+                        << "\n";
   if (Spool.Error().empty() || Spool.LimitReached()) return true;
   PrintError(QString::fromStdString(Spool.Error()));
   return false;

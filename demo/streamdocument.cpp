@@ -132,8 +132,8 @@ QString TStreamDocument::StatusText() const {
                                 : QString();
     // A program whose output passed the limit writes on to no reader.
     if (FSpool->LimitReached())
-      EndText = (EndText.isEmpty() ? QStringLiteral("running") : EndText) +
-                QStringLiteral(", ") + QString::fromStdString(FSpool->Error());
+      EndText = (EndText.isEmpty() ? QStringLiteral("running") : EndText) + QStringLiteral(", ") +
+                QString::fromStdString(FSpool->Error());
   }
   return StreamStatusText(FName, IsCommand(), FLive, EndText, FSpool->BytesWritten());
 }

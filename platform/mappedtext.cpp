@@ -235,7 +235,8 @@ void TMappedText::ScanRange(Chunk& Stretch, std::size_t Begin, std::size_t Stop,
   // Called at each byte equal to the anchor: records the phrase's bytes up to it.
   auto Anchored = [&](std::size_t Pos) {
     if (Pos < From + FAnchor) return;
-    if (std::memcmp(Data + Pos - FAnchor, FPhrase.data(), FAnchor + 1) == 0) Stretch.MayHoldPhrase = true;
+    if (std::memcmp(Data + Pos - FAnchor, FPhrase.data(), FAnchor + 1) == 0)
+      Stretch.MayHoldPhrase = true;
   };
   for (std::size_t Piece = Begin; Piece < Stop && !Stretch.HasEnd; Piece += kScanPiece) {
     const std::size_t PieceEnd = std::min(Piece + kScanPiece, Stop);
@@ -244,8 +245,8 @@ void TMappedText::ScanRange(Chunk& Stretch, std::size_t Begin, std::size_t Stop,
     const std::size_t Got = ReadPiece(FFd, Buffer.data(), To - From, From);
     if (Got < To - From) Present = std::min(Present, From + Got);
     Data = Buffer.data() - From;
-    FindScanBytes(Data, Piece, PieceEnd, Watch ? FPhrase[FAnchor] : '\0', Watch && !Stretch.MayHoldPhrase,
-                  Breaks, Anchors);
+    FindScanBytes(Data, Piece, PieceEnd, Watch ? FPhrase[FAnchor] : '\0',
+                  Watch && !Stretch.MayHoldPhrase, Breaks, Anchors);
     for (const std::size_t Pos : Anchors) Anchored(Pos);
     for (const std::size_t Pos : Breaks)
       if (!Found(Pos)) break;
@@ -263,8 +264,8 @@ std::uint32_t* TMappedText::GrowthStarts(Chunk& Stretch) {
   if (Stretch.StartData) return const_cast<std::uint32_t*>(Stretch.StartData);
   // As many starts as bytes, and the first line's; pages are taken as filled.
   const std::size_t Bytes = (kChunkBytes + 1) * sizeof(std::uint32_t);
-  void* Block = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                       -1, 0);
+  void* Block = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (Block == MAP_FAILED) throw std::bad_alloc();
   // A huge page would make the few hundred kilobytes a chunk fills take 2 MB.
   ::madvise(Block, Bytes, MADV_NOHUGEPAGE);
@@ -300,7 +301,8 @@ void TMappedText::PublishGrowth(std::size_t ChunkIndex, std::size_t Added) {
   if (ChunkIndex == FPublished.load()) FFirstLine[ChunkIndex].store(FLines.load());
   const std::size_t Count = Stretch.StartCount.load() + Added;
   Stretch.StartCount.store(Count, std::memory_order_release);
-  FFirstLine[ChunkIndex + 1].store(FFirstLine[ChunkIndex].load() + Count, std::memory_order_release);
+  FFirstLine[ChunkIndex + 1].store(FFirstLine[ChunkIndex].load() + Count,
+                                   std::memory_order_release);
   FLongest.store(std::max(FLongest.load(), Stretch.Longest), std::memory_order_release);
   FLines.store(FFirstLine[ChunkIndex + 1].load(), std::memory_order_release);
   FPublished.store(ChunkIndex + 1, std::memory_order_release);
@@ -455,7 +457,8 @@ std::size_t TMappedText::LineAt(std::size_t Offset) const {
   const Chunk& Part = FChunks[ChunkIndex];
   const std::size_t Relative = Offset >= Part.Base ? Offset - Part.Base : 0;
   const std::size_t Before =
-      std::size_t(std::upper_bound(Part.Starts().begin(), Part.Starts().end(), Relative) - Part.Starts().begin());
+      std::size_t(std::upper_bound(Part.Starts().begin(), Part.Starts().end(), Relative) -
+                  Part.Starts().begin());
   // No start of this chunk at or before Offset: the line began in an earlier chunk.
   const std::size_t Following = FFirstLine[ChunkIndex] + Before;
   return Following > 0 ? Following - 1 : 0;

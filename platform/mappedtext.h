@@ -137,7 +137,8 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   // the size told, one after another on the calling thread.
   void IndexGrowth(const std::atomic<bool>* Cancel);
   // Scans chunk ChunkIndex from where the growth's scan stands to Stop; the starts it added.
-  std::size_t ScanGrowth(std::size_t ChunkIndex, std::size_t Stop, std::vector<std::uint32_t>& Scratch);
+  std::size_t ScanGrowth(std::size_t ChunkIndex, std::size_t Stop,
+                         std::vector<std::uint32_t>& Scratch);
   void PublishGrowth(std::size_t ChunkIndex, std::size_t Added);
   // Room for every start a chunk can hold, mapped and filled as it grows.
   std::uint32_t* GrowthStarts(Chunk& Stretch);
@@ -156,11 +157,11 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   int FSlot = -1;  // the fault guard's record of this mapping
   int FFd = -1;    // kept open for the guard to measure the file
 
-  std::size_t FMappedBytes = 0;  // the mapping's length: the size, or the reserve
-  bool FGrowing = false;         // mapped with a reserve
-  bool FFinal = false;           // a growing text's end is told
+  std::size_t FMappedBytes = 0;          // the mapping's length: the size, or the reserve
+  bool FGrowing = false;                 // mapped with a reserve
+  bool FFinal = false;                   // a growing text's end is told
   std::atomic<std::size_t> FScanned{0};  // a growing text's bytes indexed
-  ScanState FGrowthState;        // where a growing text's scan stands
+  ScanState FGrowthState;                // where a growing text's scan stands
   std::vector<std::pair<void*, std::size_t>> FGrowthBlocks;  // GrowthStarts' mappings
 
   std::vector<Chunk> FChunks;

@@ -609,8 +609,8 @@ std::shared_ptr<chromapane::TMappedText> TStringList::OpenAndRead(const std::str
                       SystemErrorMessage(EISDIR, FileName));
 
   if (S_ISREG(Info.st_mode) && std::size_t(Info.st_size) >= MapFilesFrom) {
-    if (auto Mapped =
-            chromapane::TMappedText::Map(File.Get(), std::size_t(Info.st_size), Breaks, Nul, GrowthReserve)) {
+    if (auto Mapped = chromapane::TMappedText::Map(File.Get(), std::size_t(Info.st_size), Breaks,
+                                                   Nul, GrowthReserve)) {
       std::size_t Skip = 0;
       std::optional<std::string> Converted =
           Convert ? Convert(Mapped->Bytes(), Skip) : std::optional<std::string>();

@@ -232,8 +232,8 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // Opens FileName and reads it in memory, or maps it and returns the mapping.
   std::shared_ptr<chromapane::TMappedText> OpenAndRead(const std::string& FileName,
                                                        TLineBreaks Breaks,
-                                                       const TTextConverter& Convert,
-                                                       TNulBytes Nul, std::size_t GrowthReserve = 0);
+                                                       const TTextConverter& Convert, TNulBytes Nul,
+                                                       std::size_t GrowthReserve = 0);
   LineRef Store(std::string_view S);
   void ShareBlocksOf(const TStringList& Source);
   void AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, TLineBreaks Breaks,

@@ -88,7 +88,6 @@ int WidestAfterChange(TChange Change) {
 }
 }  // namespace
 
-
 class TestDocument : public QObject {
   Q_OBJECT
 
@@ -497,12 +496,9 @@ void TestDocument::malformedFilterShowsNothing() {
 void TestDocument::changeStopsTheOtherViewsJob_data() {
   QTest::addColumn<TJob>("job");
   QTest::addColumn<TChange>("change");
-  const std::pair<TJob, const char*> Jobs[] = {{jbSearch, "search"},
-                                               {jbMatchCount, "match count"},
-                                               {jbCopy, "copy"},
-                                               {jbFilter, "filter"},
-                                               {jbOverview, "overview scan"},
-                                               {jbStateIndex, "state index"}};
+  const std::pair<TJob, const char*> Jobs[] = {
+      {jbSearch, "search"}, {jbMatchCount, "match count"}, {jbCopy, "copy"},
+      {jbFilter, "filter"}, {jbOverview, "overview scan"}, {jbStateIndex, "state index"}};
   const std::pair<TChange, const char*> Changes[] = {{chLoad, "load"},
                                                      {chReread, "re-read"},
                                                      {chAppend, "append"},

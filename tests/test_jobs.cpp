@@ -116,9 +116,8 @@ void TestJobs::startAgainStopsTheRunBefore() {
     SpinUntilStopped(Run);
     FirstReturned = true;
   });
-  const std::uint64_t Second = Job.Start([&](const TJobRun& Run) {
-    SecondSawStop = Run.Stopped();
-  });
+  const std::uint64_t Second =
+      Job.Start([&](const TJobRun& Run) { SecondSawStop = Run.Stopped(); });
   QVERIFY(FirstReturned.load());  // stopped and waited for before the second began
   QVERIFY(Second > First);
   Job.Wait();

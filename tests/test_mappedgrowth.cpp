@@ -31,7 +31,8 @@ std::string ChunkSpanningText(std::size_t Size) {
   std::string Text;
   Text.reserve(Size + 128);
   for (int Line = 0; Text.size() < Size; ++Line)
-    Text += "line " + std::to_string(Line) + " ...................................................................\n";
+    Text += "line " + std::to_string(Line) +
+            " ...................................................................\n";
   Text.resize(Size);
   return Text;
 }
@@ -44,7 +45,8 @@ struct TLines {
 
 TLines LinesOf(const TMappedText& Text) {
   TLines Result;
-  for (std::size_t Line = 0; Line < Text.Count(); ++Line) Result.Lines.emplace_back(Text.Line(Line));
+  for (std::size_t Line = 0; Line < Text.Count(); ++Line)
+    Result.Lines.emplace_back(Text.Line(Line));
   Result.Longest = Text.LongestLine();
   return Result;
 }
@@ -91,18 +93,18 @@ void TestMappedGrowth::grownTextHasTheLinesOfTheWholeFile_data() {
   const QByteArray Lines("one\r\ntwo\rthree\nfour\r\n\r\nfive");
   TCuts EveryByte;
   for (std::size_t Size = 1; Size < std::size_t(Lines.size()); ++Size) EveryByte.push_back(Size);
-  QTest::newRow("CR LF pair cut by a step") << QByteArray("a\r\nb\r\nc") << int(lbCrOrLf)
-                                            << int(nbEndText) << 0 << TCuts{2, 5};
-  QTest::newRow("lone CR at a step's end") << QByteArray("a\rb\rc\n") << int(lbCrOrLf)
-                                           << int(nbEndText) << 0 << TCuts{2, 4};
+  QTest::newRow("CR LF pair cut by a step")
+      << QByteArray("a\r\nb\r\nc") << int(lbCrOrLf) << int(nbEndText) << 0 << TCuts{2, 5};
+  QTest::newRow("lone CR at a step's end")
+      << QByteArray("a\rb\rc\n") << int(lbCrOrLf) << int(nbEndText) << 0 << TCuts{2, 4};
   QTest::newRow("lone CR stays in a terminal's line")
       << QByteArray("a\rb\r\nc\rd\n") << int(lbLfOnly) << int(nbEndText) << 0 << TCuts{2, 4, 7};
   QTest::newRow("every byte a step, lines broken every way")
       << Lines << int(lbCrOrLf) << int(nbEndText) << 0 << EveryByte;
   QTest::newRow("every byte a step, terminal")
       << Lines << int(lbLfOnly) << int(nbEndText) << 0 << EveryByte;
-  QTest::newRow("break at the end") << QByteArray("a\nb\n") << int(lbCrOrLf) << int(nbEndText)
-                                    << 0 << TCuts{1, 3};
+  QTest::newRow("break at the end")
+      << QByteArray("a\nb\n") << int(lbCrOrLf) << int(nbEndText) << 0 << TCuts{1, 3};
   QTest::newRow("NUL ends the text in a later step")
       << QByteArray("a\nb\0c\nd", 7) << int(lbCrOrLf) << int(nbEndText) << 0 << TCuts{2, 4, 6};
   QTest::newRow("NUL kept") << QByteArray("a\nb\0c\nd", 7) << int(lbLfOnly) << int(nbKeep) << 0
@@ -128,7 +130,8 @@ void TestMappedGrowth::grownTextHasTheLinesOfTheWholeFile() {
   const std::string_view Bytes(Text.constData(), std::size_t(Text.size()));
   TFile Whole(FFolder.filePath("whole"));
   QVERIFY(Whole.Append(Bytes));
-  const auto Reference = TMappedText::Map(Whole.Fd(), Bytes.size(), TLineBreaks(Breaks), TNulBytes(Nul));
+  const auto Reference =
+      TMappedText::Map(Whole.Fd(), Bytes.size(), TLineBreaks(Breaks), TNulBytes(Nul));
   QVERIFY(Reference);
   Reference->SkipBytes(std::size_t(Skip));
   Reference->Index(1);
@@ -136,8 +139,8 @@ void TestMappedGrowth::grownTextHasTheLinesOfTheWholeFile() {
 
   TFile Growing(FFolder.filePath("growing"));
   QVERIFY(Growing.Append(Bytes.substr(0, Cuts.front())));
-  const auto Grown = TMappedText::Map(Growing.Fd(), Cuts.front(), TLineBreaks(Breaks), TNulBytes(Nul),
-                                      Bytes.size() + kExtraRoom);
+  const auto Grown = TMappedText::Map(Growing.Fd(), Cuts.front(), TLineBreaks(Breaks),
+                                      TNulBytes(Nul), Bytes.size() + kExtraRoom);
   QVERIFY(Grown);
   QVERIFY(Grown->Growing());
   Grown->SkipBytes(std::size_t(Skip));

@@ -108,8 +108,8 @@ class TestSpool : public QObject {
     QCOMPARE(Spool.LimitReached(), Over);
     QCOMPARE(Spool.BytesWritten(), std::int64_t(std::min(Size, Limit)));
     QCOMPARE(FileBytes(Spool.FileName()), Bytes.left(Limit));
-    QCOMPARE(QString::fromStdString(Spool.Error()).contains(
-                 QString::fromStdString(ByteCountText(Limit))),
+    QCOMPARE(QString::fromStdString(Spool.Error())
+                 .contains(QString::fromStdString(ByteCountText(Limit))),
              Over);
   }
 

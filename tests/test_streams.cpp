@@ -282,7 +282,8 @@ void TStreamsTest::streamAcrossTheMappingIsTheFileReadWhole() {
   // Once in memory as it began, once through the mapping: never again.
   QVERIFY2(Resets.size() <= 1, qPrintable(QString::number(Resets.size())));
   TStringList Whole;
-  Whole.SetText(std::string_view(Bytes.constData(), std::size_t(Bytes.size())), TLineBreaks(Breaks));
+  Whole.SetText(std::string_view(Bytes.constData(), std::size_t(Bytes.size())),
+                TLineBreaks(Breaks));
   QCOMPARE(View()->DocumentLineCount(), Whole.Count());
   for (int Line = 0; Line < Whole.Count(); ++Line)
     if (View()->Document()->Lines()->Strings(Line) != Whole.Strings(Line))

@@ -301,7 +301,8 @@ bool TDocument::BeginReadAgain(const TReading& Reading, std::string& Cause) {
   ForgetOldMapping();
   FOldMapped = Old->shared_from_this();
   for (const int Line : FMarks.Lines())
-    if (std::size_t(Line) < FOldMapped->Count()) FMarkOffsets.push_back(FOldMapped->LineStart(std::size_t(Line)));
+    if (std::size_t(Line) < FOldMapped->Count())
+      FMarkOffsets.push_back(FOldMapped->LineStart(std::size_t(Line)));
   const bool HadMarks = !FMarks.Empty();
   FMarks.Clear();
   FOldReading = FReading;

@@ -15,9 +15,9 @@ namespace chromapane::jobs {
 
 /// What a job's work and its owner share while it runs.
 struct TJobControl {
-  std::atomic<bool> Stop{false};          ///< set by the owner; the work polls it
-  std::atomic<std::int64_t> Done{0};      ///< units of work done
-  std::atomic<std::int64_t> Total{0};     ///< units of work in all, once known
+  std::atomic<bool> Stop{false};       ///< set by the owner; the work polls it
+  std::atomic<std::int64_t> Done{0};   ///< units of work done
+  std::atomic<std::int64_t> Total{0};  ///< units of work in all, once known
   /// Whether the owner asked the work to stop.
   bool Stopped() const { return Stop.load(std::memory_order_relaxed); }
   /// Adds Units to the work done.
