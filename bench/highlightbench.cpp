@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "measure.h"
 
 using namespace chromapane;
@@ -21,10 +21,10 @@ constexpr int kLines = 100000;
 
 class THighlightPane : public TChromapane {
  public:
-  using TChromapane::FCharWidth;
-  using TChromapane::FLineHeight;
-  using TChromapane::ScrollTo;
-  using TChromapane::UpdateLayout;
+  int& FCharWidth = TChromapanePrivate::Of(*this).FCharWidth;
+  int& FLineHeight = TChromapanePrivate::Of(*this).FLineHeight;
+  void ScrollTo(int Column, int Line) { TChromapanePrivate::Of(*this).ScrollTo(Column, Line); }
+  void UpdateLayout() { TChromapanePrivate::Of(*this).UpdateLayout(); }
 };
 
 // A log line of about 150 cells in several colours; a level word that the

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "corpus.h"
 #include "mappedtext.h"
 #include "measure.h"
@@ -42,8 +42,8 @@ double MedianCommandMs(const QString& Program, const QStringList& Arguments) {
 
 class TProbePane : public TChromapane {
  public:
-  using TChromapane::FCharWidth;
-  using TChromapane::FLineHeight;
+  int& FCharWidth = TChromapanePrivate::Of(*this).FCharWidth;
+  int& FLineHeight = TChromapanePrivate::Of(*this).FLineHeight;
 };
 
 // Shows View at the benchmark's size in cells, laid out.

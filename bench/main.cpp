@@ -15,17 +15,17 @@
 #include <string>
 
 #include "bulkmemory.h"
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "compressedbench.h"
 #include "corpus.h"
 #include "filterbench.h"
-#include "wrapbench.h"
 #include "follower.h"
 #include "highlightbench.h"
 #include "huge.h"
 #include "measure.h"
 #include "pipebench.h"
 #include "selectbench.h"
+#include "wrapbench.h"
 
 using namespace chromapane;
 
@@ -34,14 +34,15 @@ namespace {
 // Opens the view's internals to the benchmarks.
 class TBenchPane : public TChromapane {
  public:
-  using TChromapane::FCharWidth;
-  using TChromapane::FLineHeight;
-  using TChromapane::FLineStates;
-  using TChromapane::FMaxLeftCol;
-  using TChromapane::FTopLine;
-  using TChromapane::ScrollTo;
-  using TChromapane::TerminalOptions;
-  using TChromapane::UpdateLayout;
+  TChromapanePrivate& Inside() { return TChromapanePrivate::Of(*this); }
+  int& FCharWidth = Inside().FCharWidth;
+  int& FLineHeight = Inside().FLineHeight;
+  TLineStateIndex& FLineStates = Inside().FLineStates;
+  int& FMaxLeftCol = Inside().FMaxLeftCol;
+  int& FTopLine = Inside().FTopLine;
+  void ScrollTo(int Column, int Line) { Inside().ScrollTo(Column, Line); }
+  TTermOptions TerminalOptions() { return Inside().TerminalOptions(); }
+  void UpdateLayout() { Inside().UpdateLayout(); }
 };
 
 struct TOptions {

@@ -3,17 +3,17 @@
 // re-reading it, and finding places in it by document line.
 #include <algorithm>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 
 namespace chromapane {
 
-int TChromapane::DocumentLineCount() const {
+int TChromapanePrivate::DocumentLineCount() const {
   if (!FLines) return 0;
   if (FFilter) return FDocument->LineCount();
   return FShowPages ? std::max(0, DocumentLineOfRow(FLines->Count())) : FLines->Count();
 }
 
-void TChromapane::ScrollToDocumentLine(int Line) {
+void TChromapanePrivate::ScrollToDocumentLine(int Line) {
   // Past the last line is the end: wrapped, the last line's last row.
   if (FWordWrap && Line >= DocumentLineCount()) return ScrollToEnd();
   if (FFilter) {
@@ -24,7 +24,7 @@ void TChromapane::ScrollToDocumentLine(int Line) {
   ScrollTo(FLeftCol, FShowPages ? RowOfDocumentLine(Line) : Line);
 }
 
-void TChromapane::AppendLines(const std::vector<std::string>& Lines, bool ReplacesLast) {
+void TChromapanePrivate::AppendLines(const std::vector<std::string>& Lines, bool ReplacesLast) {
   if (!Constructed() || (Lines.empty() && !ReplacesLast)) return;
   // Every view of the document stops what reads its lines and lays out again after.
   FDocument->BeginAppend();

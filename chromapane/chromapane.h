@@ -29,8 +29,6 @@
 #include "types.h"
 #include "unicode.h"
 
-class QTimer;
-
 /// Everything the control's library declares.
 namespace chromapane {
 
@@ -77,26 +75,7 @@ CHROMAPANE_EXPORT std::string FoldString(std::string_view S);
 /// Search folding of UTF-8 text, character by character.
 CHROMAPANE_EXPORT std::u32string FoldUtf8ForSearch(std::string_view Text);
 
-struct TCellInk;
-struct TLineFilter;
-struct TScreenRow;
-struct TWrapPos;
-struct TWrapState;
-class TWrapLayout;
-struct THighlighter;
-struct THighlighterDrawing;
-struct TOverview;
-struct TOverviewScan;
-namespace query {
-struct TFilterReading;
-}
-struct TColourState;
-struct TCopyJob;
-/// A search's stop flag and progress counters: those of its background job.
-using TSearchControl = jobs::TJobControl;
-struct TSearchJob;
-struct TTextHit;
-class TFoldedFinder;
+class TChromapanePrivate;
 
 /// TChromapane: a view of text lines coloured by ANSI escape sequences, drawn
 /// over a solid colour or a stretched or tiled background picture, with
@@ -136,72 +115,72 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   ~TChromapane() override;
 
   /// The font text is drawn in; setting copies it.
-  TFont* Font() const { return FFont.get(); }
+  TFont* Font() const;
   /// Copies Value into the font and lays the view out again.
   void SetFont(TFont* Value);
   /// The colour behind the text where no picture is drawn.
-  TColor Color() const { return FColor; }
+  TColor Color() const;
   /// Sets the colour behind the text.
   void SetColor(TColor Value);
   /// The document's lines; setting copies them.
-  TStringList* Lines() const { return FLines.get(); }
+  TStringList* Lines() const;
   /// Replaces the document by a copy of Value.
   void SetLines(TStringList* Value);
   /// The background of a search hit.
-  TColor SelectColor() const { return FSelectColor; }
+  TColor SelectColor() const;
   /// Sets the background of a search hit.
   void SetSelectColor(TColor Value);
   /// The text colour of a search hit.
-  TColor TextColor() const { return FTextColor; }
+  TColor TextColor() const;
   /// Sets the text colour of a search hit.
   void SetTextColor(TColor Value);
   /// Whether a frame is drawn.
-  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  TBorderStyle BorderStyle() const;
   /// Sets whether a frame is drawn.
   void SetBorderStyle(TBorderStyle Value);
   /// The scroll bars shown.
-  TScrollStyle ScrollBars() const { return FScrollBars; }
+  TScrollStyle ScrollBars() const;
   /// Sets the scroll bars shown.
   void SetScrollBars(TScrollStyle Value);
   /// Whether a page-marker line is shown after every page of lines.
-  bool ShowPages() const { return FShowPages; }
+  bool ShowPages() const;
   /// Shows or removes the page-marker lines.
   void SetShowPages(bool Value);
   /// The background picture; setting copies it.
-  TBitmap* BackgroundBitmap() const { return FBackgroundBitmap.get(); }
+  TBitmap* BackgroundBitmap() const;
   /// Copies Value into the background picture.
   void SetBackgroundBitmap(TBitmap* Value);
   /// How the background picture is drawn.
-  TBackgroundStyle BackgroundStyle() const { return FBackgroundStyle; }
+  TBackgroundStyle BackgroundStyle() const;
   /// Sets how the background picture is drawn.
   void SetBackgroundStyle(TBackgroundStyle Value);
   /// How lines are interpreted; switching re-reads a loaded file (terminal
   /// mode ends lines at LF and CR LF only) and keeps the top line in view.
-  TEscapeMode EscapeMode() const { return FEscapeMode; }
+  TEscapeMode EscapeMode() const;
   /// Sets how lines are interpreted.
   void SetEscapeMode(TEscapeMode Value);
   /// The colours that colour codes name.
-  const TPalette& Palette() const { return FPalette; }
+  const TPalette& Palette() const;
   /// Sets the colours that colour codes name.
   void SetPalette(const TPalette& Value);
   /// The palette's name.
-  QString PaletteName() const { return QString::fromStdString(FPalette.Name); }
+  QString PaletteName() const;
   /// Selects the preset palette named Value; other names are ignored.
   void SetPaletteName(const QString& Value);
   /// Foregrounds closer than this contrast ratio to what is behind them are
   /// lightened or darkened, in both modes; graphics (box drawing, blocks) keep
   /// their colours; 1 (the default) leaves every colour as it is.
-  double MinimumContrast() const { return FMinimumContrast; }
+  double MinimumContrast() const;
   /// Sets the minimum contrast ratio, 1 to 21.
   void SetMinimumContrast(double Value);
   /// In terminal mode, control characters that act on nothing show as ^X.
-  bool ShowControlChars() const { return FShowControlChars; }
+  bool ShowControlChars() const;
   /// Shows or hides control characters as ^X in terminal mode.
   void SetShowControlChars(bool Value);
 
   /// How documents are read; changing it re-reads a loaded file, keeping the
   /// top line. The lines of a UTF-16 file are kept as UTF-8.
-  TTextEncoding Encoding() const { return FEncoding; }
+  TTextEncoding Encoding() const;
   /// Sets how documents are read.
   void SetEncoding(TTextEncoding Value);
   /// The encoding the current document's lines are in: as set, or as detected.
@@ -211,7 +190,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   bool Utf8Document() const { return DocumentEncoding() != deCp1251; }
 
   /// The document the view shows; every view starts with an empty one of its own.
-  const std::shared_ptr<TDocument>& Document() const { return FDocument; }
+  const std::shared_ptr<TDocument>& Document() const;
   /// Shows Value (null: a new empty document) from its top, with this view's
   /// own position, selection, page markers and mode. Views that show one
   /// document share its lines: a load, a re-read or lines added through any of
@@ -253,9 +232,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// Whether PrintDocument wraps lines longer than the paper is wide onto
   /// rows below instead of cutting them, pages then holding 51 rows. Off by
   /// default; a file written by PrintDocument is never wrapped.
-  bool WrapPrintedLines() const { return FWrapPrintedLines; }
+  bool WrapPrintedLines() const;
   /// Sets whether printed lines wrap.
-  void SetWrapPrintedLines(bool Value) { FWrapPrintedLines = Value; }
+  void SetWrapPrintedLines(bool Value);
   /// Finds Text in the lines next to StartLine, scrolls to it and highlights it.
   /// True whenever a line was found and FoundLine set, also when the view is
   /// too low to show a whole row and so nothing is highlighted.
@@ -269,15 +248,15 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// Stops the search under way, if any, and waits for its worker.
   void CancelSearch();
   /// Whether a search that BeginSearchText started is still under way.
-  bool Searching() const { return FSearchJob != nullptr; }
+  bool Searching() const;
   /// The first visible line.
   int GetTopLine() const;
   /// The height of a row, in pixels.
-  int LineHeight() const { return FLineHeight; }
+  int LineHeight() const;
   /// The width of a cell, in pixels.
-  int CellWidth() const { return FCharWidth; }
+  int CellWidth() const;
   /// The first visible column.
-  int GetLeftCol() const { return FLeftCol; }
+  int GetLeftCol() const;
 
   /// The number of document lines, page markers not counted.
   int DocumentLineCount() const;
@@ -293,7 +272,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// Scrolls to the end: the document's last row at the bottom.
   void ScrollToEnd();
   /// The file the document was read from; empty after a failed read.
-  std::string FileName() const { return FDocument ? FDocument->FileName() : std::string(); }
+  std::string FileName() const;
 
   /// Adds Lines at the end of the document without re-reading it; with
   /// ReplacesLast the first of them takes the place of the last line (a line
@@ -307,9 +286,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// indexed in the background as BeginLoadFromFile indexes it; the top line
   /// comes back once the index reaches it. Off by default: the re-read is
   /// complete when the call returns.
-  bool BackgroundReread() const { return FBackgroundReread; }
+  bool BackgroundReread() const;
   /// Sets BackgroundReread.
-  void SetBackgroundReread(bool Value) { FBackgroundReread = Value; }
+  void SetBackgroundReread(bool Value);
 
   /// Shows only the document lines that Query matches, in the query language
   /// of `chromapane-render --filter` (words, "quoted text", /regex/, fg:red,
@@ -334,7 +313,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// between groups that do not touch; a filter that is set looks again.
   void SetFilterContext(int Lines);
   /// The lines of context listed around each match of the filter.
-  int FilterContext() const { return FFilterContext; }
+  int FilterContext() const;
   /// Stops the filter's look through the document: the rows found so far stay,
   /// and FilterCancelled says how many. Nothing while no filter looks.
   void StopLineFilter();
@@ -343,7 +322,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
 
   /// Document line numbers (from 1; none on page-marker rows) in a gutter at
   /// the left, the text starting after it. Off by default.
-  bool ShowLineNumbers() const { return FShowLineNumbers; }
+  bool ShowLineNumbers() const;
   /// Shows or hides the line-number gutter.
   void SetShowLineNumbers(bool Value);
   /// The gutter's width in pixels: 0 while line numbers are off.
@@ -353,11 +332,11 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// cells, broken after a blank or a punctuation mark in a row's last third
   /// and at the edge otherwise, with no horizontal scrolling. The vertical
   /// scroll bar still moves over lines. Off by default.
-  bool WordWrap() const { return FWordWrap; }
+  bool WordWrap() const;
   /// Switches word wrap on or off, keeping the first character shown at the top.
   void SetWordWrap(bool Value);
   /// With word wrap: which row of the top line is the first shown (0 otherwise).
-  int TopRowOfLine() const { return FWordWrap ? FTopRow : 0; }
+  int TopRowOfLine() const;
   /// Marks document line DocumentLine (from 0), or unmarks it. Marks belong to
   /// the document: every view of it shows them, in the line-number gutter (a
   /// click there toggles too) and, in a filtered view, listed with the matches.
@@ -386,7 +365,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// rule colours, and that is marked; a click shows the line it stands for.
   /// The matches and highlighted lines are found in the background and found
   /// again as the document changes. Off by default.
-  bool ShowOverview() const { return FOverview != nullptr; }
+  bool ShowOverview() const;
   /// Shows or hides the overview strip.
   void SetShowOverview(bool Value);
   /// The document lines the strip ticks as highlighted (Highlights) or as
@@ -396,9 +375,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   bool OverviewScanning() const;
 
   /// The selection: nothing is selected until the mouse or the keys select.
-  bool HasSelection() const { return !FSelection.Empty(); }
+  bool HasSelection() const;
   /// The selected range: anchor and caret as (document line, cell column).
-  const chromapane::TSelection& Selection() const { return FSelection; }
+  const chromapane::TSelection& Selection() const;
   /// Selects Value's range and repaints.
   void SetSelection(const chromapane::TSelection& Value);
   /// The selected text as shown (no escape bytes), UTF-8, lines joined with "\n".
@@ -415,9 +394,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// several times the size of the text would cost more memory than it helps.
   static std::size_t HtmlCopyLimit;
   /// Whether a copy is still being read.
-  bool Copying() const { return FCopyJob != nullptr; }
+  bool Copying() const;
   /// The moving end of the selection (line, cell column), for a status bar.
-  chromapane::TTextPos CaretPos() const { return FSelection.Caret; }
+  chromapane::TTextPos CaretPos() const;
   /// The (document line, cell column) under the client point (X, Y), clamped
   /// into the document.
   chromapane::TTextPos TextPosAt(int X, int Y);
@@ -431,7 +410,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// clears it).
   void SetFindHighlight(const chromapane::TFindQuery& Query);
   /// The query whose matches are highlighted.
-  const chromapane::TFindQuery& FindHighlight() const { return FFindQuery; }
+  const chromapane::TFindQuery& FindHighlight() const;
   /// Selects the next (Down) or previous match of Query from the selection,
   /// wrapping round the document, and scrolls it into view; false when none.
   bool FindNext(const chromapane::TFindQuery& Query, bool Down);
@@ -513,328 +492,11 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
-  // Shift+arrows (with a selection), Ctrl+A and Ctrl+C; true when Key was one.
-  bool SelectionKey(Word Key, TShiftState Shift);
-  // Stops work on the document (copy, count) and drops the selection before
-  // its lines change.
-  void DocumentChanging();
-  // Client x of cell 0 of every row.
-  int RowLeft() const;
-  // Draws the selection and the find highlight over the visible rows.
-  void PaintOverlays(TCanvas* Canvas);
-  // The rows of the document, as the mode and encoding draw them.
-  void PaintRows(TCanvas* Canvas, int Border);
-  void PaintGutter(TCanvas* Canvas);
-  // The mark of document line Line in the gutter Width wide, on the row at Y.
-  void PaintMark(TCanvas* Canvas, int Line, int Width, int Y);
-  // A left click at client x X in the gutter toggles the mark of the row at Y;
-  // true when it was in the gutter.
-  bool ClickGutter(int X, int Y);
-  // Scrolls to the next (Down) or previous mark; false when none.
-  bool GoToMark(bool Down);
-  // Scrolls document line Line to the top, through a filter too.
-  void ShowDocumentLine(int Line);
-  // The overview strip's scans: started afresh, one started or extended from
-  // line First, what they found taken in, stopped (all or one), paused as the
-  // document grows and taken on after; the strip shown anew.
-  void RestartOverview();
-  void StartOverviewScan(TOverviewScan& Scan, int First);
-  void TakeOverviewResults();
-  void StopOverview();
-  void StopOverviewScan(TOverviewScan& Scan);
-  void OverviewGrowing();
-  void OverviewGrew(int First);
-  void UpdateOverviewStrip();
-  // The document's marks changed: repaint, and list them in a filtered view.
-  void DocumentMarksChanged();
-  // A filtered view lists the marked lines with the matching ones, Found
-  // being lines the filter has just found.
-  void UniteMarkedLines();
-  // Recolours Row, the cells of list row ListRow, as the first highlighter
-  // rule that matches it says; nothing without highlighters.
-  void HighlightRow(int ListRow, TCellRow& Row);
-  // The highlighter rule (index) that matches list row ListRow, whose cells
-  // Cells gives when asked; -1 for none. Remembered per document line.
-  int HighlightRuleOf(int ListRow, const std::function<const TCellRow&()>& Cells);
-  // Forgets the rules found for lines, which are now drawn as Drawing says.
-  void ResetHighlightMemory(const THighlighterDrawing& Drawing);
-  // The first rule that matches Line, whose cells Cells gives when asked; -1 for none.
-  int MatchHighlightRule(std::string_view Line, const std::function<const TCellRow&()>& Cells);
-  // Classic 8-bit rows: Line (list row ListRow) drawn at (X, Y) in the colours
-  // of the rule that matches it; false, drawing nothing, when none does.
-  bool DrawHighlightedClassicLine(TCanvas* Canvas, int ListRow, int X, int Y,
-                                  std::string_view Line);
-  // Cells [First, Last) of Row, drawn at view row ViewRow in Fill with Text.
-  void DrawCellSpan(TCanvas* Canvas, const TCellRow& Row, int ViewRow, int First, int Last,
-                    TColor Fill, TColor Text);
-  // Cells [First, Last) of Row with cell 0 at client x X, in the row at client y Y.
-  void DrawCellSpanAt(TCanvas* Canvas, const TCellRow& Row, int X, int Y, int First, int Last,
-                      TColor Fill, TColor Text);
-  // Document line number of list row Line in the gutter at client y Y.
-  void PaintGutterNumber(TCanvas* Canvas, int Line, int Y, int Width);
-  // Word wrap (wrapview.cpp): the rows the lines break into at the view's
-  // width, where the view stands among them, and what lies under a point.
-  int TextLeft() const;
-  int WrapWidth() const;
-  TWrapLayout& WrapLayout();
-  TWrapPos WrapTop() const;
-  void UpdateWrappedLayout();
-  // The cells line Line shows read from Classic or Term, which move on past
-  // it: in Scratch, or kept from an earlier read of the same huge line.
-  const TCellRow& WrappedLineCells(int Line, TColourState& Classic, TTermState& Term,
-                                   TCellRow& Scratch);
-  // The cells line Line shows, read as PeekLineCells reads them.
-  const TCellRow& PeekWrappedCells(int Line, TCellRow& Scratch);
-  void ScrollToWrapped(TWrapPos Pos);
-  void ScrollWrappedRows(long long Rows);
-  void WrappedScrollCommand(int Code, int ThumbPos);
-  std::vector<TScreenRow> WrappedScreenRows();
-  void PaintWrappedRows(TCanvas* Canvas, int Border);
-  void PaintWrappedGutterRows(TCanvas* Canvas, int Width);
-  void PaintWrappedOverlays(TCanvas* Canvas, const TFinder& Finder);
-  TWrapPos WrapPosAtY(int Y);
-  chromapane::TTextPos WrappedTextPosAt(int X, int Y);
-  // The cell under (X, Y) and its line; -1 where no cell is.
-  int WrappedCellAt(int X, int Y, int& Line);
-  void ScrollWrappedToCaret();
-  // Scrolls a search hit's line into view and highlights the hit on its rows.
-  void ShowWrappedHit(int Line, std::size_t MatchPos, std::size_t MatchLength);
-  // The cells line Index shows, read without moving the view's colour state.
-  void PeekLineCells(int Index, TCellRow& Row);
-  void SetCaret(chromapane::TTextPos Caret, bool Extend);
-  void ScrollToCaret();
-  void AutoScrollTick();
-  // Puts the selection's text on the X11 selection (middle-click paste).
-  void OfferPrimarySelection();
-  void StartCopy(bool ToClipboard, bool ToPrimary);
-  void ContinueCopy();
-  // Makes room in Job's arrays for the selection's stored bytes.
-  void ReserveCopy(chromapane::TCopyJob& Job) const;
-  // A line the copy takes whole whose text needs no cells: plain text and
-  // plain colour sequences in ASCII. Text is then what it shows.
-  bool PlainWholeLine(const chromapane::TCopyJob& Job, std::string_view Stored,
-                      std::string& Scratch, std::string_view& Text) const;
-  void FinishCopy();
-
-  // What a load does after the lines are read: measure, markers, layout, paint.
-  void FinishLoad();
-  // Paint's work: the background, the frame and the visible rows.
-  void PaintContent();
-  // Tells that the document's file lost text while it was read: the load box.
-  void ReportSourceDamage();
-  void FontChanged(TObject* Sender);
-  void UpdateLayout();
-  void ScrollTo(int Column, int Line);
-  void UpdateScrollBars();
-  void ScrollCommand(int Bar, int Code, int ThumbPos);
-  void DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_view Line);
-  // DrawColoredLine with every colour passed through Ink (for paper or minimum
-  // contrast), or as is when Ink is empty.
-  void DrawClassicLine(TCanvas* Canvas, int X, int Y, std::string_view Line,
-                       const std::function<TColor(TColor)>& Ink);
-  // The cells the classic interpretation draws for Line from State.
-  void ClassicCells(std::string_view Line, TColourState& State, TCellRow& Row) const;
-  // Draws cells FirstCell to EndCell - 1 of Row, cell 0 at (X, Y), rows Height high.
-  void DrawCellRow(TCanvas* Canvas, int X, int Y, int Height, const TCellRow& Row, int FirstCell,
-                   int EndCell, const TCellInk& Ink);
-  // Reads document lines 0 to Last in order as they are printed, giving each
-  // line's cells to Take.
-  void ReadPaperCells(int Last, const std::function<void(int, const TCellRow&)>& Take);
-  // PrintDocument with lines wrapped at the paper's width.
-  void PrintWrapped(int FromPage, int ToPage, bool AllPages);
-  // What prints document line Index at (X, Y) on a printer's canvas.
-  std::function<void(TCanvas*, int, int, int)> PaperLineDrawer();
-  // Classic mode over UTF-8 lines: the visible rows as cells, the colour state
-  // running on as DrawColoredLine runs it.
-  void PaintClassicCellRows(TCanvas* Canvas, int StartX, int Border);
-  // Terminal mode: the visible rows, each line's state taken from the lines before it.
-  void PaintTerminalRows(TCanvas* Canvas, int X, int Border);
-  TTermOptions TerminalOptions() const;
-  TCellInk ScreenInk();
-  // What shows behind text on the default background: the colour, or the picture's average.
-  TColor BackdropColour();
-  // The cell column under client x X, and the document line under client y Y (-1: none).
-  int CellColumnAt(int X) const;
-  int LineAt(int Y);
-  // The widest line in the current mode, in cells (terminal) or bytes (classic).
-  int MeasureLongestLine();
-  // Re-reads the loaded file with the current mode's line breaks, keeping the
-  // top line in view.
-  void ReloadForMode();
-  // Re-reads the loaded file as the mode and encoding now say, each view of
-  // the document keeping its top line.
-  void ReloadDocument();
-  // How the document is read in this view's mode and encoding.
-  TReading DocumentReading() const;
-  // Listens to the document's announcements.
-  void ConnectDocument();
-  // The document's lines were replaced: shown from the top, or (Reread) from
-  // the line that holds the old top line's first byte.
-  void DocumentReset(bool Reread);
-  // The document is about to grow at its end / grew from document line First.
-  void DocumentGrowing();
-  void DocumentGrew(int First, bool Appended);
-  // The document's background index ended (complete or stopped).
-  void DocumentIndexed();
-  // Scrolls to the line that holds the first byte of the top line read
-  // before a background re-read, once the index has reached it.
-  void ShowRereadTop();
-  // Another view changed the lines through its Lines(): lay out again.
-  void DocumentEdited();
-  // A background search holds the document's lines still while it runs.
-  void EndSearchJob();
-  // The line filter: looks again from the first line, looks on at the lines
-  // that came (Extend), takes in what the job found, and stops the job.
-  void RestartFilter();
-  void StartFilterJob(int First);
-  void TakeFilterResults();
-  // Takes in the lines the job found since the last look, as rows of the list.
-  void TakeFoundLines();
-  void StopFilter();
-  // What the filter's job needs to read lines as this view reads them.
-  query::TFilterReading FilterReading() const;
-  void DrawBackground(HDC DC, TRect Rect);
-  void InsertPageMarkers();
-  void RemovePageMarkers();
-  // Takes the lines that look like page markers out of the document; false
-  // when that failed (and was reported).
-  bool RemoveMarkerLikeLines();
-  // False when the lines surely hold no line that looks like a page marker.
-  bool MayHoldMarkerLikeLines();
-  // Adds document line Line at the end, with the marker of a page it starts.
-  void AddDocumentLine(std::string_view Line);
-  // Removes the document's last line (not a marker).
-  void DeleteLastDocumentLine();
-  void ReapplyPageMarkers();
-  // After the document changed as a whole: lays it out, repaints and shows it
-  // from the top left corner.
-  void ShowFromTopLeft();
-  // The line SearchText would find, and where in it; no painting, so that a
-  // worker thread may call it while the lines stay unchanged.
-  TTextHit FindText(const std::string& Text, bool Down, int StartLine, TSearchControl* Control) const;
-  // FindText's search of a mapped file shown with page markers, from row First.
-  int FindMappedRow(const TMappedText& Mapped, int First, bool Down, const TFoldedFinder& Finder,
-                    TSearchControl* Control) const;
-  // Scrolls a found hit into view at Column and highlights it.
-  void ShowTextHit(const TTextHit& Hit, int Column);
-  // FindText for a background search: what it raises is logged, and ends the
-  // search as one that found nothing.
-  TTextHit FindTextOnWorker(const std::string& Text, bool Down, int StartLine,
-                            TSearchControl& Control) const;
-  // Brings a background search's Hit to the window's thread (from any thread);
-  // dropped there when a newer search began or the search was cancelled.
-  void PostSearchEnd(const TTextHit& Hit);
-  // The end of a background search: shows Hit (none: nothing found) and signals.
-  void FinishSearch(const TTextHit& Hit);
-  // Emits SearchProgress when the search under way has gone on by a percent.
-  void ReportSearchProgress();
-  // Stops the match count's worker before the lines grow; returns whether
-  // the count is to be made again over the grown lines (RecountMatches).
-  bool PauseMatchCount();
-  void RecountMatches(bool Paused);
-  // Highlights MatchLength stored bytes from MatchPos of Line, shown in view row Row.
-  void HighlightMatch(int Line, int Row, std::size_t MatchPos, std::size_t MatchLength);
-  // The highlight over cells: terminal rows, and classic rows of UTF-8 lines.
-  void HighlightCellMatch(TCanvas* Canvas, int Line, int Y, std::size_t MatchPos,
-                          std::size_t MatchLength);
-  // Logs and signals a failure, then hands it to OnError or shows Message in
-  // an error box with BoxFlags. Message is in code page 1251.
-  void ReportError(TErrorArea Area, const std::string& Message, unsigned BoxFlags,
-                   const std::string& Cause);
-  // Logs and signals a warning; no box, and OnError is not called.
-  void ReportWarning(TErrorArea Area, const std::string& Message);
-  // Records where a NUL ended the loaded text and warns when it hid bytes.
-  void ReportHiddenBytes();
-  // False when construction stopped early (the line list could not be made);
-  // such a control then draws and does nothing.
-  bool Constructed() const { return FLines && FFont && FBackgroundBitmap; }
-
-  bool FBright = false;
-  int FTileShiftRowHeight = 0;
-  int FTileShiftX = 0;
-  int FTileShiftRows = 0;
-  std::unique_ptr<TBitmap> FBackgroundBitmap;
-  TBackgroundStyle FBackgroundStyle = bsNoBitmap;
-  int FLastClientWidth = 0;
-  int FLastClientHeight = 0;
-  TColor FColor = 0;
-  TColor FTextColor = 0;
-  TColor FSelectColor = 0;
-  TBorderStyle FBorderStyle = bsNone;
-  TScrollStyle FScrollBars = ssNone;
-  bool FShowPages = false;
-  int FMaxLeftCol = 0;
-  int FMaxTopLine = 0;
-  int FLeftCol = 0;
-  int FTopLine = 0;
-  int FPageCols = 0;
-  int FPageLines = 0;
-  int FCharWidth = 0;
-  int FLineHeight = 0;
-  int FDrawLines = 0;
-  int FMaxLineLength = 0;
-  std::unique_ptr<TStringList> FLines;
-  std::unique_ptr<TFont> FFont;
-
-  TEscapeMode FEscapeMode = emClassic;
-  TTextEncoding FEncoding = teCp1251;
-  TLineStateIndex FLineStates;
-  TCellRow FRowBuffer;
-  // The lines shown: the document's, under this view's page markers.
-  std::shared_ptr<TDocument> FDocument;
-  bool FOwnEdit = false;  // this view is changing the document through its Lines()
-  // Taken as the document starts to grow, used once it has grown.
-  bool FRecountAfterGrowth = false;
-  bool FAtEndBeforeGrowth = false;
-  std::uint64_t FVersionBeforeGrowth = 0;
-  std::uint64_t FMarkerFreeVersion = 0;  // lines known to hold no marker-like line
-  TColor FBackdropColour = 0;
-  std::int64_t FBackdropKey = -1;
-  TPalette FPalette = ClassicPalette();
-  double FMinimumContrast = 1;
-  bool FShowControlChars = false;
-  bool FShowLineNumbers = false;
-
-  chromapane::TSelection FSelection;
-  // How a mouse drag selects: by cells, words (double-click) or lines (triple).
-  enum TSelectUnit : std::uint8_t { suCell, suWord, suLine };
-  TSelectUnit FSelectUnit = suCell;
-  chromapane::TSelection FSelectOrigin;  // the word or line the drag started on
-  bool FDragging = false;
-  QPoint FDragPoint;
-  std::int64_t FLastDoubleClick = 0;  // ms since epoch; a press soon after is a triple click
-  QTimer* FAutoScroll = nullptr;
-  std::unique_ptr<chromapane::TCopyJob> FCopyJob;
-
-  chromapane::TFindQuery FFindQuery;
-  chromapane::TMatchCounter FCounter;
-  chromapane::TFindQuery FCountQuery;
-  bool FCountWanted = false;  // from StartMatchCount until cancelled or the document is replaced
-  chromapane::TMatchTally FTally;
-  bool FTallyValid = false;
-  int FCurrentMatchLine = -1;
-  int FCurrentMatchInLine = 0;
-
-  // The search BeginSearchText started, while it runs; a newer search or a
-  // cancel moves the generation on, so that late reports of an old one are dropped.
-  std::unique_ptr<chromapane::TSearchJob> FSearchJob;
-  bool FHoldingLines = false;  // the search holds the document's lines
-  std::unique_ptr<TLineFilter> FFilter;  // while lines are filtered
-  int FFilterContext = 0;                // lines listed around each match
-  bool FWordWrap = false;
-  bool FWrapPrintedLines = false;
-  bool FBackgroundReread = false;
-  // A top line read before a background re-read, until the index reaches it.
-  int FRereadTop = -1;
-  int FTopRow = 0;  // with word wrap: the top line's first row shown
-  std::unique_ptr<TWrapState> FWrap;
-  int FLastMark = -1;  // the mark NextMark or PreviousMark went to last
-  std::unique_ptr<THighlighter> FHighlighter;  // while highlighter rules are set
-  std::unique_ptr<TOverview> FOverview;        // while the overview strip is shown
 
  private:
-  // Wheel movement short of a whole notch, per axis (SB_HORZ, SB_VERT).
-  int FWheelRemainder[2] = {0, 0};
+  friend class TChromapanePrivate;
+  // Everything the control keeps and does beyond its interface: its parts.
+  std::unique_ptr<TChromapanePrivate> d;
 
   // Integer forms of the enumerated properties, for stored layouts.
   int AlignValue() const { return Align(); }

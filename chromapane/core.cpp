@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Construction, properties, font measuring, layout and the scroll position.
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "copyjob.h"
 #include "filterview.h"
 #include "highlight/highlighter.h"
@@ -31,10 +31,19 @@ namespace testhooks {
 std::unique_ptr<TStringList> (*CreateLineList)() = [] { return std::make_unique<TStringList>(); };
 }  // namespace testhooks
 
-TChromapane::TChromapane(QWidget* Owner) : TCustomControl(Owner) {
+TChromapanePrivate::TChromapanePrivate(TChromapane* Pane)
+    : q(Pane),
+      FDrawColor(Pane->FDrawColor),
+      FDrawBkColor(Pane->FDrawBkColor),
+      OnError(Pane->OnError),
+      OnPrintProgress(Pane->OnPrintProgress) {}
+
+TChromapanePrivate::~TChromapanePrivate() = default;
+
+void TChromapanePrivate::Construct() {
   // Background jobs report back on the window's thread.
-  FCounter.SetPoster(jobs::QueuedPoster(this));
-  FLineStates.SetPoster(jobs::QueuedPoster(this));
+  FCounter.SetPoster(jobs::QueuedPoster(q));
+  FLineStates.SetPoster(jobs::QueuedPoster(q));
   try {
     FLines = testhooks::CreateLineList();
     FDocument = std::make_shared<TDocument>();
@@ -57,26 +66,26 @@ TChromapane::TChromapane(QWidget* Owner) : TCustomControl(Owner) {
   FBackgroundBitmap = std::make_unique<TBitmap>();
   FBackgroundStyle = bsNoBitmap;
   FMaxLineLength = 0;
-  SetWidth(200);
-  SetHeight(300);
+  q->SetWidth(200);
+  q->SetHeight(300);
   FFont->OnChange = [this](TObject* Sender) { FontChanged(Sender); };
   FontChanged(FFont.get());
-  SetAlign(alNone);
+  q->SetAlign(alNone);
   Repaint();
 }
 
-TChromapane::~TChromapane() {
+void TChromapanePrivate::Destroy() {
   // The count's and the search's workers read the lines: they stop before they go.
   FCounter.Cancel();
   EndSearchJob();
   StopFilter();
   StopOverview();
-  if (FDocument) disconnect(FDocument.get(), nullptr, this, nullptr);
+  if (FDocument) QObject::disconnect(FDocument.get(), nullptr, q, nullptr);
   if (FFont) FFont->OnChange = nullptr;
 }
 
-void TChromapane::CreateParams(TCreateParams& Params) {
-  TCustomControl::CreateParams(Params);
+void TChromapanePrivate::CreateParams(TCreateParams& Params) {
+  q->TCustomControl::CreateParams(Params);
   // Wrapped lines need no horizontal scrolling: the bar goes while they wrap.
   Params.Style |= ScrollBarStyles[FScrollBars & 3] & (FWordWrap ? ~unsigned(WS_HSCROLL) : ~0u);
 }
@@ -84,42 +93,42 @@ void TChromapane::CreateParams(TCreateParams& Params) {
 // ---------------------------------------------------------------------------
 // Write accessors
 
-void TChromapane::SetFont(TFont* Value) {
+void TChromapanePrivate::SetFont(TFont* Value) {
   if (Value && FFont) FFont->Assign(*Value);
 }
 
-void TChromapane::SetColor(TColor Value) {
+void TChromapanePrivate::SetColor(TColor Value) {
   if (Value == FColor) return;
   FColor = Value;
   Repaint();
 }
 
-void TChromapane::SetSelectColor(TColor Value) {
+void TChromapanePrivate::SetSelectColor(TColor Value) {
   if (Value == FSelectColor) return;
   FSelectColor = Value;
   Repaint();
 }
 
-void TChromapane::SetTextColor(TColor Value) {
+void TChromapanePrivate::SetTextColor(TColor Value) {
   if (Value == FTextColor) return;
   FTextColor = Value;
   if (FFont) FFont->SetColor(Value);
   Repaint();
 }
 
-void TChromapane::SetBorderStyle(TBorderStyle Value) {
+void TChromapanePrivate::SetBorderStyle(TBorderStyle Value) {
   if (Value == FBorderStyle) return;
   FBorderStyle = Value;
   Repaint();
 }
 
-void TChromapane::SetScrollBars(TScrollStyle Value) {
+void TChromapanePrivate::SetScrollBars(TScrollStyle Value) {
   if (Value == FScrollBars) return;
   FScrollBars = Value;
   RecreateWnd();
 }
 
-void TChromapane::SetLines(TStringList* Value) {
+void TChromapanePrivate::SetLines(TStringList* Value) {
   if (!Constructed()) return;
   FDocument->BeginEdit();
   // A filtered view's rows are not lines to set: the document's are set.
@@ -131,18 +140,18 @@ void TChromapane::SetLines(TStringList* Value) {
   Repaint();
 }
 
-void TChromapane::SetBackgroundStyle(TBackgroundStyle Value) {
+void TChromapanePrivate::SetBackgroundStyle(TBackgroundStyle Value) {
   FBackgroundStyle = Value;
 }
 
-void TChromapane::SetBackgroundBitmap(TBitmap* Value) {
+void TChromapanePrivate::SetBackgroundBitmap(TBitmap* Value) {
   if (FBackgroundBitmap) FBackgroundBitmap->Assign(Value);
 }
 
 // ---------------------------------------------------------------------------
 // Font and layout
 
-void TChromapane::FontChanged(TObject*) {
+void TChromapanePrivate::FontChanged(TObject*) {
   HDC DC = GetDC(nullptr);
   HGDIOBJ Previous = SelectObject(DC, FFont->Handle());
   TEXTMETRIC Metrics;
@@ -157,13 +166,13 @@ void TChromapane::FontChanged(TObject*) {
   ScrollTo(0, FTopLine);
 }
 
-void TChromapane::ShowFromTopLeft() {
+void TChromapanePrivate::ShowFromTopLeft() {
   UpdateLayout();
   Repaint();
   ScrollTo(0, 0);
 }
 
-void TChromapane::UpdateLayout() {
+void TChromapanePrivate::UpdateLayout() {
   if (!HandleAllocated() || !Constructed()) return;
   if (FWordWrap) return UpdateWrappedLayout();
   FPageCols = ClientWidth() / FCharWidth;
@@ -179,10 +188,10 @@ void TChromapane::UpdateLayout() {
   }
   ScrollTo(IntMin(FLeftCol, FMaxLeftCol), IntMin(FTopLine, FMaxTopLine));
   UpdateScrollBars();
-  emit ViewChanged();
+  emit q->ViewChanged();
 }
 
-void TChromapane::ScrollTo(int Column, int Line) {
+void TChromapanePrivate::ScrollTo(int Column, int Line) {
   // Wrapped, the view moves by lines and rows: a new line shows from its first row.
   if (FWordWrap) return ScrollToWrapped({Line, Line == FTopLine ? FTopRow : 0});
   const int NewCol = IntMax(0, IntMin(Column, FMaxLeftCol));
@@ -192,7 +201,7 @@ void TChromapane::ScrollTo(int Column, int Line) {
   const int OldLine = FTopLine;
   FLeftCol = NewCol;
   FTopLine = NewLine;
-  emit ViewChanged();
+  emit q->ViewChanged();
   if (!HandleAllocated()) return;
 
   TRect R = ParentClientRect();
@@ -204,7 +213,7 @@ void TChromapane::ScrollTo(int Column, int Line) {
   Update();
 }
 
-void TChromapane::UpdateScrollBars() {
+void TChromapanePrivate::UpdateScrollBars() {
   if (!HandleAllocated()) return;
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) {
     SetScrollRange(Handle(), SB_HORZ, 0, IntMax(1, FMaxLeftCol), false);
@@ -216,12 +225,12 @@ void TChromapane::UpdateScrollBars() {
   }
 }
 
-void TChromapane::WMSize(TWMSize& Message) {
-  TCustomControl::WMSize(Message);
+void TChromapanePrivate::WMSize(TWMSize& Message) {
+  q->TCustomControl::WMSize(Message);
   UpdateLayout();
 }
 
-int TChromapane::GetTopLine() const {
+int TChromapanePrivate::GetTopLine() const {
   return FTopLine;
 }
 

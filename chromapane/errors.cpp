@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "cp1251.h"
 
 namespace chromapane {
@@ -46,20 +46,20 @@ std::string HiddenAfterNulMessage(const TNulCut& Cut) {
               : " are not shown; terminal mode shows them");
 }
 
-void TChromapane::ReportWarning(TErrorArea Area, const std::string& Message) {
+void TChromapanePrivate::ReportWarning(TErrorArea Area, const std::string& Message) {
   const QString Text = QString::fromStdString(Message);
   qCWarning(ErrorCategory(Area)).noquote() << Text;
-  emit WarningReported(int(Area), Text);
+  emit q->WarningReported(int(Area), Text);
 }
 
-void TChromapane::ReportError(TErrorArea Area, const std::string& Message, unsigned BoxFlags,
-                              const std::string& Cause) {
+void TChromapanePrivate::ReportError(TErrorArea Area, const std::string& Message, unsigned BoxFlags,
+                                     const std::string& Cause) {
   const QString Text = DecodeCp1251(Message);
   const QString Why = QString::fromStdString(Cause);
   qCWarning(ErrorCategory(Area)).noquote() << Text << (Why.isEmpty() ? QString() : "(" + Why + ")");
-  emit ErrorReported(int(Area), Text, Why);
+  emit q->ErrorReported(int(Area), Text, Why);
   if (OnError) {
-    OnError(this, TErrorInfo{Area, Message, Cause});
+    OnError(q, TErrorInfo{Area, Message, Cause});
     return;
   }
   MessageBoxA(nullptr, Message.c_str(), "Error", BoxFlags);

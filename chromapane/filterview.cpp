@@ -5,7 +5,7 @@
 // looked for again as the document changes; the look may be stopped.
 #include <algorithm>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "filterview.h"
 
 namespace chromapane {
@@ -16,19 +16,19 @@ constexpr int kFullPercent = 100;
 constexpr int kFilterThreads = 2;
 }  // namespace
 
-QString TChromapane::LineFilter() const {
+QString TChromapanePrivate::LineFilter() const {
   return FFilter ? FFilter->Text : QString();
 }
 
-bool TChromapane::Filtering() const {
+bool TChromapanePrivate::Filtering() const {
   return FFilter && FFilter->Job && FFilter->Holding;
 }
 
-bool TChromapane::FilterStopped() const {
+bool TChromapanePrivate::FilterStopped() const {
   return FFilter && FFilter->Stopped;
 }
 
-int TChromapane::DocumentLineOfListRow(int Row) const {
+int TChromapanePrivate::DocumentLineOfListRow(int Row) const {
   if (!FLines || Row < 0 || Row >= FLines->Count()) return -1;
   if (FFilter) return FLines->SourceLineOfRow(Row);
   if (!FShowPages) return Row;
@@ -36,7 +36,7 @@ int TChromapane::DocumentLineOfListRow(int Row) const {
   return Line >= 0 && RowOfDocumentLine(Line) == Row ? Line : -1;
 }
 
-int TChromapane::ListRowOfDocumentLine(int Line) const {
+int TChromapanePrivate::ListRowOfDocumentLine(int Line) const {
   if (!FLines) return -1;
   if (FFilter) return query::NearestRowOfLine(*FFilter->Lines, Line);
   const int Lines = DocumentLineCount();
@@ -45,14 +45,14 @@ int TChromapane::ListRowOfDocumentLine(int Line) const {
   return FShowPages ? RowOfDocumentLine(Line) : Line;
 }
 
-void TChromapane::SetFilterContext(int Lines) {
+void TChromapanePrivate::SetFilterContext(int Lines) {
   Lines = std::clamp(Lines, 0, query::kMaxContextLines);
   if (Lines == FFilterContext) return;
   FFilterContext = Lines;
   if (FFilter && Constructed()) RestartFilter();
 }
 
-void TChromapane::StopLineFilter() {
+void TChromapanePrivate::StopLineFilter() {
   if (!Filtering()) return;
   FFilter->Job->Cancel();  // what it found stays, and is taken in
   TakeFoundLines();
@@ -60,10 +60,10 @@ void TChromapane::StopLineFilter() {
   // Nothing looks on: neither the timer nor the document's growth.
   FFilter->Job.reset();
   FFilter->Stopped = true;
-  emit FilterCancelled(qint64(FFilter->Lines->size()));
+  emit q->FilterCancelled(qint64(FFilter->Lines->size()));
 }
 
-void TChromapane::SetLineFilter(const QString& Query) {
+void TChromapanePrivate::SetLineFilter(const QString& Query) {
   if (!Constructed()) return;
   if (Query.trimmed().isEmpty()) {
     if (!FFilter) return;
@@ -82,13 +82,13 @@ void TChromapane::SetLineFilter(const QString& Query) {
   if (!FFilter) {
     FFilter = std::make_unique<TLineFilter>();
     FFilter->Timer.setInterval(TLineFilter::kTakeIntervalMs);
-    connect(&FFilter->Timer, &QTimer::timeout, this, &TChromapane::TakeFilterResults);
+    QObject::connect(&FFilter->Timer, &QTimer::timeout, q, [this] { TakeFilterResults(); });
   }
   FFilter->Text = Query;
   RestartFilter();
 }
 
-query::TFilterReading TChromapane::FilterReading() const {
+query::TFilterReading TChromapanePrivate::FilterReading() const {
   query::TFilterReading Reading;
   Reading.Terminal = FEscapeMode == emTerminal;
   Reading.Options = TerminalOptions();
@@ -100,7 +100,7 @@ query::TFilterReading TChromapane::FilterReading() const {
   return Reading;
 }
 
-void TChromapane::RestartFilter() {
+void TChromapanePrivate::RestartFilter() {
   StopFilter();
   DocumentChanging();
   FFilter->RestartAfterGrowth = false;
@@ -116,8 +116,8 @@ void TChromapane::RestartFilter() {
   const std::string Text = FFilter->Text.toStdString();
   query::TQuery Query = query::TQuery::Parse(Text);
   if (!Query.Valid()) {
-    emit FilterFailed(QString::fromStdString(Query.Error().Message) +
-                      QStringLiteral(" (at character %1)").arg(Query.Error().Position + 1));
+    emit q->FilterFailed(QString::fromStdString(Query.Error().Message) +
+                         QStringLiteral(" (at character %1)").arg(Query.Error().Position + 1));
     return;
   }
   FFilter->Job = std::make_unique<query::TFilterJob>(*FDocument->Lines(), std::move(Query),
@@ -126,7 +126,7 @@ void TChromapane::RestartFilter() {
   UniteMarkedLines();
 }
 
-void TChromapane::StartFilterJob(int First) {
+void TChromapanePrivate::StartFilterJob(int First) {
   // The job reads the document's lines: they stay as they are until it ends.
   FDocument->HoldLines();
   FFilter->Holding = true;
@@ -138,7 +138,7 @@ void TChromapane::StartFilterJob(int First) {
   FFilter->Timer.start();
 }
 
-void TChromapane::TakeFoundLines() {
+void TChromapanePrivate::TakeFoundLines() {
   std::vector<int> Found;
   FFilter->Job->TakeNew(Found);
   FFilter->Matches += std::int64_t(Found.size());
@@ -168,7 +168,7 @@ void TChromapane::TakeFoundLines() {
   RecountMatches(Recount);
 }
 
-void TChromapane::TakeFilterResults() {
+void TChromapanePrivate::TakeFilterResults() {
   if (!FFilter || !FFilter->Job) return;
   query::TFilterJob& Job = *FFilter->Job;
   const bool Ended = Job.Finished();  // before taking, so that nothing found is left behind
@@ -178,14 +178,14 @@ void TChromapane::TakeFilterResults() {
       int(std::min<std::int64_t>(Job.LinesDone() * kFullPercent / Wanted, kFullPercent));
   if (Percent != FFilter->LastPercent) {
     FFilter->LastPercent = Percent;
-    emit FilterProgress(Percent);
+    emit q->FilterProgress(Percent);
   }
   if (!Ended) return;
-  emit FilterFinished(qint64(FFilter->Matches));
+  emit q->FilterFinished(qint64(FFilter->Matches));
   StopFilter();  // lines the document held back meanwhile come in, and are looked at
 }
 
-void TChromapane::StopFilter() {
+void TChromapanePrivate::StopFilter() {
   if (!FFilter) return;
   FFilter->Timer.stop();
   if (FFilter->Job && !FFilter->Job->Finished()) FFilter->Job->Cancel();

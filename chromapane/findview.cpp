@@ -3,25 +3,25 @@
 // previous, and the count of all matches on a worker thread.
 #include <algorithm>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 
 namespace chromapane {
 
-chromapane::TRowReading TChromapane::RowReading() const {
+chromapane::TRowReading TChromapanePrivate::RowReading() const {
   chromapane::TRowReading Reading;
   Reading.Terminal = FEscapeMode == emTerminal;
   Reading.Options = TerminalOptions();
   return Reading;
 }
 
-void TChromapane::SetFindHighlight(const TFindQuery& Query) {
+void TChromapanePrivate::SetFindHighlight(const TFindQuery& Query) {
   if (Query == FFindQuery) return;
   FFindQuery = Query;
   RestartOverview();
   Repaint();
 }
 
-bool TChromapane::FindNext(const TFindQuery& Query, bool Down) {
+bool TChromapanePrivate::FindNext(const TFindQuery& Query, bool Down) {
   if (!Constructed()) return false;
   const TFinder Finder(Query, RowReading());
   const chromapane::TTextPos From = Down ? FSelection.End() : FSelection.Start();
@@ -41,12 +41,12 @@ bool TChromapane::FindNext(const TFindQuery& Query, bool Down) {
   return true;
 }
 
-std::int64_t TChromapane::CurrentMatchNumber() const {
+std::int64_t TChromapanePrivate::CurrentMatchNumber() const {
   if (!FTallyValid || FCurrentMatchLine < 0) return 0;
   return FTally.IndexOf(FCurrentMatchLine, FCurrentMatchInLine) + 1;
 }
 
-void TChromapane::StartMatchCount(const TFindQuery& Query) {
+void TChromapanePrivate::StartMatchCount(const TFindQuery& Query) {
   CancelMatchCount();
   FCountQuery = Query;
   FCountWanted = true;
@@ -61,28 +61,28 @@ void TChromapane::StartMatchCount(const TFindQuery& Query) {
       Query, RowReading(), Lines, [List](int Index) { return List->Strings(Index); },
       [this, Lines](int Done, std::int64_t Count) {
         const int Percent = int(std::int64_t(Done) * 100 / std::max(1, Lines));
-        emit MatchCountProgress(Count, Percent);
+        emit q->MatchCountProgress(Count, Percent);
       },
       [this](chromapane::TMatchTally Tally) {
         FTally = std::move(Tally);
         FTallyValid = true;
-        emit MatchCountFinished(FTally.Total);
+        emit q->MatchCountFinished(FTally.Total);
       });
 }
 
-void TChromapane::CancelMatchCount() {
+void TChromapanePrivate::CancelMatchCount() {
   FCountWanted = false;
   FCounter.Cancel();
 }
 
-bool TChromapane::PauseMatchCount() {
+bool TChromapanePrivate::PauseMatchCount() {
   const bool Wanted = FCountWanted;
   CancelMatchCount();
   FTallyValid = false;
   return Wanted;
 }
 
-void TChromapane::RecountMatches(bool Paused) {
+void TChromapanePrivate::RecountMatches(bool Paused) {
   if (Paused) StartMatchCount(FCountQuery);
 }
 

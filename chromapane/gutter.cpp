@@ -2,7 +2,7 @@
 // The line-number gutter: document line numbers at the left of the rows.
 #include <string>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 
 namespace chromapane {
 
@@ -20,13 +20,13 @@ int DigitsOf(int Number) {
 }
 }  // namespace
 
-void TChromapane::SetShowLineNumbers(bool Value) {
+void TChromapanePrivate::SetShowLineNumbers(bool Value) {
   if (Value == FShowLineNumbers) return;
   FShowLineNumbers = Value;
   Repaint();
 }
 
-int TChromapane::GutterWidth() const {
+int TChromapanePrivate::GutterWidth() const {
   if (!FShowLineNumbers || !FLines) return 0;
   // A filtered view numbers its rows by document line: the document's count says how wide.
   const int Numbered = FFilter ? FDocument->LineCount() : FLines->Count();
@@ -34,7 +34,7 @@ int TChromapane::GutterWidth() const {
   return (Digits + kGutterSpaceCells) * FCharWidth;
 }
 
-void TChromapane::PaintGutter(TCanvas* Canvas) {
+void TChromapanePrivate::PaintGutter(TCanvas* Canvas) {
   const int Width = GutterWidth();
   if (Width == 0) return;
   SetViewportOrgEx(Canvas->Handle(), 0, 0, nullptr);
@@ -54,7 +54,7 @@ void TChromapane::PaintGutter(TCanvas* Canvas) {
   Canvas->Font()->Assign(*FFont);
 }
 
-void TChromapane::PaintGutterNumber(TCanvas* Canvas, int Line, int Y, int Width) {
+void TChromapanePrivate::PaintGutterNumber(TCanvas* Canvas, int Line, int Y, int Width) {
   int Number = Line;
   if (FFilter) {
     Number = FLines->SourceLineOfRow(Line);

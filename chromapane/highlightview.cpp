@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Highlighters in a view: the rule that matches each painted line, found once
 // per document line, and the line's cells recoloured in the rule's colours.
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "highlight/highlighter.h"
 
 namespace chromapane {
@@ -22,7 +22,7 @@ void Recolour(TCellRow& Row, const THighlightRule& Rule) {
 }
 }  // namespace
 
-void TChromapane::SetHighlighters(const THighlightSet& Value) {
+void TChromapanePrivate::SetHighlighters(const THighlightSet& Value) {
   if (Value.Empty()) {
     if (!FHighlighter) return;
     FHighlighter.reset();
@@ -39,12 +39,13 @@ void TChromapane::SetHighlighters(const THighlightSet& Value) {
   Repaint();
 }
 
-const THighlightSet& TChromapane::Highlighters() const {
+const THighlightSet& TChromapanePrivate::Highlighters() const {
   static const THighlightSet None;
   return FHighlighter ? FHighlighter->Set : None;
 }
 
-int TChromapane::HighlightRuleOf(int ListRow, const std::function<const TCellRow&()>& Cells) {
+int TChromapanePrivate::HighlightRuleOf(int ListRow,
+                                        const std::function<const TCellRow&()>& Cells) {
   const int Line = DocumentLineOfListRow(ListRow);
   if (Line < 0) return -1;
   THighlighter& Highlighter = *FHighlighter;
@@ -62,7 +63,7 @@ int TChromapane::HighlightRuleOf(int ListRow, const std::function<const TCellRow
   return Rule;
 }
 
-void TChromapane::ResetHighlightMemory(const THighlighterDrawing& Drawing) {
+void TChromapanePrivate::ResetHighlightMemory(const THighlighterDrawing& Drawing) {
   THighlighter& Highlighter = *FHighlighter;
   Highlighter.RuleOfLine.clear();
   if (Drawing.Utf8 != Highlighter.Drawing.Utf8 || Highlighter.ByteQueries.empty()) {
@@ -73,8 +74,8 @@ void TChromapane::ResetHighlightMemory(const THighlighterDrawing& Drawing) {
   Highlighter.Drawing = Drawing;
 }
 
-int TChromapane::MatchHighlightRule(std::string_view Line,
-                                    const std::function<const TCellRow&()>& Cells) {
+int TChromapanePrivate::MatchHighlightRule(std::string_view Line,
+                                           const std::function<const TCellRow&()>& Cells) {
   THighlighter& Highlighter = *FHighlighter;
   const query::TQueryInk Ink{&FPalette, Highlighter.Drawing.Foreground,
                              Highlighter.Drawing.Background};
@@ -99,14 +100,14 @@ int TChromapane::MatchHighlightRule(std::string_view Line,
   return -1;
 }
 
-void TChromapane::HighlightRow(int ListRow, TCellRow& Row) {
+void TChromapanePrivate::HighlightRow(int ListRow, TCellRow& Row) {
   if (!FHighlighter) return;
   const int Rule = HighlightRuleOf(ListRow, [&Row]() -> const TCellRow& { return Row; });
   if (Rule >= 0) Recolour(Row, FHighlighter->Set.Rules[std::size_t(Rule)]);
 }
 
-bool TChromapane::DrawHighlightedClassicLine(TCanvas* Canvas, int ListRow, int X, int Y,
-                                             std::string_view Line) {
+bool TChromapanePrivate::DrawHighlightedClassicLine(TCanvas* Canvas, int ListRow, int X, int Y,
+                                                    std::string_view Line) {
   if (!FHighlighter) return false;
   // The cells are read from the running colour state without moving it: the
   // line is drawn below as it always is, and moves it there. Only a line not

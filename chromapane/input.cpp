@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Scroll bars, keys and the mouse wheel: every road ends in ScrollCommand.
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "keytable.h"
 
 namespace chromapane {
@@ -17,20 +17,20 @@ int ThumbPosOf(const TWMScroll& Message) {
 }
 }  // namespace
 
-void TChromapane::WMHScroll(TWMScroll& Message) {
+void TChromapanePrivate::WMHScroll(TWMScroll& Message) {
   ScrollCommand(SB_HORZ, Message.ScrollCode, ThumbPosOf(Message));
 }
 
-void TChromapane::WMVScroll(TWMScroll& Message) {
+void TChromapanePrivate::WMVScroll(TWMScroll& Message) {
   ScrollCommand(SB_VERT, Message.ScrollCode, ThumbPosOf(Message));
 }
 
-void TChromapane::WMGetDlgCode(TWMGetDlgCode& Message) {
+void TChromapanePrivate::WMGetDlgCode(TWMGetDlgCode& Message) {
   Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
 }
 
-void TChromapane::KeyDown(Word& Key, TShiftState Shift) {
-  TCustomControl::KeyDown(Key, Shift);
+void TChromapanePrivate::KeyDown(Word& Key, TShiftState Shift) {
+  q->TCustomControl::KeyDown(Key, Shift);
   if (Key == VK_F1) {
     Application()->HelpContext(HelpContext());
     return;
@@ -41,7 +41,7 @@ void TChromapane::KeyDown(Word& Key, TShiftState Shift) {
   if (const TScrollKey* Row = FindScrollKey(Key, CtrlOnly)) ScrollCommand(Row->Bar, Row->Code, 0);
 }
 
-void TChromapane::ScrollCommand(int Bar, int Code, int ThumbPos) {
+void TChromapanePrivate::ScrollCommand(int Bar, int Code, int ThumbPos) {
   if (FWordWrap) {
     if (Bar == SB_VERT) WrappedScrollCommand(Code, ThumbPos);
     return;
@@ -55,7 +55,7 @@ void TChromapane::ScrollCommand(int Bar, int Code, int ThumbPos) {
 
 // Each notch scrolls three lines, or three columns with Shift or a sideways
 // wheel; partial notches of high-resolution wheels add up, on each axis apart.
-bool TChromapane::DoMouseWheel(TShiftState Shift, int WheelDelta, bool Horizontal) {
+bool TChromapanePrivate::DoMouseWheel(TShiftState Shift, int WheelDelta, bool Horizontal) {
   const int Bar = Horizontal || (Shift & ssShift) ? SB_HORZ : SB_VERT;
   int& Remainder = FWheelRemainder[Bar];
   Remainder += WheelDelta;

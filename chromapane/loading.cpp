@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Loading a document from a text file, and re-reading it when the mode changes.
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "filterview.h"
 #include "mappedtext.h"
 #include "testhooks.h"
@@ -22,7 +22,7 @@ TReading ReadingOf(TEscapeMode Mode, TTextEncoding Encoding) {
   return {LineBreaksOf(Mode), NulBytesOf(Mode, Encoding), Encoding};
 }
 
-TReading TChromapane::DocumentReading() const {
+TReading TChromapanePrivate::DocumentReading() const {
   return ReadingOf(FEscapeMode, FEncoding);
 }
 
@@ -35,26 +35,26 @@ std::shared_ptr<TMappedText> BeginLoadIndexedByCaller(TChromapane& View,
 }
 }  // namespace testhooks
 
-TDetectedEncoding TChromapane::DocumentEncoding() const {
+TDetectedEncoding TChromapanePrivate::DocumentEncoding() const {
   return FDocument ? FDocument->DetectedEncoding() : deCp1251;
 }
 
-TNulCut TChromapane::HiddenAfterNul() const {
+TNulCut TChromapanePrivate::HiddenAfterNul() const {
   return FDocument ? FDocument->HiddenAfterNul() : TNulCut{};
 }
 
-void TChromapane::ReportHiddenBytes() {
+void TChromapanePrivate::ReportHiddenBytes() {
   const TNulCut Cut = FDocument->HiddenAfterNul();
   if (Cut.HidesBytes()) ReportWarning(TErrorArea::Loading, HiddenAfterNulMessage(Cut));
 }
 
-void TChromapane::SetDocument(std::shared_ptr<TDocument> Value) {
+void TChromapanePrivate::SetDocument(std::shared_ptr<TDocument> Value) {
   if (!Constructed()) return;
   if (!Value) Value = std::make_shared<TDocument>();
   if (Value == FDocument) return;
   DocumentChanging();
   StopOverview();
-  if (FDocument) disconnect(FDocument.get(), nullptr, this, nullptr);
+  if (FDocument) QObject::disconnect(FDocument.get(), nullptr, q, nullptr);
   FDocument = std::move(Value);
   FLines->ShowLinesOf(FDocument->SharedLines());
   // Loading notes whether the text holds marker-like lines, so that taking
@@ -71,35 +71,36 @@ void TChromapane::SetDocument(std::shared_ptr<TDocument> Value) {
     ShowFromTopLeft();
 }
 
-void TChromapane::ConnectDocument() {
+void TChromapanePrivate::ConnectDocument() {
   TDocument* Document = FDocument.get();
-  connect(Document, &TDocument::Changing, this, &TChromapane::DocumentChanging);
-  connect(Document, &TDocument::Changing, this, &TChromapane::StopFilter);
-  connect(Document, &TDocument::Reset, this, [this] { DocumentReset(false); });
-  connect(Document, &TDocument::Reread, this, [this] { DocumentReset(true); });
-  connect(Document, &TDocument::Growing, this, &TChromapane::DocumentGrowing);
-  connect(Document, &TDocument::LinesAdded, this, &TChromapane::DocumentGrew);
-  connect(Document, &TDocument::Edited, this, &TChromapane::DocumentEdited);
-  connect(Document, &TDocument::NulCutKnown, this, &TChromapane::ReportHiddenBytes);
-  connect(Document, &TDocument::LoadFinished, this, &TChromapane::DocumentIndexed);
-  connect(Document, &TDocument::LoadCancelled, this, &TChromapane::DocumentIndexed);
-  connect(Document, &TDocument::MarksChanged, this, &TChromapane::DocumentMarksChanged);
+  QObject::connect(Document, &TDocument::Changing, q, [this] { DocumentChanging(); });
+  QObject::connect(Document, &TDocument::Changing, q, [this] { StopFilter(); });
+  QObject::connect(Document, &TDocument::Reset, q, [this] { DocumentReset(false); });
+  QObject::connect(Document, &TDocument::Reread, q, [this] { DocumentReset(true); });
+  QObject::connect(Document, &TDocument::Growing, q, [this] { DocumentGrowing(); });
+  QObject::connect(Document, &TDocument::LinesAdded, q,
+                   [this](int First, bool Appended) { DocumentGrew(First, Appended); });
+  QObject::connect(Document, &TDocument::Edited, q, [this] { DocumentEdited(); });
+  QObject::connect(Document, &TDocument::NulCutKnown, q, [this] { ReportHiddenBytes(); });
+  QObject::connect(Document, &TDocument::LoadFinished, q, [this] { DocumentIndexed(); });
+  QObject::connect(Document, &TDocument::LoadCancelled, q, [this] { DocumentIndexed(); });
+  QObject::connect(Document, &TDocument::MarksChanged, q, [this] { DocumentMarksChanged(); });
   // The overview strip's scans read the lines too: stopped before a change, looked again after.
-  connect(Document, &TDocument::Changing, this, &TChromapane::StopOverview);
+  QObject::connect(Document, &TDocument::Changing, q, [this] { StopOverview(); });
   for (const auto Changed : {&TDocument::Reset, &TDocument::Reread, &TDocument::Edited})
-    connect(Document, Changed, this, &TChromapane::RestartOverview);
-  connect(Document, &TDocument::Growing, this, &TChromapane::OverviewGrowing);
-  connect(Document, &TDocument::LinesAdded, this, [this](int First) { OverviewGrew(First); });
+    QObject::connect(Document, Changed, q, [this] { RestartOverview(); });
+  QObject::connect(Document, &TDocument::Growing, q, [this] { OverviewGrowing(); });
+  QObject::connect(Document, &TDocument::LinesAdded, q, [this](int First) { OverviewGrew(First); });
 }
 
-void TChromapane::LoadFromFile(const std::string& FileName) {
+void TChromapanePrivate::LoadFromFile(const std::string& FileName) {
   if (!Constructed()) return;
   std::string Cause;
   if (!FDocument->Load(FileName, DocumentReading(), Cause))
     ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR, Cause);
 }
 
-bool TChromapane::BeginLoadFromFile(const std::string& FileName) {
+bool TChromapanePrivate::BeginLoadFromFile(const std::string& FileName) {
   if (!Constructed()) return false;
   std::string Cause;
   const bool Background = FDocument->BeginLoad(FileName, DocumentReading(), Cause);
@@ -108,11 +109,11 @@ bool TChromapane::BeginLoadFromFile(const std::string& FileName) {
   return Background;
 }
 
-bool TChromapane::FollowLoad() {
+bool TChromapanePrivate::FollowLoad() {
   return Constructed() && FDocument->FollowIndex();
 }
 
-void TChromapane::DocumentReset(bool Reread) {
+void TChromapanePrivate::DocumentReset(bool Reread) {
   if (FFilter) return RestartFilter();
   const int OldTop = FShowPages ? std::max(0, DocumentLineOfRow(FTopLine)) : FTopLine;
   // New lines come without markers, which are measured and placed afresh.
@@ -132,7 +133,7 @@ void TChromapane::DocumentReset(bool Reread) {
   ScrollTo(KeepColumn, FShowPages ? RowOfDocumentLine(Top) : Top);
 }
 
-void TChromapane::ShowRereadTop() {
+void TChromapanePrivate::ShowRereadTop() {
   if (FRereadTop < 0) return;
   const int NewTop = FDocument->LineAfterReread(FRereadTop);
   if (NewTop < 0) return;
@@ -140,13 +141,13 @@ void TChromapane::ShowRereadTop() {
   ScrollTo(FLeftCol, FShowPages ? RowOfDocumentLine(NewTop) : NewTop);
 }
 
-void TChromapane::FinishLoad() {
+void TChromapanePrivate::FinishLoad() {
   FMaxLineLength = MeasureLongestLine();
   ReapplyPageMarkers();
   ShowFromTopLeft();
 }
 
-void TChromapane::DocumentGrowing() {
+void TChromapanePrivate::DocumentGrowing() {
   // The workers read the lines about to grow; a count is made again over them.
   CancelSearch();
   // A filter that has not looked through the lines yet looks again after.
@@ -159,7 +160,7 @@ void TChromapane::DocumentGrowing() {
   FVersionBeforeGrowth = FLines->ContentVersion();
 }
 
-void TChromapane::DocumentGrew(int First, bool Appended) {
+void TChromapanePrivate::DocumentGrew(int First, bool Appended) {
   if (FFilter) {
     RecountMatches(FRecountAfterGrowth);
     if (FFilter->RestartAfterGrowth) return RestartFilter();
@@ -194,7 +195,7 @@ void TChromapane::DocumentGrew(int First, bool Appended) {
   RecountMatches(FRecountAfterGrowth);
 }
 
-void TChromapane::DocumentIndexed() {
+void TChromapanePrivate::DocumentIndexed() {
   FRereadTop = -1;  // a line the index never reached stays where the view is
   // Terminal mode measures lines in cells once their index is complete.
   if (FEscapeMode != emTerminal) return;
@@ -203,7 +204,7 @@ void TChromapane::DocumentIndexed() {
   Repaint();
 }
 
-void TChromapane::DocumentEdited() {
+void TChromapanePrivate::DocumentEdited() {
   if (FFilter) return RestartFilter();
   if (FOwnEdit) return;  // the view that edits lays itself out as it always has
   FMaxLineLength = MeasureLongestLine();
@@ -211,12 +212,12 @@ void TChromapane::DocumentEdited() {
   Repaint();
 }
 
-void TChromapane::ReportSourceDamage() {
+void TChromapanePrivate::ReportSourceDamage() {
   ReportError(TErrorArea::Loading, "Can`t load document from file !", MB_ICONERROR,
               "the file \"" + FileName() + "\" became shorter while it was read");
 }
 
-int TChromapane::MeasureLongestLine() {
+int TChromapanePrivate::MeasureLongestLine() {
   if (FEscapeMode == emTerminal && FLines->Indexing()) {
     // While the document's index runs the lines are not all known: the range
     // follows their length in bytes until DocumentIndexed measures them.
@@ -252,24 +253,24 @@ int TChromapane::MeasureLongestLine() {
   return Longest;
 }
 
-void TChromapane::ReloadForMode() {
+void TChromapanePrivate::ReloadForMode() {
   ReloadDocument();
 }
 
-void TChromapane::SetEncoding(TTextEncoding Value) {
+void TChromapanePrivate::SetEncoding(TTextEncoding Value) {
   if (Value == FEncoding) return;
   FEncoding = Value;
   ReloadDocument();
   Repaint();
 }
 
-void TChromapane::ReloadFile() {
+void TChromapanePrivate::ReloadFile() {
   if (!Constructed() || FDocument->FileName().empty()) return;
   ReloadDocument();
   Repaint();
 }
 
-void TChromapane::ReloadDocument() {
+void TChromapanePrivate::ReloadDocument() {
   if (!Constructed()) return;
   DocumentChanging();
   if (!FDocument->LoadedFromFile()) {

@@ -3,7 +3,7 @@
 // gutter, and the marked lines a filtered view lists with its matches.
 #include <algorithm>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "filterview.h"
 
 namespace chromapane {
@@ -15,27 +15,27 @@ constexpr int kMarkBarWidth = 3;
 constexpr int kMarkBarInset = 1;
 }  // namespace
 
-void TChromapane::ToggleMark(int DocumentLine) {
+void TChromapanePrivate::ToggleMark(int DocumentLine) {
   if (Constructed()) FDocument->ToggleMark(DocumentLine);
 }
 
-bool TChromapane::IsMarked(int DocumentLine) const {
+bool TChromapanePrivate::IsMarked(int DocumentLine) const {
   return FDocument && FDocument->Marks().Contains(DocumentLine);
 }
 
-std::vector<int> TChromapane::MarkedLines() const {
+std::vector<int> TChromapanePrivate::MarkedLines() const {
   return FDocument ? FDocument->Marks().Lines() : std::vector<int>();
 }
 
-bool TChromapane::NextMark() {
+bool TChromapanePrivate::NextMark() {
   return GoToMark(true);
 }
 
-bool TChromapane::PreviousMark() {
+bool TChromapanePrivate::PreviousMark() {
   return GoToMark(false);
 }
 
-bool TChromapane::GoToMark(bool Down) {
+bool TChromapanePrivate::GoToMark(bool Down) {
   if (!Constructed() || FLines->Count() == 0) return false;
   const TLineMarks& Marks = FDocument->Marks();
   const int Top = DocumentLineOfListRow(FTopLine);
@@ -51,7 +51,7 @@ bool TChromapane::GoToMark(bool Down) {
   return true;
 }
 
-void TChromapane::PaintMark(TCanvas* Canvas, int Line, int Width, int Y) {
+void TChromapanePrivate::PaintMark(TCanvas* Canvas, int Line, int Width, int Y) {
   if (!FDocument->Marks().Contains(Line)) return;
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   const int Left = Border + Width - FCharWidth + (FCharWidth - kMarkBarWidth) / 2;
@@ -62,7 +62,7 @@ void TChromapane::PaintMark(TCanvas* Canvas, int Line, int Width, int Y) {
   Canvas->Brush()->Style = bsClear;
 }
 
-bool TChromapane::ClickGutter(int X, int Y) {
+bool TChromapanePrivate::ClickGutter(int X, int Y) {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   if (GutterWidth() == 0 || X >= Border + GutterWidth()) return false;
   const int Row = LineAt(Y);
@@ -70,14 +70,14 @@ bool TChromapane::ClickGutter(int X, int Y) {
   return true;
 }
 
-void TChromapane::DocumentMarksChanged() {
+void TChromapanePrivate::DocumentMarksChanged() {
   UniteMarkedLines();
   UpdateOverviewStrip();
   Repaint();
-  emit MarksChanged();
+  emit q->MarksChanged();
 }
 
-void TChromapane::UniteMarkedLines() {
+void TChromapanePrivate::UniteMarkedLines() {
   if (!FFilter || !FFilter->Job) return;
   const std::vector<int>& Marked = FDocument->Marks().Lines();
   const auto End = std::lower_bound(Marked.begin(), Marked.end(), FDocument->LineCount());

@@ -4,7 +4,7 @@
 // while they read, looked at again as it changes), and the strip kept up to date.
 #include <algorithm>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "filterview.h"
 #include "highlight/highlighter.h"
 #include "overview/overview.h"
@@ -12,7 +12,7 @@
 
 namespace chromapane {
 
-void TChromapane::SetShowOverview(bool Value) {
+void TChromapanePrivate::SetShowOverview(bool Value) {
   if (!Constructed() || Value == ShowOverview()) return;
   if (!Value) {
     StopOverview();
@@ -23,31 +23,31 @@ void TChromapane::SetShowOverview(bool Value) {
   }
   FOverview = std::make_unique<TOverview>();
   setViewportMargins(0, 0, TOverviewStrip::kWidth, 0);
-  FOverview->Strip = new TOverviewStrip(this);
+  FOverview->Strip = new TOverviewStrip(q);
   FOverview->Strip->OnChoose = [this](int Line) { ShowDocumentLine(Line); };
   FOverview->Timer.setInterval(TOverview::kTakeIntervalMs);
-  connect(&FOverview->Timer, &QTimer::timeout, this, &TChromapane::TakeOverviewResults);
+  QObject::connect(&FOverview->Timer, &QTimer::timeout, q, [this] { TakeOverviewResults(); });
   RestartOverview();
 }
 
-std::vector<int> TChromapane::OverviewLines(bool Highlights) const {
+std::vector<int> TChromapanePrivate::OverviewLines(bool Highlights) const {
   if (!FOverview) return {};
   return FOverview->Scans[Highlights ? TOverview::skHighlights : TOverview::skMatches].Lines;
 }
 
-bool TChromapane::OverviewScanning() const {
+bool TChromapanePrivate::OverviewScanning() const {
   if (!FOverview) return false;
   return std::any_of(std::begin(FOverview->Scans), std::end(FOverview->Scans),
                      [](const TOverviewScan& Scan) { return Scan.Holding; });
 }
 
-void TChromapane::ShowDocumentLine(int Line) {
+void TChromapanePrivate::ShowDocumentLine(int Line) {
   if (!FFilter) return ScrollToDocumentLine(Line);
   const std::vector<int>& Rows = *FFilter->Lines;
   ScrollTo(FLeftCol, int(std::lower_bound(Rows.begin(), Rows.end(), Line) - Rows.begin()));
 }
 
-void TChromapane::RestartOverview() {
+void TChromapanePrivate::RestartOverview() {
   if (!FOverview) return;
   StopOverview();
   FOverview->Scans[TOverview::skMatches].Query = FindQueryText(FFindQuery);
@@ -66,7 +66,7 @@ void TChromapane::RestartOverview() {
   UpdateOverviewStrip();
 }
 
-void TChromapane::StartOverviewScan(TOverviewScan& Scan, int First) {
+void TChromapanePrivate::StartOverviewScan(TOverviewScan& Scan, int First) {
   FDocument->HoldLines();
   Scan.Holding = true;
   // One thread each: the strip is a side view, the window's own work comes first.
@@ -77,7 +77,7 @@ void TChromapane::StartOverviewScan(TOverviewScan& Scan, int First) {
   FOverview->Timer.start();
 }
 
-void TChromapane::TakeOverviewResults() {
+void TChromapanePrivate::TakeOverviewResults() {
   if (!FOverview) return;
   bool Running = false;
   for (TOverviewScan& Scan : FOverview->Scans) {
@@ -93,20 +93,20 @@ void TChromapane::TakeOverviewResults() {
   UpdateOverviewStrip();
 }
 
-void TChromapane::StopOverviewScan(TOverviewScan& Scan) {
+void TChromapanePrivate::StopOverviewScan(TOverviewScan& Scan) {
   if (Scan.Job && !Scan.Job->Finished()) Scan.Job->Cancel();
   if (!Scan.Holding) return;
   Scan.Holding = false;
   FDocument->ReleaseLines();  // lines held back meanwhile come in, and are looked at
 }
 
-void TChromapane::StopOverview() {
+void TChromapanePrivate::StopOverview() {
   if (!FOverview) return;
   FOverview->Timer.stop();
   for (TOverviewScan& Scan : FOverview->Scans) StopOverviewScan(Scan);
 }
 
-void TChromapane::OverviewGrowing() {
+void TChromapanePrivate::OverviewGrowing() {
   if (!FOverview) return;
   for (TOverviewScan& Scan : FOverview->Scans) {
     if (!Scan.Holding) continue;
@@ -115,7 +115,7 @@ void TChromapane::OverviewGrowing() {
   }
 }
 
-void TChromapane::OverviewGrew(int First) {
+void TChromapanePrivate::OverviewGrew(int First) {
   if (!FOverview) return;
   for (const TOverviewScan& Scan : FOverview->Scans)
     if (Scan.RestartAfterGrowth) return RestartOverview();
@@ -124,7 +124,7 @@ void TChromapane::OverviewGrew(int First) {
   UpdateOverviewStrip();
 }
 
-void TChromapane::UpdateOverviewStrip() {
+void TChromapanePrivate::UpdateOverviewStrip() {
   if (!FOverview) return;
   FOverview->Strip->Show(FOverview->Scans[TOverview::skMatches].Lines,
                          FOverview->Scans[TOverview::skHighlights].Lines,

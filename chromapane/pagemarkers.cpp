@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 
 namespace chromapane {
 
@@ -39,7 +39,7 @@ int RowOfDocumentLine(int Line) {
   return Line + Line / kLinesPerMarkedPage + 1;
 }
 
-void TChromapane::SetShowPages(bool Value) {
+void TChromapanePrivate::SetShowPages(bool Value) {
   if (Value == FShowPages) return;
   FShowPages = Value;
   if (!Constructed()) return;
@@ -49,13 +49,13 @@ void TChromapane::SetShowPages(bool Value) {
     RemovePageMarkers();
 }
 
-void TChromapane::ReapplyPageMarkers() {
+void TChromapanePrivate::ReapplyPageMarkers() {
   if (!FShowPages) return;
   RemovePageMarkers();
   InsertPageMarkers();
 }
 
-void TChromapane::InsertPageMarkers() {
+void TChromapanePrivate::InsertPageMarkers() {
   DocumentChanging();
   // While lines are filtered out, page markers are not shown.
   if (FFilter) return ShowFromTopLeft();
@@ -98,14 +98,14 @@ void TChromapane::InsertPageMarkers() {
   ShowFromTopLeft();
 }
 
-bool TChromapane::MayHoldMarkerLikeLines() {
+bool TChromapanePrivate::MayHoldMarkerLikeLines() {
   if (FLines->ContentVersion() == FMarkerFreeVersion) return false;
   if (!FLines->LoadedTextLacks(PageMarkerPrefix)) return true;
   FMarkerFreeVersion = FLines->ContentVersion();
   return false;
 }
 
-void TChromapane::RemovePageMarkers() {
+void TChromapanePrivate::RemovePageMarkers() {
   DocumentChanging();
   FLines->ShowPageMarkers(0, nullptr);
   if (FFilter) return ShowFromTopLeft();
@@ -129,7 +129,7 @@ void TChromapane::RemovePageMarkers() {
   ShowFromTopLeft();
 }
 
-bool TChromapane::RemoveMarkerLikeLines() {
+bool TChromapanePrivate::RemoveMarkerLikeLines() {
   const int Lines = FLines->Count();
   bool Failed = false;
   std::string Cause;
@@ -159,7 +159,7 @@ bool TChromapane::RemoveMarkerLikeLines() {
   return !Failed;
 }
 
-void TChromapane::AddDocumentLine(std::string_view Line) {
+void TChromapanePrivate::AddDocumentLine(std::string_view Line) {
   // Markers shown by arithmetic follow the document's lines by themselves; a
   // filtered view shows no markers.
   if (!FShowPages || FFilter || FLines->PageMarkerSpacing()) {
@@ -174,7 +174,7 @@ void TChromapane::AddDocumentLine(std::string_view Line) {
   if (Lines % kLinesPerMarkedPage == 0) FLines->Add(PageMarker(Lines / kLinesPerMarkedPage + 1));
 }
 
-void TChromapane::DeleteLastDocumentLine() {
+void TChromapanePrivate::DeleteLastDocumentLine() {
   const int Lines = DocumentLineCount();
   if (Lines == 0) return;
   if (!FShowPages || FFilter || FLines->PageMarkerSpacing()) {
@@ -187,7 +187,7 @@ void TChromapane::DeleteLastDocumentLine() {
   if (EndsWithMarker) FLines->Delete(FLines->Count() - 1);
 }
 
-int TChromapane::TopDocumentLine() const {
+int TChromapanePrivate::TopDocumentLine() const {
   // A separator row of a filtered view names no line; the one under it does.
   if (FFilter) {
     const int Line = DocumentLineOfListRow(FTopLine);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Painting: the background, the optional frame and the visible rows.
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "escape.h"
 #include "ink.h"
 
@@ -24,15 +24,16 @@ std::function<TColor(TColor)> ContrastInk(TColor Behind, double MinRatio) {
 }
 }  // namespace
 
-void TChromapane::Paint() {
+void TChromapanePrivate::Paint() {
   PaintContent();
   // A mapped file found cut short is reported once, after the frame is drawn.
   if (Constructed() && FLines->TakeSourceDamageReport())
-    QMetaObject::invokeMethod(this, [this] { ReportSourceDamage(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        q, [this] { ReportSourceDamage(); }, Qt::QueuedConnection);
 }
 
-void TChromapane::PaintContent() {
-  TCustomControl::Paint();
+void TChromapanePrivate::PaintContent() {
+  q->TCustomControl::Paint();
   if (!Constructed()) return;
   TCanvas* Canvas = this->Canvas();
   DrawBackground(Canvas->Handle(), TRect{0, 0, Width(), Height()});
@@ -51,7 +52,7 @@ void TChromapane::PaintContent() {
   PaintGutter(Canvas);
 }
 
-void TChromapane::PaintRows(TCanvas* Canvas, int Border) {
+void TChromapanePrivate::PaintRows(TCanvas* Canvas, int Border) {
   if (FWordWrap) return PaintWrappedRows(Canvas, Border);
   if (FEscapeMode == emTerminal) {
     PaintTerminalRows(Canvas, Border + GutterWidth(), Border);
@@ -93,7 +94,7 @@ void TChromapane::PaintRows(TCanvas* Canvas, int Border) {
   }
 }
 
-void TChromapane::DrawBackground(HDC DC, TRect Rect) {
+void TChromapanePrivate::DrawBackground(HDC DC, TRect Rect) {
   const int L = Rect.Left, T = Rect.Top, R = Rect.Right, B = Rect.Bottom;
   const TBitmap& Bitmap = *FBackgroundBitmap;
   // A picture without pixels cannot be tiled: it counts as no picture.
@@ -122,12 +123,12 @@ void TChromapane::DrawBackground(HDC DC, TRect Rect) {
       BitBlt(DC, Col * W - Hs - L, Row * H - V - T, W, H, Source, 0, 0, SRCCOPY);
 }
 
-void TChromapane::WMEraseBkgnd(TWMEraseBkgnd& Message) {
+void TChromapanePrivate::WMEraseBkgnd(TWMEraseBkgnd& Message) {
   if (Designing()) return;
   // A control whose construction stopped has no background bitmap to draw
   // from: it shows the plain window colour instead.
   if (!Constructed()) {
-    TCustomControl::WMEraseBkgnd(Message);
+    q->TCustomControl::WMEraseBkgnd(Message);
     return;
   }
   Message.Result = 1;
@@ -140,7 +141,7 @@ void TChromapane::WMEraseBkgnd(TWMEraseBkgnd& Message) {
   FLastClientHeight = ClientHeight();
 }
 
-void TChromapane::PaintClassicCellRows(TCanvas* Canvas, int StartX, int Border) {
+void TChromapanePrivate::PaintClassicCellRows(TCanvas* Canvas, int StartX, int Border) {
   const TCellInk Ink = ScreenInk();
   TColourState State{FDrawColor, FDrawBkColor, FBright};
   const int FirstCell = IntMax(0, (FLeftCol * FCharWidth - StartX) / IntMax(1, FCharWidth) - 1);

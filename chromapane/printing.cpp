@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "escape.h"
 #include "ink.h"
 #include "printer.h"
@@ -153,7 +153,8 @@ long long PageCount(long long Rows) {
 }
 }  // namespace
 
-void TChromapane::ReadPaperCells(int Last, const std::function<void(int, const TCellRow&)>& Take) {
+void TChromapanePrivate::ReadPaperCells(int Last,
+                                        const std::function<void(int, const TCellRow&)>& Take) {
   // The lines are read in order from the first, their states running on as
   // they do on the screen; the view's own colour state is left as it is.
   const TTermOptions Options = TerminalOptions();
@@ -169,7 +170,7 @@ void TChromapane::ReadPaperCells(int Last, const std::function<void(int, const T
   }
 }
 
-void TChromapane::PrintWrapped(int FromPage, int ToPage, bool AllPages) {
+void TChromapanePrivate::PrintWrapped(int FromPage, int ToPage, bool AllPages) {
   TPrinter& Output = *Printer();
   // The first job measures the paper: how many cells a row holds.
   TJobLayout Job = BeginJob(Output, *FFont);
@@ -219,7 +220,7 @@ void TChromapane::PrintWrapped(int FromPage, int ToPage, bool AllPages) {
 }
 
 // Lines go to paper in the colours of the screen made readable on white.
-std::function<void(TCanvas*, int, int, int)> TChromapane::PaperLineDrawer() {
+std::function<void(TCanvas*, int, int, int)> TChromapanePrivate::PaperLineDrawer() {
   if (FEscapeMode != emTerminal && !Utf8Document()) {
     return [this](TCanvas* Canvas, int X, int Y, int Index) {
       DrawClassicLine(Canvas, X, Y, FLines->Strings(Index), PrintColour);
@@ -251,8 +252,8 @@ std::function<void(TCanvas*, int, int, int)> TChromapane::PaperLineDrawer() {
   };
 }
 
-void TChromapane::PrintDocument(const std::string& FileName, int FromPage, int ToPage, bool ToFile,
-                                bool AllPages) {
+void TChromapanePrivate::PrintDocument(const std::string& FileName, int FromPage, int ToPage,
+                                       bool ToFile, bool AllPages) {
   if (FromPage > ToPage) {
     ReportError(TErrorArea::Printing, "Wrong pages range. Call printer procedure again", MB_OK,
                 "pages " + std::to_string(FromPage) + " to " + std::to_string(ToPage));

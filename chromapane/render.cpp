@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "cp1251.h"
 #include "escape.h"
 #include "ink.h"
@@ -111,12 +111,12 @@ void DrawLines(TCanvas* Canvas, int Left, int Right, int Y, TCellFlags Flags, bo
 }
 }  // namespace
 
-void TChromapane::DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_view Line) {
+void TChromapanePrivate::DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_view Line) {
   DrawClassicLine(Canvas, X, Y, Line, nullptr);
 }
 
-void TChromapane::DrawClassicLine(TCanvas* Canvas, int X, int Y, std::string_view Line,
-                                  const std::function<TColor(TColor)>& Ink) {
+void TChromapanePrivate::DrawClassicLine(TCanvas* Canvas, int X, int Y, std::string_view Line,
+                                         const std::function<TColor(TColor)>& Ink) {
   TColourState State{FDrawColor, FDrawBkColor, FBright};
   const TColourDefaults Defaults{FFont->Color(), FColor};
   // Runs outside the clip box are measured but not drawn, and once the runs
@@ -140,7 +140,8 @@ void TChromapane::DrawClassicLine(TCanvas* Canvas, int X, int Y, std::string_vie
   FBright = State.Bright;
 }
 
-void TChromapane::ClassicCells(std::string_view Line, TColourState& State, TCellRow& Row) const {
+void TChromapanePrivate::ClassicCells(std::string_view Line, TColourState& State,
+                                      TCellRow& Row) const {
   chromapane::ClassicRowCells(Line, State, TColourDefaults{FFont->Color(), FColor}, Utf8Document(),
                               Row);
 }
@@ -177,8 +178,8 @@ void StandaloneRowCells(std::string_view Line, const TRowReading& Reading, TCell
   ClassicRowCells(Line, State, TColourDefaults{}, Reading.Options.Utf8, Row);
 }
 
-void TChromapane::DrawCellRow(TCanvas* Canvas, int X, int Y, int Height, const TCellRow& Row,
-                              int FirstCell, int EndCell, const TCellInk& Ink) {
+void TChromapanePrivate::DrawCellRow(TCanvas* Canvas, int X, int Y, int Height, const TCellRow& Row,
+                                     int FirstCell, int EndCell, const TCellInk& Ink) {
   const int CellWidth = Canvas->CellWidth();
   const int Last = std::min<int>(EndCell, int(Row.Cells.size()));
   std::u32string Text;

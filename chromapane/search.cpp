@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "escape.h"
 #include "fold.h"
 #include "linesearch.h"
@@ -38,8 +38,8 @@ std::size_t FindFolded(std::string_view Haystack, std::string_view Needle) {
   return TFoldedFinder(Needle).Find(Haystack);
 }
 
-TTextHit TChromapane::FindText(const std::string& Text, bool Down, int StartLine,
-                               TSearchControl* Control) const {
+TTextHit TChromapanePrivate::FindText(const std::string& Text, bool Down, int StartLine,
+                                      TSearchControl* Control) const {
   TTextHit Hit;
   const int Lines = FLines->Count();
   if (Text.empty() || Lines == 0) return Hit;
@@ -77,8 +77,8 @@ TTextHit TChromapane::FindText(const std::string& Text, bool Down, int StartLine
   return Hit;
 }
 
-int TChromapane::FindMappedRow(const TMappedText& Mapped, int First, bool Down, const TFoldedFinder& Finder,
-                               TSearchControl* Control) const {
+int TChromapanePrivate::FindMappedRow(const TMappedText& Mapped, int First, bool Down,
+                                      const TFoldedFinder& Finder, TSearchControl* Control) const {
   // Rows alternate between a marker and the document lines of a page: the
   // lines are searched in bulk, then the markers one by one up to the line found.
   const int Rows = FLines->Count();
@@ -112,7 +112,8 @@ int TChromapane::FindMappedRow(const TMappedText& Mapped, int First, bool Down, 
   return LineRow;
 }
 
-bool TChromapane::SearchText(const std::string& Text, bool Down, int StartLine, int& FoundLine) {
+bool TChromapanePrivate::SearchText(const std::string& Text, bool Down, int StartLine,
+                                    int& FoundLine) {
   Repaint();
   if (!Constructed()) return false;
   const int KeepColumn = FLeftCol;
@@ -124,7 +125,7 @@ bool TChromapane::SearchText(const std::string& Text, bool Down, int StartLine, 
   return true;
 }
 
-void TChromapane::ShowTextHit(const TTextHit& Hit, int Column) {
+void TChromapanePrivate::ShowTextHit(const TTextHit& Hit, int Column) {
   if (FWordWrap) return ShowWrappedHit(Hit.Line, Hit.Pos, Hit.Length);
   ScrollTo(Column, Hit.Line);
   const int Row = Hit.Line - FTopLine;
@@ -136,7 +137,8 @@ void TChromapane::ShowTextHit(const TTextHit& Hit, int Column) {
   HighlightMatch(Hit.Line, Row, Hit.Pos, Hit.Length);
 }
 
-void TChromapane::HighlightMatch(int Line, int Row, std::size_t MatchPos, std::size_t MatchLength) {
+void TChromapanePrivate::HighlightMatch(int Line, int Row, std::size_t MatchPos,
+                                        std::size_t MatchLength) {
   // The hit is highlighted over the cells its characters show in: escape
   // bytes before or inside it take no cells.
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
@@ -171,8 +173,8 @@ void TChromapane::HighlightMatch(int Line, int Row, std::size_t MatchPos, std::s
   Canvas->TextOut(X, Y, Shown);
 }
 
-void TChromapane::HighlightCellMatch(TCanvas* Canvas, int Line, int Y, std::size_t MatchPos,
-                                     std::size_t MatchLength) {
+void TChromapanePrivate::HighlightCellMatch(TCanvas* Canvas, int Line, int Y, std::size_t MatchPos,
+                                            std::size_t MatchLength) {
   const bool Terminal = FEscapeMode == emTerminal;
   if (Terminal) {
     LineCells(Line, FRowBuffer);

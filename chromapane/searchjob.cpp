@@ -4,7 +4,7 @@
 // its hit shown there when a queued call brings it back.
 #include <QLoggingCategory>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "queuedposter.h"
 #include "searchjob.h"
 #include "testhooks.h"
@@ -20,15 +20,15 @@ namespace {
 constexpr int kSearchProgressIntervalMs = 100;
 }  // namespace
 
-void TChromapane::BeginSearchText(const std::string& Text, bool Down, int StartLine) {
+void TChromapanePrivate::BeginSearchText(const std::string& Text, bool Down, int StartLine) {
   CancelSearch();
   Repaint();
   FSearchJob = std::make_unique<TSearchJob>();
   TSearchJob& Search = *FSearchJob;
-  Search.Job.SetPoster(jobs::QueuedPoster(this));
+  Search.Job.SetPoster(jobs::QueuedPoster(q));
   Search.Column = FLeftCol;
   Search.ProgressTimer.setInterval(kSearchProgressIntervalMs);
-  connect(&Search.ProgressTimer, &QTimer::timeout, this, &TChromapane::ReportSearchProgress);
+  QObject::connect(&Search.ProgressTimer, &QTimer::timeout, q, [this] { ReportSearchProgress(); });
   Search.ProgressTimer.start();
   if (!Constructed()) {
     PostSearchEnd(TTextHit{});
@@ -52,8 +52,8 @@ void TChromapane::BeginSearchText(const std::string& Text, bool Down, int StartL
   }
 }
 
-TTextHit TChromapane::FindTextOnWorker(const std::string& Text, bool Down, int StartLine,
-                                       TSearchControl& Control) const {
+TTextHit TChromapanePrivate::FindTextOnWorker(const std::string& Text, bool Down, int StartLine,
+                                              TSearchControl& Control) const {
   try {
     return FindText(Text, Down, StartLine, &Control);
   } catch (...) {
@@ -65,19 +65,19 @@ TTextHit TChromapane::FindTextOnWorker(const std::string& Text, bool Down, int S
   }
 }
 
-void TChromapane::PostSearchEnd(const TTextHit& Hit) {
+void TChromapanePrivate::PostSearchEnd(const TTextHit& Hit) {
   // Through the job, which a newer search or a cancel makes drop it.
   FSearchJob->Job.Post(FSearchJob->Job.Generation(), [this, Hit] { FinishSearch(Hit); });
 }
 
-void TChromapane::CancelSearch() {
+void TChromapanePrivate::CancelSearch() {
   if (!FSearchJob) return;
   FSearchJob.reset();
-  emit SearchCancelled();
+  emit q->SearchCancelled();
   EndSearchJob();
 }
 
-void TChromapane::EndSearchJob() {
+void TChromapanePrivate::EndSearchJob() {
   FSearchJob.reset();
   if (!FHoldingLines) return;
   FHoldingLines = false;
@@ -85,20 +85,20 @@ void TChromapane::EndSearchJob() {
   FDocument->ReleaseLines();
 }
 
-void TChromapane::FinishSearch(const TTextHit& Hit) {
+void TChromapanePrivate::FinishSearch(const TTextHit& Hit) {
   const int Column = FSearchJob->Column;
   EndSearchJob();  // the worker has sent its hit: it is ending, and is waited for
   if (Constructed() && FLines->TakeSourceDamageReport()) ReportSourceDamage();
   if (Hit.Line >= 0) ShowTextHit(Hit, Column);
-  emit SearchFinished(Hit.Line >= 0, Hit.Line);
+  emit q->SearchFinished(Hit.Line >= 0, Hit.Line);
 }
 
-void TChromapane::ReportSearchProgress() {
+void TChromapanePrivate::ReportSearchProgress() {
   if (!FSearchJob) return;
   const int Percent = FSearchJob->Job.Control().Percent();
   if (Percent == FSearchJob->LastPercent) return;
   FSearchJob->LastPercent = Percent;
-  emit SearchProgress(Percent);
+  emit q->SearchProgress(Percent);
 }
 
 }  // namespace chromapane

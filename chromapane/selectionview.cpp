@@ -10,7 +10,7 @@
 #include <limits>
 #include <optional>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "copyjob.h"
 #include "htmlexport.h"
 #include "ink.h"
@@ -55,7 +55,7 @@ int CopySliceLines = 0;
 // ---------------------------------------------------------------------------
 // Positions and the selection
 
-int TChromapane::RowLeft() const {
+int TChromapanePrivate::RowLeft() const {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   // Classic rows start FLeftCol pixels further right (their start x is the
   // column count); terminal rows start at the border.
@@ -63,7 +63,7 @@ int TChromapane::RowLeft() const {
   return Border + GutterWidth() + Shift - FLeftCol * FCharWidth;
 }
 
-TTextPos TChromapane::TextPosAt(int X, int Y) {
+TTextPos TChromapanePrivate::TextPosAt(int X, int Y) {
   if (!Constructed() || FLines->Count() == 0) return {};
   if (FWordWrap) return WrappedTextPosAt(X, Y);
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
@@ -77,7 +77,7 @@ TTextPos TChromapane::TextPosAt(int X, int Y) {
   return {Line, chromapane::CharacterStart(FRowBuffer, Column)};
 }
 
-void TChromapane::PeekLineCells(int Index, TCellRow& Row) {
+void TChromapanePrivate::PeekLineCells(int Index, TCellRow& Row) {
   if (FEscapeMode == emTerminal) {
     LineCells(Index, Row);
     return;
@@ -88,24 +88,24 @@ void TChromapane::PeekLineCells(int Index, TCellRow& Row) {
   ClassicCells(FLines->Strings(Index), State, Row);
 }
 
-void TChromapane::SetSelection(const TSelection& Value) {
+void TChromapanePrivate::SetSelection(const TSelection& Value) {
   if (Value == FSelection) return;
   FSelection = Value;
   Repaint();
-  emit SelectionChanged();
+  emit q->SelectionChanged();
 }
 
-void TChromapane::ClearSelection() {
+void TChromapanePrivate::ClearSelection() {
   SetSelection(TSelection{FSelection.Caret, FSelection.Caret});
 }
 
-void TChromapane::SelectAll() {
+void TChromapanePrivate::SelectAll() {
   if (!Constructed() || FLines->Count() == 0) return;
   SetSelection(TSelection{{0, 0}, {FLines->Count() - 1, chromapane::kLineEnd}});
   OfferPrimarySelection();
 }
 
-void TChromapane::DocumentChanging() {
+void TChromapanePrivate::DocumentChanging() {
   FCopyJob.reset();
   CancelMatchCount();
   CancelSearch();
@@ -114,11 +114,11 @@ void TChromapane::DocumentChanging() {
   FDragging = false;
   if (FSelection != TSelection{}) {
     FSelection = TSelection{};
-    emit SelectionChanged();
+    emit q->SelectionChanged();
   }
 }
 
-void TChromapane::SetCaret(TTextPos Caret, bool Extend) {
+void TChromapanePrivate::SetCaret(TTextPos Caret, bool Extend) {
   TSelection Next = FSelection;
   Next.Caret = Caret;
   if (!Extend) Next.Anchor = Caret;
@@ -141,7 +141,7 @@ void TChromapane::SetCaret(TTextPos Caret, bool Extend) {
   SetSelection(Next);
 }
 
-void TChromapane::ScrollToCaret() {
+void TChromapanePrivate::ScrollToCaret() {
   if (FWordWrap) return ScrollWrappedToCaret();
   const TTextPos Caret = FSelection.Caret;
   int Line = FTopLine, Column = FLeftCol;
@@ -157,8 +157,8 @@ void TChromapane::ScrollToCaret() {
 // ---------------------------------------------------------------------------
 // Mouse
 
-void TChromapane::mousePressEvent(QMouseEvent* Event) {
-  TCustomControl::mousePressEvent(Event);
+void TChromapanePrivate::mousePressEvent(QMouseEvent* Event) {
+  q->TCustomControl::mousePressEvent(Event);
   if (Event->button() != Qt::LeftButton || !Constructed()) return;
   const QPoint At = Event->position().toPoint();
   if (ClickGutter(At.x(), At.y())) return;
@@ -178,8 +178,8 @@ void TChromapane::mousePressEvent(QMouseEvent* Event) {
   SetCaret(Pos, (Event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
-void TChromapane::mouseDoubleClickEvent(QMouseEvent* Event) {
-  TCustomControl::mouseDoubleClickEvent(Event);
+void TChromapanePrivate::mouseDoubleClickEvent(QMouseEvent* Event) {
+  q->TCustomControl::mouseDoubleClickEvent(Event);
   if (Event->button() != Qt::LeftButton || !Constructed() || FLines->Count() == 0) return;
   FLastDoubleClick = QDateTime::currentMSecsSinceEpoch();
   const QPoint At = Event->position().toPoint();
@@ -195,15 +195,15 @@ void TChromapane::mouseDoubleClickEvent(QMouseEvent* Event) {
   SetSelection(FSelectOrigin);
 }
 
-void TChromapane::mouseMoveEvent(QMouseEvent* Event) {
-  TCustomControl::mouseMoveEvent(Event);
+void TChromapanePrivate::mouseMoveEvent(QMouseEvent* Event) {
+  q->TCustomControl::mouseMoveEvent(Event);
   if (!FDragging || !(Event->buttons() & Qt::LeftButton)) return;
   FDragPoint = Event->position().toPoint();
   SetCaret(TextPosAt(FDragPoint.x(), FDragPoint.y()), true);
   const bool Outside = !viewport()->rect().contains(FDragPoint);
   if (Outside && !FAutoScroll) {
-    FAutoScroll = new QTimer(this);
-    connect(FAutoScroll, &QTimer::timeout, this, &TChromapane::AutoScrollTick);
+    FAutoScroll = new QTimer(q);
+    QObject::connect(FAutoScroll, &QTimer::timeout, q, [this] { AutoScrollTick(); });
     FAutoScroll->start(kAutoScrollMs);
   }
   if (!Outside && FAutoScroll) {
@@ -212,7 +212,7 @@ void TChromapane::mouseMoveEvent(QMouseEvent* Event) {
   }
 }
 
-void TChromapane::AutoScrollTick() {
+void TChromapanePrivate::AutoScrollTick() {
   if (!FDragging) return;
   const int Dy = FDragPoint.y() < 0 ? -1 : FDragPoint.y() >= ClientHeight() ? 1 : 0;
   const int Dx = FDragPoint.x() < 0 ? -1 : FDragPoint.x() >= ClientWidth() ? 1 : 0;
@@ -223,8 +223,8 @@ void TChromapane::AutoScrollTick() {
   SetCaret(TextPosAt(FDragPoint.x(), FDragPoint.y()), true);
 }
 
-void TChromapane::mouseReleaseEvent(QMouseEvent* Event) {
-  TCustomControl::mouseReleaseEvent(Event);
+void TChromapanePrivate::mouseReleaseEvent(QMouseEvent* Event) {
+  q->TCustomControl::mouseReleaseEvent(Event);
   if (Event->button() != Qt::LeftButton || !FDragging) return;
   FDragging = false;
   delete FAutoScroll;
@@ -235,7 +235,7 @@ void TChromapane::mouseReleaseEvent(QMouseEvent* Event) {
 // ---------------------------------------------------------------------------
 // Keys
 
-bool TChromapane::SelectionKey(Word Key, TShiftState Shift) {
+bool TChromapanePrivate::SelectionKey(Word Key, TShiftState Shift) {
   const TShiftState Modifiers = Shift & (ssShift | ssAlt | ssCtrl);
   if (Modifiers == ssCtrl && Key == 'A') {
     SelectAll();
@@ -271,14 +271,14 @@ bool TChromapane::SelectionKey(Word Key, TShiftState Shift) {
 // ---------------------------------------------------------------------------
 // Drawing
 
-void TChromapane::DrawCellSpan(TCanvas* Canvas, const TCellRow& Row, int ViewRow, int First,
-                               int Last, TColor Fill, TColor Text) {
+void TChromapanePrivate::DrawCellSpan(TCanvas* Canvas, const TCellRow& Row, int ViewRow, int First,
+                                      int Last, TColor Fill, TColor Text) {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   DrawCellSpanAt(Canvas, Row, RowLeft(), ViewRow * FLineHeight + Border, First, Last, Fill, Text);
 }
 
-void TChromapane::DrawCellSpanAt(TCanvas* Canvas, const TCellRow& Row, int X, int Y, int First,
-                                 int Last, TColor Fill, TColor Text) {
+void TChromapanePrivate::DrawCellSpanAt(TCanvas* Canvas, const TCellRow& Row, int X, int Y,
+                                        int First, int Last, TColor Fill, TColor Text) {
   const int Left = X + First * FCharWidth;
   const int Right = X + Last * FCharWidth;
   Canvas->Brush()->Style = bsSolid;
@@ -292,7 +292,7 @@ void TChromapane::DrawCellSpanAt(TCanvas* Canvas, const TCellRow& Row, int X, in
   Canvas->TextOutCells(Left, Y, Shown);
 }
 
-void TChromapane::PaintOverlays(TCanvas* Canvas) {
+void TChromapanePrivate::PaintOverlays(TCanvas* Canvas) {
   if (FSelection.Empty() && FFindQuery.Text.isEmpty()) return;
   // Made for each paint: the mode or the encoding may have changed since.
   const chromapane::TFinder Finder(FFindQuery, RowReading());
@@ -325,7 +325,7 @@ void TChromapane::PaintOverlays(TCanvas* Canvas) {
 // ---------------------------------------------------------------------------
 // Copying
 
-std::string TChromapane::SelectedText() {
+std::string TChromapanePrivate::SelectedText() {
   std::string Text;
   if (!HasSelection()) return Text;
   const TTextPos Start = FSelection.Start(), End = FSelection.End();
@@ -339,18 +339,18 @@ std::string TChromapane::SelectedText() {
   return Text;
 }
 
-void TChromapane::CopyToClipboard() {
+void TChromapanePrivate::CopyToClipboard() {
   if (HasSelection()) StartCopy(true, true);
 }
 
-void TChromapane::OfferPrimarySelection() {
+void TChromapanePrivate::OfferPrimarySelection() {
   if (!HasSelection() || !QGuiApplication::clipboard()->supportsSelection()) return;
   // A copy to the clipboard under way sets the X11 selection when it ends.
   if (FCopyJob && FCopyJob->ToClipboard && FCopyJob->Range == FSelection) return;
   StartCopy(false, true);
 }
 
-void TChromapane::StartCopy(bool ToClipboard, bool ToPrimary) {
+void TChromapanePrivate::StartCopy(bool ToClipboard, bool ToPrimary) {
   auto Job = std::make_unique<chromapane::TCopyJob>();
   Job->Range = FSelection;
   Job->NextLine = FSelection.Start().Line;
@@ -363,12 +363,12 @@ void TChromapane::StartCopy(bool ToClipboard, bool ToPrimary) {
   ReserveCopy(*Job);
   Job->Timer.setInterval(0);
   Job->Timer.setSingleShot(true);
-  connect(&Job->Timer, &QTimer::timeout, this, &TChromapane::ContinueCopy);
+  QObject::connect(&Job->Timer, &QTimer::timeout, q, [this] { ContinueCopy(); });
   FCopyJob = std::move(Job);
   ContinueCopy();
 }
 
-void TChromapane::ContinueCopy() {
+void TChromapanePrivate::ContinueCopy() {
   chromapane::TCopyJob& Job = *FCopyJob;
   QElapsedTimer Clock;
   Clock.start();
@@ -412,13 +412,13 @@ void TChromapane::ContinueCopy() {
       const std::string_view Span = StoredSpan(Stored, Row, First, Last);
       Job.Raw.append(Span.data(), qsizetype(Span.size()));
     }
-    if (Job.Html && std::size_t(Job.Text.size()) > HtmlCopyLimit) Job.Html.reset();
+    if (Job.Html && std::size_t(Job.Text.size()) > TChromapane::HtmlCopyLimit) Job.Html.reset();
     if (Job.Html) Job.Html->AddRow(Row, Any ? First : 0, Any ? Last : 0);
   }
   FinishCopy();
 }
 
-void TChromapane::ReserveCopy(chromapane::TCopyJob& Job) const {
+void TChromapanePrivate::ReserveCopy(chromapane::TCopyJob& Job) const {
   // Room for the stored bytes up front: growing a large array step by step
   // would move it, and a move of many megabytes stalls the window.
   std::size_t Bytes = 0;
@@ -430,8 +430,8 @@ void TChromapane::ReserveCopy(chromapane::TCopyJob& Job) const {
   if (Job.ToClipboard) Job.Raw.reserve(Room);
 }
 
-bool TChromapane::PlainWholeLine(const chromapane::TCopyJob& Job, std::string_view Stored,
-                                 std::string& Scratch, std::string_view& Text) const {
+bool TChromapanePrivate::PlainWholeLine(const chromapane::TCopyJob& Job, std::string_view Stored,
+                                        std::string& Scratch, std::string_view& Text) const {
   const TTextPos Start = Job.Range.Start(), End = Job.Range.End();
   const bool Whole = (Job.NextLine > Start.Line || Start.Column == 0) &&
                      (Job.NextLine < End.Line || End.Column == chromapane::kLineEnd);
@@ -443,7 +443,7 @@ bool TChromapane::PlainWholeLine(const chromapane::TCopyJob& Job, std::string_vi
          !chromapane::HasNonAsciiByte(Text);
 }
 
-void TChromapane::FinishCopy() {
+void TChromapanePrivate::FinishCopy() {
   const std::unique_ptr<chromapane::TCopyJob> Job = std::move(FCopyJob);
   const QByteArray& Text = Job->Text;
   QClipboard* Clipboard = QGuiApplication::clipboard();
@@ -467,13 +467,13 @@ void TChromapane::FinishCopy() {
     Data->setData(kAnsiMimeType, Job->Raw);
     Clipboard->setMimeData(Data, QClipboard::Clipboard);
   }
-  emit CopyFinished();
+  emit q->CopyFinished();
 }
 
 // ---------------------------------------------------------------------------
 // HTML
 
-std::string TChromapane::ExportHtml(const std::string& Title) {
+std::string TChromapanePrivate::ExportHtml(const std::string& Title) {
   chromapane::THtmlWriter Writer(ScreenInk());
   if (!Constructed()) return Writer.Page(Title);
   TColourState Classic{FDrawColor, FDrawBkColor, FBright};

@@ -3,7 +3,7 @@
 // lies under a point.
 #include <algorithm>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "escape.h"
 #include "ink.h"
 #include "terminal.h"
@@ -11,47 +11,47 @@
 
 namespace chromapane {
 
-void TChromapane::SetEscapeMode(TEscapeMode Value) {
+void TChromapanePrivate::SetEscapeMode(TEscapeMode Value) {
   if (Value == FEscapeMode) return;
   FEscapeMode = Value;
   ReloadForMode();
   Repaint();
 }
 
-void TChromapane::SetPalette(const TPalette& Value) {
+void TChromapanePrivate::SetPalette(const TPalette& Value) {
   if (Value == FPalette) return;
   FPalette = Value;
   Repaint();
 }
 
-void TChromapane::SetPaletteName(const QString& Value) {
+void TChromapanePrivate::SetPaletteName(const QString& Value) {
   if (const TPalette* Preset = FindPalette(Value.toStdString())) SetPalette(*Preset);
 }
 
-void TChromapane::SetMinimumContrast(double Value) {
+void TChromapanePrivate::SetMinimumContrast(double Value) {
   if (Value == FMinimumContrast) return;
   FMinimumContrast = Value;
   Repaint();
 }
 
-void TChromapane::SetShowControlChars(bool Value) {
+void TChromapanePrivate::SetShowControlChars(bool Value) {
   if (Value == FShowControlChars) return;
   FShowControlChars = Value;
   Repaint();
 }
 
-TColor TChromapane::DefaultForeground() const {
+TColor TChromapanePrivate::DefaultForeground() const {
   return FFont ? ColorToRGB(FFont->Color()) : clBlack;
 }
 
-TTermOptions TChromapane::TerminalOptions() const {
+TTermOptions TChromapanePrivate::TerminalOptions() const {
   TTermOptions Options;
   Options.ShowControls = FShowControlChars;
   Options.Utf8 = Utf8Document();
   return Options;
 }
 
-void TChromapane::LineCells(int Index, TCellRow& Row) {
+void TChromapanePrivate::LineCells(int Index, TCellRow& Row) {
   Row.Clear();
   if (!Constructed() || Index < 0 || Index >= FLines->Count()) return;
   if (FEscapeMode == emTerminal) {
@@ -68,7 +68,7 @@ void TChromapane::LineCells(int Index, TCellRow& Row) {
   FBright = State.Bright;
 }
 
-TColor TChromapane::BackdropColour() {
+TColor TChromapanePrivate::BackdropColour() {
   const TBitmap& Bitmap = *FBackgroundBitmap;
   if (Bitmap.Empty() || FBackgroundStyle == bsNoBitmap) return ColorToRGB(FColor);
   const std::int64_t Key = Bitmap.Image().cacheKey();
@@ -79,7 +79,7 @@ TColor TChromapane::BackdropColour() {
   return FBackdropColour;
 }
 
-TCellInk TChromapane::ScreenInk() {
+TCellInk TChromapanePrivate::ScreenInk() {
   TCellInk Ink;
   Ink.Palette = &FPalette;
   Ink.DefaultForeground = DefaultForeground();
@@ -89,7 +89,7 @@ TCellInk TChromapane::ScreenInk() {
   return Ink;
 }
 
-void TChromapane::PaintTerminalRows(TCanvas* Canvas, int X, int Border) {
+void TChromapanePrivate::PaintTerminalRows(TCanvas* Canvas, int X, int Border) {
   const TTermOptions Options = TerminalOptions();
   TTermState State = FLineStates.StateAt(*FLines, FTopLine, Options);
   const TCellInk Ink = ScreenInk();
@@ -106,7 +106,7 @@ void TChromapane::PaintTerminalRows(TCanvas* Canvas, int X, int Border) {
   Canvas->Font()->Assign(*FFont);
 }
 
-int TChromapane::LineAt(int Y) {
+int TChromapanePrivate::LineAt(int Y) {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   if (Y < Border || FLineHeight <= 0) return -1;
   const int Row = (Y - Border) / FLineHeight;
@@ -119,7 +119,7 @@ int TChromapane::LineAt(int Y) {
   return Line < FLines->Count() ? int(Line) : -1;
 }
 
-int TChromapane::CellColumnAt(int X) const {
+int TChromapanePrivate::CellColumnAt(int X) const {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   // Classic rows start FLeftCol pixels further right (their start x is the
   // column count); terminal rows start at the border.
@@ -129,7 +129,7 @@ int TChromapane::CellColumnAt(int X) const {
   return FLeftCol + Cells;
 }
 
-std::string TChromapane::LinkAt(int X, int Y) {
+std::string TChromapanePrivate::LinkAt(int X, int Y) {
   if (!Constructed() || FEscapeMode != emTerminal) return {};
   int Line = FWordWrap ? -1 : LineAt(Y);
   const int Column = FWordWrap ? WrappedCellAt(X, Y, Line) : CellColumnAt(X);

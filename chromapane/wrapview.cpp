@@ -4,14 +4,14 @@
 // (and those a move passes) are broken into rows.
 #include <algorithm>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "escape.h"
 #include "ink.h"
 #include "keytable.h"
 #include "selection.h"
 #include "terminal.h"
-#include "wrap/wrapstate.h"
 #include "wrap/wraprows.h"
+#include "wrap/wrapstate.h"
 
 namespace chromapane {
 
@@ -22,7 +22,7 @@ constexpr int kContinuationMarkHeightDivisor = 8;
 constexpr TColor kContinuationMarkColour = 0x808080;
 }  // namespace
 
-void TChromapane::SetWordWrap(bool Value) {
+void TChromapanePrivate::SetWordWrap(bool Value) {
   if (Value == FWordWrap || !Constructed()) return;
   FWrap = std::make_unique<TWrapState>();
   // Switched on, the character at the left edge starts the top row.
@@ -33,19 +33,19 @@ void TChromapane::SetWordWrap(bool Value) {
   RecreateWnd();  // the horizontal scroll bar comes and goes
   UpdateLayout();
   Repaint();
-  emit ViewChanged();
+  emit q->ViewChanged();
 }
 
-int TChromapane::TextLeft() const {
+int TChromapanePrivate::TextLeft() const {
   return (FBorderStyle == bsSingle ? 1 : 0) + GutterWidth();
 }
 
-int TChromapane::WrapWidth() const {
+int TChromapanePrivate::WrapWidth() const {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   return IntMax(1, (ClientWidth() - 2 * Border - GutterWidth()) / IntMax(1, FCharWidth));
 }
 
-TWrapLayout& TChromapane::WrapLayout() {
+TWrapLayout& TChromapanePrivate::WrapLayout() {
   if (!FWrap) FWrap = std::make_unique<TWrapState>();
   TWrapState& State = *FWrap;
   const TWrapKey Key{FLines->ContentVersion(), FLines->Count(),   WrapWidth(),
@@ -75,8 +75,8 @@ TWrapLayout& TChromapane::WrapLayout() {
   return State.Layout;
 }
 
-const TCellRow& TChromapane::WrappedLineCells(int Line, TColourState& Classic, TTermState& Term,
-                                              TCellRow& Scratch) {
+const TCellRow& TChromapanePrivate::WrappedLineCells(int Line, TColourState& Classic,
+                                                     TTermState& Term, TCellRow& Scratch) {
   const std::string_view Text = FLines->Strings(Line);
   const bool Terminal = FEscapeMode == emTerminal;
   const auto Read = [&](TCellRow& Cells) {
@@ -107,7 +107,7 @@ const TCellRow& TChromapane::WrappedLineCells(int Line, TColourState& Classic, T
   return Cached.Cells;
 }
 
-const TCellRow& TChromapane::PeekWrappedCells(int Line, TCellRow& Scratch) {
+const TCellRow& TChromapanePrivate::PeekWrappedCells(int Line, TCellRow& Scratch) {
   Scratch.Clear();
   if (Line < 0 || Line >= FLines->Count()) return Scratch;
   TColourState Classic{FDrawColor, FDrawBkColor, FBright};  // a copy: reading is not drawing
@@ -116,11 +116,11 @@ const TCellRow& TChromapane::PeekWrappedCells(int Line, TCellRow& Scratch) {
   return WrappedLineCells(Line, Classic, Term, Scratch);
 }
 
-TWrapPos TChromapane::WrapTop() const {
+TWrapPos TChromapanePrivate::WrapTop() const {
   return {FTopLine, FTopRow};
 }
 
-void TChromapane::UpdateWrappedLayout() {
+void TChromapanePrivate::UpdateWrappedLayout() {
   FPageCols = WrapWidth();
   FPageLines = ClientHeight() / FLineHeight;
   FDrawLines = FPageLines;
@@ -128,10 +128,10 @@ void TChromapane::UpdateWrappedLayout() {
   FLeftCol = 0;
   WrapLayout();
   UpdateScrollBars();
-  emit ViewChanged();
+  emit q->ViewChanged();
 }
 
-void TChromapane::ScrollToWrapped(TWrapPos Pos) {
+void TChromapanePrivate::ScrollToWrapped(TWrapPos Pos) {
   if (!Constructed()) return;
   TWrapLayout& Layout = WrapLayout();
   Pos = Layout.Clamped(Pos);
@@ -140,19 +140,19 @@ void TChromapane::ScrollToWrapped(TWrapPos Pos) {
   FTopLine = Pos.Line;
   FTopRow = Pos.Row;
   FWrap->TopCell = FLines->Count() > 0 ? Layout.StartsOf(Pos.Line)[std::size_t(Pos.Row)] : 0;
-  emit ViewChanged();
+  emit q->ViewChanged();
   if (!HandleAllocated()) return;
   SetScrollPos(Handle(), SB_VERT, FTopLine, true);
   InvalidateRect(Handle(), nullptr, true);
   Update();
 }
 
-void TChromapane::ScrollWrappedRows(long long Rows) {
+void TChromapanePrivate::ScrollWrappedRows(long long Rows) {
   if (!Constructed()) return;
   ScrollToWrapped(WrapLayout().Moved(WrapTop(), Rows));
 }
 
-void TChromapane::ScrollToEnd() {
+void TChromapanePrivate::ScrollToEnd() {
   if (!FWordWrap) {
     ScrollTo(FLeftCol, FMaxTopLine);
     return;
@@ -161,7 +161,7 @@ void TChromapane::ScrollToEnd() {
   ScrollToWrapped(FWrap->LastTop);
 }
 
-void TChromapane::WrappedScrollCommand(int Code, int ThumbPos) {
+void TChromapanePrivate::WrappedScrollCommand(int Code, int ThumbPos) {
   switch (Code) {
     case SB_LINEUP:
     case SB_LINEDOWN:
@@ -184,16 +184,16 @@ void TChromapane::WrappedScrollCommand(int Code, int ThumbPos) {
   }
 }
 
-bool TChromapane::AtEnd() const {
+bool TChromapanePrivate::AtEnd() const {
   if (!FWordWrap || !FWrap || !FWrap->Known) return FTopLine >= FMaxTopLine;
   return !(WrapTop() < FWrap->LastTop);
 }
 
-std::vector<TScreenRow> TChromapane::WrappedScreenRows() {
+std::vector<TScreenRow> TChromapanePrivate::WrappedScreenRows() {
   return WrapLayout().ScreenRows(WrapTop(), FDrawLines);
 }
 
-void TChromapane::PaintWrappedRows(TCanvas* Canvas, int Border) {
+void TChromapanePrivate::PaintWrappedRows(TCanvas* Canvas, int Border) {
   const std::vector<TScreenRow> Rows = WrappedScreenRows();
   if (Rows.empty()) return;
   const bool Terminal = FEscapeMode == emTerminal;
@@ -230,7 +230,7 @@ void TChromapane::PaintWrappedRows(TCanvas* Canvas, int Border) {
   Canvas->Font()->Assign(*FFont);
 }
 
-void TChromapane::PaintWrappedGutterRows(TCanvas* Canvas, int Width) {
+void TChromapanePrivate::PaintWrappedGutterRows(TCanvas* Canvas, int Width) {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   const std::vector<TScreenRow> Rows = WrappedScreenRows();
   for (std::size_t Index = 0; Index < Rows.size(); ++Index) {
@@ -249,7 +249,7 @@ void TChromapane::PaintWrappedGutterRows(TCanvas* Canvas, int Width) {
   }
 }
 
-void TChromapane::PaintWrappedOverlays(TCanvas* Canvas, const TFinder& Finder) {
+void TChromapanePrivate::PaintWrappedOverlays(TCanvas* Canvas, const TFinder& Finder) {
   const std::vector<TScreenRow> Rows = WrappedScreenRows();
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   const int Left = TextLeft();
@@ -281,13 +281,13 @@ void TChromapane::PaintWrappedOverlays(TCanvas* Canvas, const TFinder& Finder) {
   }
 }
 
-TWrapPos TChromapane::WrapPosAtY(int Y) {
+TWrapPos TChromapanePrivate::WrapPosAtY(int Y) {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   const int Row = Y < Border ? -1 : (Y - Border) / IntMax(1, FLineHeight);
   return WrapLayout().Moved(WrapTop(), Row);
 }
 
-TTextPos TChromapane::WrappedTextPosAt(int X, int Y) {
+TTextPos TChromapanePrivate::WrappedTextPosAt(int X, int Y) {
   const TWrapPos Pos = WrapPosAtY(Y);
   const std::vector<int> Starts = WrapLayout().StartsOf(Pos.Line);
   const TCellRow& Cells = PeekWrappedCells(Pos.Line, FRowBuffer);
@@ -299,7 +299,7 @@ TTextPos TChromapane::WrappedTextPosAt(int X, int Y) {
   return {Pos.Line, CharacterStart(Cells, IntMin(Column, RowEnd))};
 }
 
-int TChromapane::WrappedCellAt(int X, int Y, int& Line) {
+int TChromapanePrivate::WrappedCellAt(int X, int Y, int& Line) {
   const int Border = FBorderStyle == bsSingle ? 1 : 0;
   const int Index = Y < Border ? -1 : (Y - Border) / IntMax(1, FLineHeight);
   const int Offset = X - TextLeft();
@@ -312,7 +312,7 @@ int TChromapane::WrappedCellAt(int X, int Y, int& Line) {
   return Cell;
 }
 
-void TChromapane::ScrollWrappedToCaret() {
+void TChromapanePrivate::ScrollWrappedToCaret() {
   TWrapLayout& Layout = WrapLayout();
   const TTextPos Caret = FSelection.Caret;
   if (Caret.Line < 0 || Caret.Line >= FLines->Count()) return;
@@ -325,7 +325,7 @@ void TChromapane::ScrollWrappedToCaret() {
     ScrollToWrapped(Layout.Moved(At, -(IntMax(1, FPageLines) - 1)));
 }
 
-void TChromapane::ShowWrappedHit(int Line, std::size_t MatchPos, std::size_t MatchLength) {
+void TChromapanePrivate::ShowWrappedHit(int Line, std::size_t MatchPos, std::size_t MatchLength) {
   // A copy: the paint below may read other huge lines in place of this one.
   TCellRow Scratch;
   const TCellRow Cells = PeekWrappedCells(Line, Scratch);

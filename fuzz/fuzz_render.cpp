@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <string>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 
 using namespace chromapane;
 
 namespace {
 class TFuzzPane : public TChromapane {
  public:
-  using TChromapane::DrawColoredLine;
+  void DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_view Line) {
+    TChromapanePrivate::Of(*this).DrawColoredLine(Canvas, X, Y, Line);
+  }
 };
 
 QApplication* App = nullptr;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chromapane.h"
+#include "chromapane_p.h"
 #include "dialogs.h"
 #include "trace.h"
 
@@ -17,30 +17,39 @@ using namespace chromapane;
 // Opens the control's internals to the tests.
 class TChromapaneProbe : public TChromapane {
  public:
-  using TChromapane::DrawBackground;
-  using TChromapane::DrawColoredLine;
-  using TChromapane::FBright;
-  using TChromapane::FCharWidth;
-  using TChromapane::FDrawLines;
-  using TChromapane::FLastClientHeight;
-  using TChromapane::FLastClientWidth;
-  using TChromapane::FLeftCol;
-  using TChromapane::FLineHeight;
-  using TChromapane::FMaxLeftCol;
-  using TChromapane::FMaxLineLength;
-  using TChromapane::FMaxTopLine;
-  using TChromapane::FPageCols;
-  using TChromapane::FPageLines;
-  using TChromapane::FTopLine;
-  using TChromapane::CellColumnAt;
   using TChromapane::KeyDown;
-  using TChromapane::ScrollCommand;
-  using TChromapane::ScrollTo;
   using TChromapane::TChromapane;
-  using TChromapane::UpdateLayout;
   using TChromapane::WMEraseBkgnd;
   using TChromapane::WMHScroll;
   using TChromapane::WMVScroll;
+
+  TChromapanePrivate& Inside() { return TChromapanePrivate::Of(*this); }
+  const TChromapanePrivate& Inside() const { return TChromapanePrivate::Of(*this); }
+
+  bool& FBright = Inside().FBright;
+  int& FCharWidth = Inside().FCharWidth;
+  int& FDrawLines = Inside().FDrawLines;
+  int& FLastClientHeight = Inside().FLastClientHeight;
+  int& FLastClientWidth = Inside().FLastClientWidth;
+  int& FLeftCol = Inside().FLeftCol;
+  int& FLineHeight = Inside().FLineHeight;
+  int& FMaxLeftCol = Inside().FMaxLeftCol;
+  int& FMaxLineLength = Inside().FMaxLineLength;
+  int& FMaxTopLine = Inside().FMaxTopLine;
+  int& FPageCols = Inside().FPageCols;
+  int& FPageLines = Inside().FPageLines;
+  int& FTopLine = Inside().FTopLine;
+
+  void DrawBackground(HDC DC, TRect Rect) { Inside().DrawBackground(DC, Rect); }
+  void DrawColoredLine(TCanvas* Canvas, int X, int Y, std::string_view Line) {
+    Inside().DrawColoredLine(Canvas, X, Y, Line);
+  }
+  int CellColumnAt(int X) const { return Inside().CellColumnAt(X); }
+  void ScrollCommand(int Bar, int Code, int ThumbPos) {
+    Inside().ScrollCommand(Bar, Code, ThumbPos);
+  }
+  void ScrollTo(int Column, int Line) { Inside().ScrollTo(Column, Line); }
+  void UpdateLayout() { Inside().UpdateLayout(); }
 
   // Shows the control with a client area of exactly Width x Height pixels.
   void ShowWithClientSize(int Width, int Height) {
