@@ -13,6 +13,7 @@
 #include <future>
 
 #include "chromapane.h"
+#include "findall.h"
 #include "measure.h"
 
 using namespace chromapane;

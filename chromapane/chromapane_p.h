@@ -15,6 +15,9 @@
 #include "findall.h"
 #include "jobs/job.h"
 #include "lineindex.h"
+#include "view/copier.h"
+#include "view/matchcount.h"
+#include "view/textsearch.h"
 
 class QTimer;
 class QMouseEvent;
@@ -58,6 +61,9 @@ class TChromapanePrivate {
   // does before it goes.
   void Construct();
   void Destroy();
+  // Where the parts that work on their own report.
+  TMatchCount::TListener MatchCountListener();
+  TBackgroundSearch::TListener SearchListener();
 
   // The window the control is.
   TChromapane* const q;
@@ -139,7 +145,7 @@ class TChromapanePrivate {
   bool SearchText(const std::string& Text, bool Down, int StartLine, int& FoundLine);
   void BeginSearchText(const std::string& Text, bool Down, int StartLine);
   void CancelSearch();
-  bool Searching() const { return FSearchJob != nullptr; }
+  bool Searching() const { return FSearch.Running(); }
   int GetTopLine() const;
   int LineHeight() const { return FLineHeight; }
   int CellWidth() const { return FCharWidth; }
@@ -187,7 +193,7 @@ class TChromapanePrivate {
   void SelectAll();
   void ClearSelection();
   void CopyToClipboard();
-  bool Copying() const { return FCopyJob != nullptr; }
+  bool Copying() const { return FCopier.Running(); }
   chromapane::TTextPos CaretPos() const { return FSelection.Caret; }
   chromapane::TTextPos TextPosAt(int X, int Y);
   std::string ExportHtml(const std::string& Title);
@@ -307,14 +313,6 @@ class TChromapanePrivate {
   // Puts the selection's text on the X11 selection (middle-click paste).
   void OfferPrimarySelection();
   void StartCopy(bool ToClipboard, bool ToPrimary);
-  void ContinueCopy();
-  // Makes room in Job's arrays for the selection's stored bytes.
-  void ReserveCopy(chromapane::TCopyJob& Job) const;
-  // A line the copy takes whole whose text needs no cells: plain text and
-  // plain colour sequences in ASCII. Text is then what it shows.
-  bool PlainWholeLine(const chromapane::TCopyJob& Job, std::string_view Stored,
-                      std::string& Scratch, std::string_view& Text) const;
-  void FinishCopy();
 
   // What a load does after the lines are read: measure, markers, layout, paint.
   void FinishLoad();
@@ -381,8 +379,6 @@ class TChromapanePrivate {
   void ShowRereadTop();
   // Another view changed the lines through its Lines(): lay out again.
   void DocumentEdited();
-  // A background search holds the document's lines still while it runs.
-  void EndSearchJob();
   // The line filter: looks again from the first line, looks on at the lines
   // that came (Extend), takes in what the job found, and stops the job.
   void RestartFilter();
@@ -413,22 +409,10 @@ class TChromapanePrivate {
   // worker thread may call it while the lines stay unchanged.
   TTextHit FindText(const std::string& Text, bool Down, int StartLine,
                     TSearchControl* Control) const;
-  // FindText's search of a mapped file shown with page markers, from row First.
-  int FindMappedRow(const TMappedText& Mapped, int First, bool Down, const TFoldedFinder& Finder,
-                    TSearchControl* Control) const;
   // Scrolls a found hit into view at Column and highlights it.
   void ShowTextHit(const TTextHit& Hit, int Column);
-  // FindText for a background search: what it raises is logged, and ends the
-  // search as one that found nothing.
-  TTextHit FindTextOnWorker(const std::string& Text, bool Down, int StartLine,
-                            TSearchControl& Control) const;
-  // Brings a background search's Hit to the window's thread (from any thread);
-  // dropped there when a newer search began or the search was cancelled.
-  void PostSearchEnd(const TTextHit& Hit);
   // The end of a background search: shows Hit (none: nothing found) and signals.
-  void FinishSearch(const TTextHit& Hit);
-  // Emits SearchProgress when the search under way has gone on by a percent.
-  void ReportSearchProgress();
+  void FinishSearch(const TTextHit& Hit, int Column);
   // Stops the match count's worker before the lines grow; returns whether
   // the count is to be made again over the grown lines (RecountMatches).
   bool PauseMatchCount();
@@ -504,19 +488,10 @@ class TChromapanePrivate {
   QPoint FDragPoint;
   std::int64_t FLastDoubleClick = 0;  // ms since epoch; a press soon after is a triple click
   QTimer* FAutoScroll = nullptr;
-  std::unique_ptr<chromapane::TCopyJob> FCopyJob;
   chromapane::TFindQuery FFindQuery;
-  chromapane::TMatchCounter FCounter;
-  chromapane::TFindQuery FCountQuery;
-  bool FCountWanted = false;  // from StartMatchCount until cancelled or the document is replaced
-  chromapane::TMatchTally FTally;
-  bool FTallyValid = false;
-  int FCurrentMatchLine = -1;
-  int FCurrentMatchInLine = 0;
-  // The search BeginSearchText started, while it runs; a newer search or a
-  // cancel moves the generation on, so that late reports of an old one are dropped.
-  std::unique_ptr<chromapane::TSearchJob> FSearchJob;
-  bool FHoldingLines = false;            // the search holds the document's lines
+  TMatchCount FMatchCount;
+  TCopier FCopier;
+  TBackgroundSearch FSearch;             // the search BeginSearchText started
   std::unique_ptr<TLineFilter> FFilter;  // while lines are filtered
   int FFilterContext = 0;                // lines listed around each match
   bool FWordWrap = false;

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Construction, properties, font measuring, layout and the scroll position.
 #include "chromapane_p.h"
-#include "copyjob.h"
 #include "filterview.h"
 #include "highlight/highlighter.h"
 #include "overview/overviewstrip.h"
 #include "queuedposter.h"
-#include "searchjob.h"
 #include "testhooks.h"
 #include "wrap/wrapstate.h"
 
@@ -36,13 +34,26 @@ TChromapanePrivate::TChromapanePrivate(TChromapane* Pane)
       FDrawColor(Pane->FDrawColor),
       FDrawBkColor(Pane->FDrawBkColor),
       OnError(Pane->OnError),
-      OnPrintProgress(Pane->OnPrintProgress) {}
+      OnPrintProgress(Pane->OnPrintProgress),
+      FMatchCount(jobs::QueuedPoster(Pane), MatchCountListener()),
+      FCopier([this] { emit q->CopyFinished(); }),
+      FSearch(jobs::QueuedPoster(Pane), SearchListener()) {}
+
+TMatchCount::TListener TChromapanePrivate::MatchCountListener() {
+  return {[this](std::int64_t Count, int Percent) { emit q->MatchCountProgress(Count, Percent); },
+          [this](std::int64_t Count) { emit q->MatchCountFinished(Count); }};
+}
+
+TBackgroundSearch::TListener TChromapanePrivate::SearchListener() {
+  return {[this](int Percent) { emit q->SearchProgress(Percent); },
+          [this](const TTextHit& Hit, int Column) { FinishSearch(Hit, Column); },
+          [this] { emit q->SearchCancelled(); }};
+}
 
 TChromapanePrivate::~TChromapanePrivate() = default;
 
 void TChromapanePrivate::Construct() {
   // Background jobs report back on the window's thread.
-  FCounter.SetPoster(jobs::QueuedPoster(q));
   FLineStates.SetPoster(jobs::QueuedPoster(q));
   try {
     FLines = testhooks::CreateLineList();
@@ -76,8 +87,8 @@ void TChromapanePrivate::Construct() {
 
 void TChromapanePrivate::Destroy() {
   // The count's and the search's workers read the lines: they stop before they go.
-  FCounter.Cancel();
-  EndSearchJob();
+  FMatchCount.Cancel();
+  FSearch.Drop();
   StopFilter();
   StopOverview();
   if (FDocument) QObject::disconnect(FDocument.get(), nullptr, q, nullptr);

@@ -14,19 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "findquery.h"
 #include "job.h"
 #include "rowcells.h"
 #include "selection.h"
 
 namespace chromapane {
-
-struct TFindQuery {
-  QString Text;
-  bool MatchCase = false;
-  bool WholeWord = false;
-  bool RegularExpression = false;
-  bool operator==(const TFindQuery&) const = default;
-};
 
 // One match in a line: cells [First, Last).
 struct TCellSpan {

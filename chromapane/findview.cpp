@@ -33,8 +33,7 @@ bool TChromapanePrivate::FindNext(const TFindQuery& Query, bool Down) {
     return false;
   std::vector<chromapane::TCellSpan> Spans;
   Finder.Matches(Lines.Strings(Line), Spans);
-  FCurrentMatchLine = Line;
-  FCurrentMatchInLine = int(std::find(Spans.begin(), Spans.end(), Span) - Spans.begin());
+  FMatchCount.NoteCurrent(Line, int(std::find(Spans.begin(), Spans.end(), Span) - Spans.begin()));
   FSelectUnit = suCell;
   SetSelection(chromapane::TSelection{{Line, Span.First}, {Line, Span.Last}});
   ScrollToCaret();
@@ -42,48 +41,28 @@ bool TChromapanePrivate::FindNext(const TFindQuery& Query, bool Down) {
 }
 
 std::int64_t TChromapanePrivate::CurrentMatchNumber() const {
-  if (!FTallyValid || FCurrentMatchLine < 0) return 0;
-  return FTally.IndexOf(FCurrentMatchLine, FCurrentMatchInLine) + 1;
+  return FMatchCount.CurrentNumber();
 }
 
 void TChromapanePrivate::StartMatchCount(const TFindQuery& Query) {
-  CancelMatchCount();
-  FCountQuery = Query;
-  FCountWanted = true;
-  FTallyValid = false;
-  if (!Constructed()) return;
-  const int Lines = FLines->Count();
-  const TStringList* List = FLines.get();
+  if (!Constructed()) return FMatchCount.Want(Query);
   // The worker reads the line list, which DocumentChanging keeps unchanged
-  // until it has stopped (the destructor too); its reports come back through
-  // the counter's posts, which a newer count or a cancel drops.
-  FCounter.Start(
-      Query, RowReading(), Lines, [List](int Index) { return List->Strings(Index); },
-      [this, Lines](int Done, std::int64_t Count) {
-        const int Percent = int(std::int64_t(Done) * 100 / std::max(1, Lines));
-        emit q->MatchCountProgress(Count, Percent);
-      },
-      [this](chromapane::TMatchTally Tally) {
-        FTally = std::move(Tally);
-        FTallyValid = true;
-        emit q->MatchCountFinished(FTally.Total);
-      });
+  // until it has stopped (the destructor too).
+  const TStringList* List = FLines.get();
+  FMatchCount.Start(Query, RowReading(), List->Count(),
+                    [List](int Index) { return List->Strings(Index); });
 }
 
 void TChromapanePrivate::CancelMatchCount() {
-  FCountWanted = false;
-  FCounter.Cancel();
+  FMatchCount.Cancel();
 }
 
 bool TChromapanePrivate::PauseMatchCount() {
-  const bool Wanted = FCountWanted;
-  CancelMatchCount();
-  FTallyValid = false;
-  return Wanted;
+  return FMatchCount.Pause();
 }
 
 void TChromapanePrivate::RecountMatches(bool Paused) {
-  if (Paused) StartMatchCount(FCountQuery);
+  if (Paused) StartMatchCount(TFindQuery(FMatchCount.Query()));
 }
 
 }  // namespace chromapane

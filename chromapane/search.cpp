@@ -40,76 +40,7 @@ std::size_t FindFolded(std::string_view Haystack, std::string_view Needle) {
 
 TTextHit TChromapanePrivate::FindText(const std::string& Text, bool Down, int StartLine,
                                       TSearchControl* Control) const {
-  TTextHit Hit;
-  const int Lines = FLines->Count();
-  if (Text.empty() || Lines == 0) return Hit;
-  const std::string Needle = FoldString(Text);
-  // UTF-8 lines are searched by characters, Text read as UTF-8 too.
-  const bool Utf8 = Utf8Document();
-  const std::u32string WideNeedle = Utf8 ? FoldUtf8ForSearch(Text) : std::u32string();
-  const TFoldedFinder Finder(Needle);
-  auto Find = [&](int Line, std::size_t& Length) {
-    Length = Text.size();
-    return Utf8 ? FindFoldedUtf8(FLines->Strings(Line), WideNeedle, Length)
-                : Finder.Find(FLines->Strings(Line));
-  };
-  auto Holds = [&](int Line) {
-    std::size_t Length;
-    return Find(Line, Length) != std::string_view::npos;
-  };
-  // Down: lines before the first are passed over anyway, so the search starts
-  // no further back. Up: from the line before StartLine (the last line when
-  // StartLine is past the end), and from line 0 itself when StartLine is 0.
-  // A negative StartLine searches nothing up (First -1 is before Last 0).
-  const int First = Down ? (StartLine == Lines - 1 ? Lines - 1 : IntMax(StartLine, -1) + 1)
-                         : (StartLine == 0 ? 0 : IntMin(IntMax(StartLine, 0), Lines) - 1);
-  const int Last = Down ? Lines - 1 : 0;
-  // A file shown as mapped is searched in its bytes, many lines at a time;
-  // each line a hit falls in is then tested as the line search tests it.
-  const TMappedText* Mapped = Utf8 ? nullptr : FLines->MappedLines();
-  if (!Mapped)
-    Hit.Line = chromapane::FindFirstLine(First, Last, Down, Holds, Control);
-  else if (FLines->PageMarkerSpacing() == 0)
-    Hit.Line = FindMappedLine(*Mapped, First, Last, Down, Finder, Holds, Control);
-  else
-    Hit.Line = FindMappedRow(*Mapped, First, Down, Finder, Control);
-  if (Hit.Line >= 0) Hit.Pos = Find(Hit.Line, Hit.Length);
-  return Hit;
-}
-
-int TChromapanePrivate::FindMappedRow(const TMappedText& Mapped, int First, bool Down,
-                                      const TFoldedFinder& Finder, TSearchControl* Control) const {
-  // Rows alternate between a marker and the document lines of a page: the
-  // lines are searched in bulk, then the markers one by one up to the line found.
-  const int Rows = FLines->Count();
-  if (First < 0 || First >= Rows) return -1;
-  const int Period = FLines->PageMarkerSpacing() + 1;
-  const auto IsMarker = [&](int Row) { return Row % Period == 0; };
-  const int Lines = DocumentLineCount();
-  const auto RowHolds = [&](int Row) {
-    return Finder.Find(IsMarker(Row) ? std::string_view(FLines->FreshMarkerText(Row)) : FLines->Strings(Row)) !=
-           std::string_view::npos;
-  };
-  const auto LineHolds = [&](int Line) { return RowHolds(RowOfDocumentLine(Line)); };
-  if (Down) {
-    const int FromLine = DocumentLineOfRow(IsMarker(First) ? First + 1 : First);
-    const int Line = FromLine < Lines ? FindMappedLine(Mapped, FromLine, Lines - 1, true, Finder, LineHolds, Control) : -1;
-    const int LineRow = Line >= 0 ? RowOfDocumentLine(Line) : Rows;
-    for (int Row = (First + Period - 1) / Period * Period; Row < LineRow; Row += Period) {
-      if (Control && Control->Stopped()) return -1;
-      if (RowHolds(Row)) return Row;
-    }
-    return Line >= 0 ? LineRow : -1;
-  }
-  // A marker row's document line is the one before it.
-  const int ToLine = DocumentLineOfRow(First);
-  const int Line = ToLine >= 0 ? FindMappedLine(Mapped, ToLine, 0, false, Finder, LineHolds, Control) : -1;
-  const int LineRow = Line >= 0 ? RowOfDocumentLine(Line) : -1;
-  for (int Row = First / Period * Period; Row > LineRow; Row -= Period) {
-    if (Control && Control->Stopped()) return -1;
-    if (RowHolds(Row)) return Row;
-  }
-  return LineRow;
+  return FindTextInRows(*FLines, Utf8Document(), Text, Down, StartLine, Control);
 }
 
 bool TChromapanePrivate::SearchText(const std::string& Text, bool Down, int StartLine,

@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "chromapane_p.h"
-#include "copyjob.h"
 #include "htmlexport.h"
 #include "ink.h"
 #include "plaintext.h"
@@ -21,36 +20,12 @@
 
 namespace chromapane {
 
-
 namespace {
-// A copy reads rows for this long before letting the window handle events.
-constexpr int kCopySliceMs = 40;
 // While a drag is held beyond an edge, the view scrolls a line this often.
 constexpr int kAutoScrollMs = 50;
-// A copy reserves no more than this up front (a byte array's size limit, less headroom).
-constexpr qint64 kMaxReserve = qint64(1) << 30;
-const QString kAnsiMimeType = QStringLiteral("application/x-chromapane-ansi");
-const QString kPlainMimeType = QStringLiteral("text/plain;charset=utf-8");
-
-// The stored bytes of cells [First, Last) of Row's line Stored: from the first
-// selected cell's byte (the line's start when the selection starts there, so
-// that its colour codes come along) to the byte of the first cell after.
-std::string_view StoredSpan(std::string_view Stored, const TCellRow& Row, int First, int Last) {
-  std::size_t From = 0, To = Stored.size();
-  const int Cells = int(Row.Cells.size());
-  if (First > 0 && First < Cells && Row.Cells[std::size_t(First)].Offset != kNoOffset)
-    From = std::min<std::size_t>(Row.Cells[std::size_t(First)].Offset, Stored.size());
-  if (Last < Cells && Row.Cells[std::size_t(Last)].Offset != kNoOffset)
-    To = std::min<std::size_t>(Row.Cells[std::size_t(Last)].Offset, Stored.size());
-  return From < To ? Stored.substr(From, To - From) : std::string_view();
-}
 }  // namespace
 
 std::size_t TChromapane::HtmlCopyLimit = 16u << 20;
-
-namespace testhooks {
-int CopySliceLines = 0;
-}  // namespace testhooks
 
 // ---------------------------------------------------------------------------
 // Positions and the selection
@@ -106,11 +81,10 @@ void TChromapanePrivate::SelectAll() {
 }
 
 void TChromapanePrivate::DocumentChanging() {
-  FCopyJob.reset();
+  FCopier.Cancel();
   CancelMatchCount();
   CancelSearch();
-  FTallyValid = false;
-  FCurrentMatchLine = -1;
+  FMatchCount.ForgetCurrent();
   FDragging = false;
   if (FSelection != TSelection{}) {
     FSelection = TSelection{};
@@ -346,128 +320,23 @@ void TChromapanePrivate::CopyToClipboard() {
 void TChromapanePrivate::OfferPrimarySelection() {
   if (!HasSelection() || !QGuiApplication::clipboard()->supportsSelection()) return;
   // A copy to the clipboard under way sets the X11 selection when it ends.
-  if (FCopyJob && FCopyJob->ToClipboard && FCopyJob->Range == FSelection) return;
+  if (FCopier.CopyingToClipboard(FSelection)) return;
   StartCopy(false, true);
 }
 
 void TChromapanePrivate::StartCopy(bool ToClipboard, bool ToPrimary) {
-  auto Job = std::make_unique<chromapane::TCopyJob>();
-  Job->Range = FSelection;
-  Job->NextLine = FSelection.Start().Line;
-  Job->ToClipboard = ToClipboard;
-  Job->ToPrimary = ToPrimary;
-  Job->Classic = TColourState{FDrawColor, FDrawBkColor, FBright};
-  if (FEscapeMode == emTerminal)
-    Job->Terminal = FLineStates.StateAt(*FLines, Job->NextLine, TerminalOptions());
-  if (ToClipboard) Job->Html.emplace(ScreenInk());
-  ReserveCopy(*Job);
-  Job->Timer.setInterval(0);
-  Job->Timer.setSingleShot(true);
-  QObject::connect(&Job->Timer, &QTimer::timeout, q, [this] { ContinueCopy(); });
-  FCopyJob = std::move(Job);
-  ContinueCopy();
-}
-
-void TChromapanePrivate::ContinueCopy() {
-  chromapane::TCopyJob& Job = *FCopyJob;
-  QElapsedTimer Clock;
-  Clock.start();
-  const TTextPos Start = Job.Range.Start(), End = Job.Range.End();
-  const TColourDefaults Defaults{FFont->Color(), FColor};
-  TCellRow Row;
-  std::string Scratch;
-  std::string_view Plain;
-  const int SliceEnd = testhooks::CopySliceLines > 0 ? Job.NextLine + testhooks::CopySliceLines
-                                                      : std::numeric_limits<int>::max();
-  for (; Job.NextLine <= End.Line && Job.NextLine < FLines->Count(); ++Job.NextLine) {
-    if (Clock.elapsed() >= kCopySliceMs || Job.NextLine >= SliceEnd) {
-      Job.Timer.start();
-      return;
-    }
-    const std::string_view Stored = FLines->Strings(Job.NextLine);
-    if (PlainWholeLine(Job, Stored, Scratch, Plain)) {
-      if (Job.NextLine > Start.Line) Job.Text += '\n';
-      Job.Text.append(Plain.data(), qsizetype(Plain.size()));
-      if (!Job.ToClipboard) continue;
-      if (Job.NextLine > Start.Line) Job.Raw += '\n';
-      Job.Raw.append(Stored.data(), qsizetype(Stored.size()));
-      continue;
-    }
-    if (FEscapeMode == emTerminal)
-      InterpretTerminalLine(Stored, Job.Terminal, TerminalOptions(), Row);
-    else
-      chromapane::ClassicRowCells(Stored, Job.Classic, Defaults, Utf8Document(), Row);
-    int First = 0, Last = 0;
-    const bool Any =
-        chromapane::SelectedCells(Job.Range, Job.NextLine, int(Row.Cells.size()), First, Last);
-    if (Job.NextLine > Start.Line) Job.Text += '\n';
-    if (Any) {
-      Scratch.clear();
-      chromapane::AppendCellText(Row, First, Last, Scratch);
-      Job.Text.append(Scratch.data(), qsizetype(Scratch.size()));
-    }
-    if (!Job.ToClipboard) continue;
-    if (Job.NextLine > Start.Line) Job.Raw += '\n';
-    if (Any) {
-      const std::string_view Span = StoredSpan(Stored, Row, First, Last);
-      Job.Raw.append(Span.data(), qsizetype(Span.size()));
-    }
-    if (Job.Html && std::size_t(Job.Text.size()) > TChromapane::HtmlCopyLimit) Job.Html.reset();
-    if (Job.Html) Job.Html->AddRow(Row, Any ? First : 0, Any ? Last : 0);
-  }
-  FinishCopy();
-}
-
-void TChromapanePrivate::ReserveCopy(chromapane::TCopyJob& Job) const {
-  // Room for the stored bytes up front: growing a large array step by step
-  // would move it, and a move of many megabytes stalls the window.
-  std::size_t Bytes = 0;
-  const int Last = IntMin(Job.Range.End().Line, FLines->Count() - 1);
-  for (int Line = Job.Range.Start().Line; Line <= Last; ++Line)
-    Bytes += FLines->Strings(Line).size() + 1;
-  const auto Room = qsizetype(std::min<std::size_t>(Bytes, std::size_t(kMaxReserve)));
-  Job.Text.reserve(Room);
-  if (Job.ToClipboard) Job.Raw.reserve(Room);
-}
-
-bool TChromapanePrivate::PlainWholeLine(const chromapane::TCopyJob& Job, std::string_view Stored,
-                                        std::string& Scratch, std::string_view& Text) const {
-  const TTextPos Start = Job.Range.Start(), End = Job.Range.End();
-  const bool Whole = (Job.NextLine > Start.Line || Start.Column == 0) &&
-                     (Job.NextLine < End.Line || End.Column == chromapane::kLineEnd);
-  // The HTML flavour needs the cells' colours; a line-drawing character set
-  // in force changes what plain letters show.
-  if (!Whole || Job.Html || (FEscapeMode == emTerminal && Job.Terminal.Charsets != 0))
-    return false;
-  return chromapane::PlainVisibleText(Stored, Scratch, Text) &&
-         !chromapane::HasNonAsciiByte(Text);
-}
-
-void TChromapanePrivate::FinishCopy() {
-  const std::unique_ptr<chromapane::TCopyJob> Job = std::move(FCopyJob);
-  const QByteArray& Text = Job->Text;
-  QClipboard* Clipboard = QGuiApplication::clipboard();
-  if (Job->ToPrimary && Clipboard->supportsSelection()) {
-    auto* Primary = new QMimeData;
-    Primary->setData(kPlainMimeType, Text);
-    Primary->setData(QStringLiteral("text/plain"), Text);
-    Clipboard->setMimeData(Primary, QClipboard::Selection);
-  }
-  if (Job->ToClipboard) {
-    auto* Data = new QMimeData;
-    Data->setData(kPlainMimeType, Text);
-    Data->setData(QStringLiteral("text/plain"), Text);
-    if (Job->Html) {
-      const std::string Page = Job->Html->Page("chromapane");
-      Data->setData(QStringLiteral("text/html"), QByteArray(Page.data(), qsizetype(Page.size())));
-    }
-    const std::string_view Ending = chromapane::AnsiCopyEnding(
-        std::string_view(Job->Raw.constData(), std::size_t(Job->Raw.size())));
-    Job->Raw.append(Ending.data(), qsizetype(Ending.size()));
-    Data->setData(kAnsiMimeType, Job->Raw);
-    Clipboard->setMimeData(Data, QClipboard::Clipboard);
-  }
-  emit q->CopyFinished();
+  TCopyReading Reading;
+  Reading.Lines = FLines.get();
+  Reading.Terminal = FEscapeMode == emTerminal;
+  Reading.Options = TerminalOptions();
+  if (Reading.Terminal)
+    Reading.TerminalStart = FLineStates.StateAt(*FLines, FSelection.Start().Line, Reading.Options);
+  Reading.ClassicStart = TColourState{FDrawColor, FDrawBkColor, FBright};
+  Reading.Defaults = TColourDefaults{FFont->Color(), FColor};
+  Reading.Utf8 = Utf8Document();
+  Reading.Ink = ScreenInk();
+  Reading.HtmlLimit = TChromapane::HtmlCopyLimit;
+  FCopier.Start(FSelection, Reading, ToClipboard, ToPrimary);
 }
 
 // ---------------------------------------------------------------------------

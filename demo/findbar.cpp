@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "findall.h"
+
 using namespace chromapane;
 
 namespace {
