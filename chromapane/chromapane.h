@@ -281,6 +281,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   void AppendLines(const std::vector<std::string>& Lines, bool ReplacesLast);
   /// Re-reads the file the document came from, keeping the top line in view.
   void ReloadFile();
+  /// ReloadFile that returns with the whole file read, whatever
+  /// BackgroundReread says: for a caller that goes on from the file's end.
+  void ReloadFileAndWait();
   /// Whether a re-read (ReloadFile, or a change of EscapeMode or Encoding)
   /// of a large file returns once the first lines are there, the rest being
   /// indexed in the background as BeginLoadFromFile indexes it; the top line

@@ -114,10 +114,7 @@ void TFileFollower::Reload() {
   const bool WasAtEnd = FView->AtEnd();
   // The file's growth is appended to lines read to its known end: the whole
   // file is read before the follower goes on.
-  const bool Background = FView->BackgroundReread();
-  FView->SetBackgroundReread(false);
-  FView->ReloadFile();
-  FView->SetBackgroundReread(Background);
+  FView->ReloadFileAndWait();
   if (WasAtEnd) FView->ScrollToDocumentLine(FView->DocumentLineCount());
   FKnown = StampOf(FFileName);
   ResetSplitter();

@@ -258,6 +258,10 @@ void TChromapane::ReloadFile() {
   d->ReloadFile();
 }
 
+void TChromapane::ReloadFileAndWait() {
+  d->ReloadFile(TChromapanePrivate::TReread::Waited);
+}
+
 bool TChromapane::BackgroundReread() const {
   return d->BackgroundReread();
 }

@@ -264,13 +264,13 @@ void TChromapanePrivate::SetEncoding(TTextEncoding Value) {
   Repaint();
 }
 
-void TChromapanePrivate::ReloadFile() {
+void TChromapanePrivate::ReloadFile(TReread How) {
   if (!Constructed() || FDocument->FileName().empty()) return;
-  ReloadDocument();
+  ReloadDocument(How);
   Repaint();
 }
 
-void TChromapanePrivate::ReloadDocument() {
+void TChromapanePrivate::ReloadDocument(TReread How) {
   if (!Constructed()) return;
   DocumentChanging();
   if (!FDocument->LoadedFromFile()) {
@@ -280,7 +280,7 @@ void TChromapanePrivate::ReloadDocument() {
   }
   std::string Cause;
   // Every view keeps its top line, at once or as the background index reaches it.
-  if (FBackgroundReread)
+  if (FBackgroundReread && How == TReread::AsSet)
     FDocument->BeginReadAgain(DocumentReading(), Cause);
   else
     FDocument->ReadAgain(DocumentReading(), Cause);

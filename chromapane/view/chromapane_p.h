@@ -15,9 +15,9 @@
 #include "findall.h"
 #include "jobs/job.h"
 #include "lineindex.h"
-#include "view/copier.h"
-#include "view/matchcount.h"
-#include "view/textsearch.h"
+#include "copier.h"
+#include "matchcount.h"
+#include "textsearch.h"
 
 class QTimer;
 class QMouseEvent;
@@ -157,7 +157,9 @@ class TChromapanePrivate {
   void ScrollToEnd();
   std::string FileName() const { return FDocument ? FDocument->FileName() : std::string(); }
   void AppendLines(const std::vector<std::string>& Lines, bool ReplacesLast);
-  void ReloadFile();
+  // How a re-read goes: as BackgroundReread says, or waited for whatever it says.
+  enum class TReread : std::uint8_t { AsSet, Waited };
+  void ReloadFile(TReread How = TReread::AsSet);
   bool BackgroundReread() const { return FBackgroundReread; }
   void SetBackgroundReread(bool Value) { FBackgroundReread = Value; }
   void SetLineFilter(const QString& Query);
@@ -361,7 +363,7 @@ class TChromapanePrivate {
   void ReloadForMode();
   // Re-reads the loaded file as the mode and encoding now say, each view of
   // the document keeping its top line.
-  void ReloadDocument();
+  void ReloadDocument(TReread How = TReread::AsSet);
   // How the document is read in this view's mode and encoding.
   TReading DocumentReading() const;
   // Listens to the document's announcements.
