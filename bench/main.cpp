@@ -488,6 +488,11 @@ int main(int argc, char** argv) {
     BenchUtf8Load(Options, Corpus.Utf8Log);
     return 0;
   }
+  // chromapane-bench count [--dir D] [--runs R]: counting matches alone.
+  if (Arguments.size() > 1 && Arguments[1] == "count") {
+    BenchCountMatches(Options.Runs, Corpus.Log);
+    return 0;
+  }
   // chromapane-bench terminal [--dir D]: the terminal-mode figures alone.
   if (Arguments.size() > 1 && Arguments[1] == "terminal") {
     BenchTerminalPaint(Options);
