@@ -20,7 +20,6 @@
 #include "compressedbench.h"
 #include "corpus.h"
 #include "filterbench.h"
-#include "wrapbench.h"
 #include "follower.h"
 #include "highlightbench.h"
 #include "huge.h"
@@ -28,6 +27,7 @@
 #include "measure.h"
 #include "pipebench.h"
 #include "selectbench.h"
+#include "wrapbench.h"
 
 using namespace chromapane;
 
