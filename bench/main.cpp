@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bulkmemory.h"
 #include "chromapane_p.h"
@@ -22,6 +23,7 @@
 #include "follower.h"
 #include "highlightbench.h"
 #include "huge.h"
+#include "mappedtext.h"
 #include "measure.h"
 #include "pipebench.h"
 #include "selectbench.h"
@@ -274,6 +276,26 @@ void BenchTerminalPaint(const TOptions& Options) {
          "target ratio <= 1.2");
 }
 
+// How long the state index's reads alone take: the mapped lines read through
+// the file in two halves at once, as the index reads them, and not scanned.
+double ReadMappedLinesMs(const TOptions& Options, const TMappedText& Mapped) {
+  const std::size_t Lines = Mapped.Count();
+  std::size_t Bytes = 0, SecondBytes = 0;
+  const auto ReadHalf = [&Mapped](std::size_t First, std::size_t End, std::size_t& Sum) {
+    Mapped.ReadLines(First, End, [&Sum](std::string_view Line) {
+      Sum += Line.size();
+      return true;
+    });
+  };
+  const double Read = MedianMilliseconds(Options.Runs, [&] {
+    std::thread Second([&] { ReadHalf(Lines / 2, Lines, SecondBytes); });
+    ReadHalf(0, Lines / 2, Bytes);
+    Second.join();
+  });
+  if (Bytes + SecondBytes == 0) std::printf("(no line has a byte)\n");
+  return Read;
+}
+
 // The line-start state index of the log against loading it.
 void BenchStateIndex(const TOptions& Options, const std::string& Path) {
   auto View = MakeView(80, 25);
@@ -288,6 +310,9 @@ void BenchStateIndex(const TOptions& Options, const std::string& Path) {
   const double Lines = std::max(1, View->Lines()->Count());
   Report("line-start state index, (a) log", Index, "ms", "load (a), classic", Load,
          "target ratio <= 0.3");
+  if (const TMappedText* Mapped = View->Lines()->MappedLines())
+    Report("  its reads alone, not scanned", ReadMappedLinesMs(Options, *Mapped), "ms",
+           "load (a), classic", Load, "(for comparison)");
   // What the index adds to an open in terminal mode, where a mapped file is
   // indexed on a worker: each load waits for the last one's index first.
   View->SetEscapeMode(emTerminal);
@@ -487,6 +512,11 @@ int main(int argc, char** argv) {
     BenchStateIndex(Options, Corpus.Log);
     BenchUtf8StateIndex(Options, Corpus.Utf8Log);
     BenchUtf8Load(Options, Corpus.Utf8Log);
+    return 0;
+  }
+  // chromapane-bench count [--dir D] [--runs R]: counting matches alone.
+  if (Arguments.size() > 1 && Arguments[1] == "count") {
+    BenchCountMatches(Options.Runs, Corpus.Log);
     return 0;
   }
   // chromapane-bench terminal [--dir D]: the terminal-mode figures alone.

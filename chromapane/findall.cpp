@@ -235,17 +235,33 @@ constexpr int kSplitFromLines = 1 << 16;
 // Lines a counting thread counts between two looks at the shared progress.
 constexpr int kProgressBatch = 4096;
 
-// Counts the matches of lines From to To - 1 into Tally with a finder of its
-// own, adding the lines done to the job's progress and the matches found to
-// Found after every kProgressBatch lines and then calling After, if set, on
-// this thread.
-void CountRange(const TFindQuery& Query, const TRowReading& Reading, const TLineSource& Source,
-                int From, int To, jobs::TJobControl& Control, std::atomic<std::int64_t>& Found,
-                TMatchTally& Tally, const std::function<void()>& After) {
+// Room for the tally of Span lines, guessed from the lines with matches among
+// the Sampled lines counted first, with an eighth more: one allocation instead
+// of a vector doubled a score of times, each time copied into fresh pages.
+void ReserveForDensity(TMatchTally& Tally, int Sampled, int Span) {
+  if (Sampled <= 0) return;
+  const auto Guess = std::size_t(double(Tally.Lines.size()) / Sampled * Span * 9 / 8);
+  const std::size_t Room = std::min(std::size_t(Span), Guess + kProgressBatch);
+  Tally.Lines.reserve(Room);
+  Tally.Before.reserve(Room);
+}
+
+// Counts the matches of lines From to To - 1 with a finder of its own,
+// adding the lines done to the job's progress and the matches found to Found
+// after every kProgressBatch lines and then calling After, if set, on this
+// thread. The tally is built on the counting thread's own stack (two halves
+// counted at once into tallies side by side would share a cache line that
+// both threads write for every line with a match), with room for the
+// matching lines of Span lines, as many as it will hold once merged.
+TMatchTally CountRange(const TFindQuery& Query, const TRowReading& Reading,
+                       const TLineSource& Source, int From, int To, int Span,
+                       jobs::TJobControl& Control, std::atomic<std::int64_t>& Found,
+                       const std::function<void()>& After) {
   const TFinder Finder(Query, Reading);
+  TMatchTally Tally;
   std::int64_t Reported = 0;
   for (int Line = From; Line < To;) {
-    if (Control.Stopped()) return;
+    if (Control.Stopped()) break;
     const int BatchStart = Line;
     const int BatchEnd = std::min(To, Line + kProgressBatch);
     for (; Line < BatchEnd; ++Line) {
@@ -255,19 +271,20 @@ void CountRange(const TFindQuery& Query, const TRowReading& Reading, const TLine
         Tally.Total += Count;
       }
     }
+    if (BatchStart == From) ReserveForDensity(Tally, BatchEnd - From, Span);
     Control.Count(BatchEnd - BatchStart);
     Found += Tally.Total - Reported;
     Reported = Tally.Total;
     if (After) After();
   }
+  return Tally;
 }
 
 // Tally's counts after First's: the matches of a later part of the document.
 void AppendTally(TMatchTally& First, const TMatchTally& Second) {
-  for (std::size_t Index = 0; Index < Second.Lines.size(); ++Index) {
-    First.Lines.push_back(Second.Lines[Index]);
-    First.Before.push_back(First.Total + Second.Before[Index]);
-  }
+  First.Lines.insert(First.Lines.end(), Second.Lines.begin(), Second.Lines.end());
+  First.Before.reserve(First.Lines.size());
+  for (const std::int64_t Before : Second.Before) First.Before.push_back(First.Total + Before);
   First.Total += Second.Total;
 }
 }  // namespace
@@ -295,13 +312,16 @@ void TMatchCounter::Start(const TFindQuery& Query, const TRowReading& Reading, i
       }
     };
     const int Middle = Lines >= kSplitFromLines ? Lines / 2 : Lines;
-    TMatchTally Tally, Later;
+    TMatchTally Later;
     std::thread SecondHalf;
     if (Middle < Lines)
       SecondHalf = std::thread([&] {
-        CountRange(Query, Reading, Source, Middle, Lines, Control, Found, Later, nullptr);
+        Later = CountRange(Query, Reading, Source, Middle, Lines, Lines - Middle, Control, Found,
+                           nullptr);
       });
-    CountRange(Query, Reading, Source, 0, Middle, Control, Found, Tally, Report);
+    // The first half's tally takes in the second's: room for both.
+    TMatchTally Tally =
+        CountRange(Query, Reading, Source, 0, Middle, Lines, Control, Found, Report);
     if (SecondHalf.joinable()) SecondHalf.join();
     if (Run.Stopped()) return;
     Report();

@@ -105,6 +105,7 @@ class TestDocument : public QObject {
   void backgroundLoadShowsInBothViews();
   void terminalModeLoadsInTheBackgroundToo();
   void viewMayGoWhileTheDocumentLoads();
+  void loadDropsTheIndexUnderWay();
   void nullDocumentIsAFreshEmptyOne();
   void filteredViewShowsTheMatchingLines();
   void filteredViewFollowsTheDocument();
@@ -389,6 +390,36 @@ void TestDocument::viewMayGoWhileTheDocumentLoads() {
     QVERIFY(Finished.wait(kWaitMs));
   }
   QCOMPARE(Later.Lines()->Count(), kFileLines);
+}
+
+// A load while the document's index job is under way stops it before the
+// new file is read: what the stopped run posts back never arrives, and the
+// document shows the new file alone.
+void TestDocument::loadDropsTheIndexUnderWay() {
+  constexpr int kIndexedLines = 200000;
+  const std::string Indexed = Write("indexed.txt", NumberedLines(kIndexedLines));
+  const std::string Other = Write("other.txt", NumberedLines(kFileLines, "other "));
+  const std::size_t MapFrom = TStringList::MapFilesFrom;
+  TStringList::MapFilesFrom = 1;
+  TDocument Document;
+  std::string Cause;
+  const bool Background = Document.BeginLoad(Indexed, TReading{}, Cause);
+  TStringList::MapFilesFrom = MapFrom;
+  QVERIFY(Background);
+  QSignalSpy Finished(&Document, &TDocument::LoadFinished);
+  QSignalSpy Cancelled(&Document, &TDocument::LoadCancelled);
+  QSignalSpy Added(&Document, &TDocument::LinesAdded);
+  QVERIFY(Document.Load(Other, TReading{}, Cause));
+  QVERIFY(!Document.Loading());
+  // The stopped run's posts are queued by now: they are delivered and dropped.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  QCOMPARE(Finished.count(), 0);
+  QCOMPARE(Cancelled.count(), 0);
+  QCOMPARE(Added.count(), 0);
+  QCOMPARE(Document.LineCount(), kFileLines);
+  QCOMPARE(std::string(Document.Lines()->Strings(kFileLines - 1)),
+           "other " + std::to_string(kFileLines - 1));
 }
 
 void TestDocument::nullDocumentIsAFreshEmptyOne() {

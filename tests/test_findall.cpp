@@ -44,6 +44,8 @@ class TestFindAll : public QObject {
   void findNextAndPrevious_data();
   void findNextAndPrevious();
   void countOnWorker();
+  void countOnWorkerAgreesLineByLine_data();
+  void countOnWorkerAgreesLineByLine();
   void cancelStopsCount();
   void viewFindsAndCounts();
   void countFollowsAppendedLines();
@@ -201,6 +203,48 @@ void TestFindAll::countOnWorker() {
   // matches each come before line 150,000.
   QCOMPARE(Tally.IndexOf(150000, 0), 100000);
   QVERIFY(std::is_sorted(Tally.Lines.begin(), Tally.Lines.end()));
+}
+
+// The tally of two halves counted at once, whatever room the first lines made
+// each half guess, equals one made line by line.
+void TestFindAll::countOnWorkerAgreesLineByLine_data() {
+  QTest::addColumn<int>("FirstMatch");  // lines before this have no match
+  QTest::addColumn<int>("LastMatch");   // nor lines from this on
+  QTest::addColumn<int>("Every");       // a match on every Every-th line between
+  constexpr int kLines = 150000;
+  QTest::newRow("matches on every line") << 0 << kLines << 1;
+  QTest::newRow("none in the first lines, then on every line") << 10000 << kLines << 1;
+  QTest::newRow("in the first lines only") << 0 << 3000 << 1;
+  QTest::newRow("in the second half only") << kLines / 2 + 1 << kLines << 2;
+  QTest::newRow("sparse, from the first line") << 0 << kLines << 997;
+}
+
+void TestFindAll::countOnWorkerAgreesLineByLine() {
+  QFETCH(int, FirstMatch);
+  QFETCH(int, LastMatch);
+  QFETCH(int, Every);
+  constexpr int kLines = 150000;
+  std::vector<std::string> Lines;
+  TMatchTally Expected;
+  for (int Index = 0; Index < kLines; ++Index) {
+    const bool Matches = Index >= FirstMatch && Index < LastMatch && Index % Every == 0;
+    const int Count = Matches ? 1 + Index % 3 : 0;
+    std::string Line = "line " + std::to_string(Index);
+    for (int Match = 0; Match < Count; ++Match) Line += " \x1b[1mmatch\x1b[0m";
+    Lines.push_back(Line);
+    if (Count == 0) continue;
+    Expected.Lines.push_back(Index);
+    Expected.Before.push_back(Expected.Total);
+    Expected.Total += Count;
+  }
+  std::promise<TMatchTally> Result;
+  TMatchCounter Counter;
+  Counter.Start(Query("match"), Reading(false), kLines, SourceOf(Lines), nullptr,
+                [&Result](TMatchTally Tally) { Result.set_value(std::move(Tally)); });
+  const TMatchTally Tally = Result.get_future().get();
+  QCOMPARE(Tally.Total, Expected.Total);
+  QVERIFY(Tally.Lines == Expected.Lines);
+  QVERIFY(Tally.Before == Expected.Before);
 }
 
 void TestFindAll::cancelStopsCount() {

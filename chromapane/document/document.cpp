@@ -4,13 +4,13 @@
 
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "errors.h"
+#include "job.h"
 #include "mappedtext.h"
+#include "queuedposter.h"
 
 namespace chromapane {
 
@@ -21,16 +21,16 @@ constexpr std::size_t kDetectionBytes = 4 << 20;
 constexpr int kIndexThreads = 2;
 }  // namespace
 
-// The background index of a mapped file: a thread that indexes the mapping,
-// and a timer on the document's thread that takes in what it found.
+// The background index of a mapped file: a job that indexes the mapping (one
+// run for the file, then one for each growth), and a timer on the document's
+// thread that takes in what it found. The progress is the mapping's own count
+// of bytes indexed, which the index publishes as it goes.
 struct TDocument::TWorker {
   std::shared_ptr<TMappedText> Mapped;
-  std::atomic<bool> Cancel{false};
-  std::atomic<bool> Running{false};  // the thread is indexing
-  std::thread Thread;
+  jobs::TJob Job;
   QTimer Timer;
   int Permille = -1;
-  // A growth told while the thread was still indexing the one before.
+  // A growth told while the job was still indexing the one before.
   bool HasPending = false;
   std::size_t PendingSize = 0;
   bool PendingFinal = false;
@@ -114,29 +114,30 @@ std::shared_ptr<TMappedText> TDocument::Open(const std::string& FileName, const 
   ClearMarks();
   emit Reset();
   if (Mapped && Indexing == ixWorker) {
-    FWorker = std::make_unique<TWorker>();
-    FWorker->Mapped = Mapped;
-    StartWorker();
+    StartIndexing(std::move(Mapped));
     return nullptr;
   }
   if (!Mapped) LoadEnded();
   return Mapped;
 }
 
-void TDocument::StartWorker() {
-  TWorker& Job = *FWorker;
-  StartIndexThread();
-  Job.Timer.setInterval(kFollowIntervalMs);
-  connect(&Job.Timer, &QTimer::timeout, this, &TDocument::FollowWorker);
-  Job.Timer.start();
+void TDocument::StartIndexing(std::shared_ptr<TMappedText> Mapped) {
+  FWorker = std::make_unique<TWorker>();
+  TWorker& Worker = *FWorker;
+  Worker.Mapped = std::move(Mapped);
+  Worker.Job.SetPoster(jobs::QueuedPoster(this));
+  StartIndexRun();
+  Worker.Timer.setInterval(kFollowIntervalMs);
+  connect(&Worker.Timer, &QTimer::timeout, this, &TDocument::FollowWorker);
+  Worker.Timer.start();
 }
 
-void TDocument::StartIndexThread() {
-  TWorker& Job = *FWorker;
-  Job.Running = true;
-  Job.Thread = std::thread([Mapped = Job.Mapped, Cancel = &Job.Cancel, Running = &Job.Running] {
-    Mapped->Index(kIndexThreads, Cancel);
-    Running->store(false, std::memory_order_release);
+void TDocument::StartIndexRun() {
+  FWorker->Job.Start([this, Mapped = FWorker->Mapped](const jobs::TJobRun& Run) {
+    Mapped->Index(kIndexThreads, &Run.Control().Stop);
+    // The end of the file, or a growth told meanwhile, is taken in at once
+    // rather than at the timer's next look.
+    Run.Post([this] { FollowWorker(); });
   });
 }
 
@@ -150,17 +151,16 @@ bool TDocument::Grow(std::size_t Size, bool Final) {
 }
 
 void TDocument::RunPendingGrowth() {
-  TWorker& Job = *FWorker;
-  if (!Job.HasPending || Job.Running.load(std::memory_order_acquire)) return;
-  if (Job.Thread.joinable()) Job.Thread.join();
-  Job.HasPending = false;
-  if (Job.Mapped->Grow(Job.PendingSize, Job.PendingFinal)) StartIndexThread();
+  TWorker& Worker = *FWorker;
+  if (!Worker.HasPending || Worker.Job.Running()) return;
+  Worker.Job.Wait();
+  Worker.HasPending = false;
+  if (Worker.Mapped->Grow(Worker.PendingSize, Worker.PendingFinal)) StartIndexRun();
 }
 
 void TDocument::StopWorker() {
   if (!FWorker) return;
-  FWorker->Cancel = true;
-  if (FWorker->Thread.joinable()) FWorker->Thread.join();
+  FWorker->Job.Cancel();
   FWorker.reset();
 }
 
@@ -313,9 +313,7 @@ bool TDocument::BeginReadAgain(const TReading& Reading, std::string& Cause) {
   FNulCutPending = true;
   if (HadMarks) emit MarksChanged();
   emit Reread();
-  FWorker = std::make_unique<TWorker>();
-  FWorker->Mapped = Mapped;
-  StartWorker();
+  StartIndexing(std::move(Mapped));
   return true;
 }
 

@@ -178,9 +178,10 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   void ReadFile(const std::string& FileName, const TReading& Reading, bool Background,
                 std::shared_ptr<TMappedText>& Mapped);
   TTextConverter ConverterFor(const TReading& Reading);
-  void StartWorker();
-  // Starts the worker's thread on the index.
-  void StartIndexThread();
+  // Indexes Mapped, the document's lines, on the worker's job.
+  void StartIndexing(std::shared_ptr<TMappedText> Mapped);
+  // Starts a run of the worker's job on the index.
+  void StartIndexRun();
   // Starts the growth told last, once the worker's last run has ended.
   void RunPendingGrowth();
   void StopWorker();
