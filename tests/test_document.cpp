@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 #include "linesearch.h"
@@ -100,6 +101,7 @@ class TestDocument : public QObject {
   void backgroundRereadEndsAsAWaitedOne_data();
   void backgroundRereadEndsAsAWaitedOne();
   void backgroundRereadOfAFileGoneKeepsTheLines();
+  void reloadAndWaitReadsTheWholeFile();
   void editThroughOneViewLaysOutTheOther();
   void secondViewCopiesNothing();
   void backgroundLoadShowsInBothViews();
@@ -289,6 +291,32 @@ void TestDocument::backgroundRereadOfAFileGoneKeepsTheLines() {
   QVERIFY(!View.Document()->Loading());
   QCOMPARE(View.DocumentLineCount(), kFileLines);
   QCOMPARE(View.Lines()->Strings(7), std::string_view("line 7"));
+}
+
+// ReloadFileAndWait returns with the whole file read where re-reads go on in
+// the background: a file follower appends from the end of what it read.
+void TestDocument::reloadAndWaitReadsTheWholeFile() {
+  constexpr int kLines = 3000000;  // past the first 16 MB that one index step reads
+  std::string Text;
+  Text.reserve(std::size_t(kLines) * 14);
+  for (int Index = 0; Index < kLines; ++Index) Text += "line " + std::to_string(Index) + "\n";
+  QVERIFY(Text.size() > TMappedText::kChunkBytes);
+  const std::string Path = Write("waited.txt", Text);
+  const std::size_t MapFrom = TStringList::MapFilesFrom;
+  TStringList::MapFilesFrom = 1;
+  TView View;
+  View.SetBackgroundReread(true);
+  View.LoadFromFile(Path);
+  TStringList::MapFilesFrom = MapFrom;
+  // Replaced, as a rotated log is: the mapped file stays as it was read.
+  const std::string Grown = Write("grown.txt", Text + "one more\n");
+  QCOMPARE(std::rename(Grown.c_str(), Path.c_str()), 0);
+
+  View.ReloadFileAndWait();
+  QVERIFY(!View.Document()->Loading());
+  QCOMPARE(View.DocumentLineCount(), kLines + 1);
+  QCOMPARE(View.Lines()->Strings(kLines), std::string_view("one more"));
+  QVERIFY(View.BackgroundReread());
 }
 
 void TestDocument::editThroughOneViewLaysOutTheOther() {
