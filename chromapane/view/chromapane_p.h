@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "chromapane.h"
+#include "copier.h"
+#include "dragselection.h"
 #include "findall.h"
 #include "jobs/job.h"
 #include "lineindex.h"
-#include "copier.h"
 #include "matchcount.h"
 #include "textsearch.h"
 
@@ -38,10 +39,8 @@ namespace query {
 struct TFilterReading;
 }
 struct TColourState;
-struct TCopyJob;
 /// A search's stop flag and progress counters: those of its background job.
 using TSearchControl = jobs::TJobControl;
-struct TSearchJob;
 struct TTextHit;
 class TFoldedFinder;
 
@@ -71,7 +70,6 @@ class TChromapanePrivate {
   int Height() const { return q->Height(); }
   int ClientWidth() const { return q->ClientWidth(); }
   int ClientHeight() const { return q->ClientHeight(); }
-  TRect ClientRect() const { return q->ClientRect(); }
   HWND Handle() { return q->Handle(); }
   bool HandleAllocated() const { return q->HandleAllocated(); }
   TCanvas* Canvas() { return q->Canvas(); }
@@ -309,6 +307,8 @@ class TChromapanePrivate {
   void ShowWrappedHit(int Line, std::size_t MatchPos, std::size_t MatchLength);
   // The cells line Index shows, read without moving the view's colour state.
   void PeekLineCells(int Index, TCellRow& Row);
+  // The cells of the word at Pos, as the view reads its line.
+  TSelection WordAt(TTextPos Pos);
   void SetCaret(chromapane::TTextPos Caret, bool Extend);
   void ScrollToCaret();
   void AutoScrollTick();
@@ -482,13 +482,7 @@ class TChromapanePrivate {
   bool FShowControlChars = false;
   bool FShowLineNumbers = false;
   chromapane::TSelection FSelection;
-  // How a mouse drag selects: by cells, words (double-click) or lines (triple).
-  enum TSelectUnit : std::uint8_t { suCell, suWord, suLine };
-  TSelectUnit FSelectUnit = suCell;
-  chromapane::TSelection FSelectOrigin;  // the word or line the drag started on
-  bool FDragging = false;
-  QPoint FDragPoint;
-  std::int64_t FLastDoubleClick = 0;  // ms since epoch; a press soon after is a triple click
+  TDragSelection FDrag;  // how the mouse selects
   QTimer* FAutoScroll = nullptr;
   chromapane::TFindQuery FFindQuery;
   TMatchCount FMatchCount;

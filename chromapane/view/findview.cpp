@@ -34,7 +34,7 @@ bool TChromapanePrivate::FindNext(const TFindQuery& Query, bool Down) {
   std::vector<chromapane::TCellSpan> Spans;
   Finder.Matches(Lines.Strings(Line), Spans);
   FMatchCount.NoteCurrent(Line, int(std::find(Spans.begin(), Spans.end(), Span) - Spans.begin()));
-  FSelectUnit = suCell;
+  FDrag.SelectByCells();
   SetSelection(chromapane::TSelection{{Line, Span.First}, {Line, Span.Last}});
   ScrollToCaret();
   return true;

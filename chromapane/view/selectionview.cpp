@@ -85,34 +85,23 @@ void TChromapanePrivate::DocumentChanging() {
   CancelMatchCount();
   CancelSearch();
   FMatchCount.ForgetCurrent();
-  FDragging = false;
+  FDrag.Release();
   if (FSelection != TSelection{}) {
     FSelection = TSelection{};
     emit q->SelectionChanged();
   }
 }
 
+TSelection TChromapanePrivate::WordAt(TTextPos Pos) {
+  PeekLineCells(Pos.Line, FRowBuffer);
+  int First = 0, Last = 0;
+  chromapane::WordCells(FRowBuffer, Pos.Column, First, Last);
+  return TSelection{{Pos.Line, First}, {Pos.Line, Last}};
+}
+
 void TChromapanePrivate::SetCaret(TTextPos Caret, bool Extend) {
-  TSelection Next = FSelection;
-  Next.Caret = Caret;
-  if (!Extend) Next.Anchor = Caret;
-  if (Extend && FSelectUnit != suCell) {
-    // A drag that began on a word or a line keeps it whole and grows by words or lines.
-    TSelection Unit{Caret, Caret};
-    if (FSelectUnit == suLine) {
-      Unit = TSelection{{Caret.Line, 0}, {Caret.Line, chromapane::kLineEnd}};
-    } else {
-      PeekLineCells(Caret.Line, FRowBuffer);
-      int First = 0, Last = 0;
-      chromapane::WordCells(FRowBuffer, Caret.Column, First, Last);
-      Unit = TSelection{{Caret.Line, First}, {Caret.Line, Last}};
-    }
-    const bool Forward = Caret >= FSelectOrigin.Start();
-    Next.Anchor = Forward ? FSelectOrigin.Start() : FSelectOrigin.End();
-    Next.Caret = Forward ? std::max(Unit.End(), FSelectOrigin.End())
-                         : std::min(Unit.Start(), FSelectOrigin.Start());
-  }
-  SetSelection(Next);
+  SetSelection(
+      FDrag.Extended(Caret, Extend, FSelection, [this](TTextPos Pos) { return WordAt(Pos); }));
 }
 
 void TChromapanePrivate::ScrollToCaret() {
@@ -136,45 +125,29 @@ void TChromapanePrivate::mousePressEvent(QMouseEvent* Event) {
   if (Event->button() != Qt::LeftButton || !Constructed()) return;
   const QPoint At = Event->position().toPoint();
   if (ClickGutter(At.x(), At.y())) return;
-  const TTextPos Pos = TextPosAt(At.x(), At.y());
-  const std::int64_t Now = QDateTime::currentMSecsSinceEpoch();
-  const bool Triple = Now - FLastDoubleClick <= QApplication::doubleClickInterval() &&
-                      (At - FDragPoint).manhattanLength() <= QApplication::startDragDistance();
-  FDragPoint = At;
-  FDragging = true;
-  if (Triple) {
-    FSelectUnit = suLine;
-    FSelectOrigin = TSelection{{Pos.Line, 0}, {Pos.Line, chromapane::kLineEnd}};
-    SetSelection(FSelectOrigin);
-    return;
-  }
-  FSelectUnit = suCell;
-  SetCaret(Pos, (Event->modifiers() & Qt::ShiftModifier) != 0);
+  const TDragSelection::TClickLimits Limits{QApplication::doubleClickInterval(),
+                                            QApplication::startDragDistance()};
+  SetSelection(FDrag.Press(TextPosAt(At.x(), At.y()), At, QDateTime::currentMSecsSinceEpoch(),
+                           (Event->modifiers() & Qt::ShiftModifier) != 0, FSelection, Limits,
+                           [this](TTextPos Pos) { return WordAt(Pos); }));
 }
 
 void TChromapanePrivate::mouseDoubleClickEvent(QMouseEvent* Event) {
   q->TCustomControl::mouseDoubleClickEvent(Event);
   if (Event->button() != Qt::LeftButton || !Constructed() || FLines->Count() == 0) return;
-  FLastDoubleClick = QDateTime::currentMSecsSinceEpoch();
   const QPoint At = Event->position().toPoint();
-  FDragPoint = At;
   // The cell under the point, not the boundary nearest it.
   const TTextPos Pos = TextPosAt(At.x() - FCharWidth / 2, At.y());
-  PeekLineCells(Pos.Line, FRowBuffer);
-  int First = 0, Last = 0;
-  chromapane::WordCells(FRowBuffer, Pos.Column, First, Last);
-  FSelectUnit = suWord;
-  FSelectOrigin = TSelection{{Pos.Line, First}, {Pos.Line, Last}};
-  FDragging = true;
-  SetSelection(FSelectOrigin);
+  SetSelection(FDrag.DoubleClick(At, QDateTime::currentMSecsSinceEpoch(), WordAt(Pos)));
 }
 
 void TChromapanePrivate::mouseMoveEvent(QMouseEvent* Event) {
   q->TCustomControl::mouseMoveEvent(Event);
-  if (!FDragging || !(Event->buttons() & Qt::LeftButton)) return;
-  FDragPoint = Event->position().toPoint();
-  SetCaret(TextPosAt(FDragPoint.x(), FDragPoint.y()), true);
-  const bool Outside = !viewport()->rect().contains(FDragPoint);
+  if (!FDrag.Dragging() || !(Event->buttons() & Qt::LeftButton)) return;
+  const QPoint At = Event->position().toPoint();
+  FDrag.MoveTo(At);
+  SetCaret(TextPosAt(At.x(), At.y()), true);
+  const bool Outside = !viewport()->rect().contains(At);
   if (Outside && !FAutoScroll) {
     FAutoScroll = new QTimer(q);
     QObject::connect(FAutoScroll, &QTimer::timeout, q, [this] { AutoScrollTick(); });
@@ -187,20 +160,21 @@ void TChromapanePrivate::mouseMoveEvent(QMouseEvent* Event) {
 }
 
 void TChromapanePrivate::AutoScrollTick() {
-  if (!FDragging) return;
-  const int Dy = FDragPoint.y() < 0 ? -1 : FDragPoint.y() >= ClientHeight() ? 1 : 0;
-  const int Dx = FDragPoint.x() < 0 ? -1 : FDragPoint.x() >= ClientWidth() ? 1 : 0;
+  if (!FDrag.Dragging()) return;
+  const QPoint At = FDrag.Point();
+  const int Dy = At.y() < 0 ? -1 : At.y() >= ClientHeight() ? 1 : 0;
+  const int Dx = At.x() < 0 ? -1 : At.x() >= ClientWidth() ? 1 : 0;
   if (FWordWrap)
     ScrollWrappedRows(Dy);
   else
     ScrollTo(FLeftCol + Dx, FTopLine + Dy);
-  SetCaret(TextPosAt(FDragPoint.x(), FDragPoint.y()), true);
+  SetCaret(TextPosAt(At.x(), At.y()), true);
 }
 
 void TChromapanePrivate::mouseReleaseEvent(QMouseEvent* Event) {
   q->TCustomControl::mouseReleaseEvent(Event);
-  if (Event->button() != Qt::LeftButton || !FDragging) return;
-  FDragging = false;
+  if (Event->button() != Qt::LeftButton || !FDrag.Dragging()) return;
+  FDrag.Release();
   delete FAutoScroll;
   FAutoScroll = nullptr;
   if (HasSelection()) OfferPrimarySelection();
@@ -235,7 +209,7 @@ bool TChromapanePrivate::SelectionKey(Word Key, TShiftState Shift) {
   if (Key == VK_DOWN) ++Caret.Line;
   Caret.Line = IntMax(0, IntMin(FLines->Count() - 1, Caret.Line));
   Caret.Column = IntMax(0, Caret.Column);
-  FSelectUnit = suCell;
+  FDrag.SelectByCells();
   SetCaret(Caret, true);
   ScrollToCaret();
   OfferPrimarySelection();
