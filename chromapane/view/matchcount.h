@@ -36,7 +36,7 @@ class TMatchCount {
 
   // The match a find went to: its line and its index among the line's matches.
   void NoteCurrent(int Line, int IndexInLine);
-  // No match is current (the selection moved away from it).
+  // The lines are about to change: the count's result and the current match are forgotten.
   void ForgetCurrent();
   // The number (from 1) of the current match among a finished count's; 0 when unknown.
   std::int64_t CurrentNumber() const;

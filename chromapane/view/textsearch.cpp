@@ -34,9 +34,9 @@ int FindMappedRow(const TStringList& Rows, const TMappedText& Mapped, int First,
   const auto IsMarker = [&](int Row) { return Row % Period == 0; };
   const int Lines = std::max(0, DocumentLineOfRow(RowCount));
   const auto RowHolds = [&](int Row) {
-    const std::string_view Text =
-        IsMarker(Row) ? std::string_view(Rows.FreshMarkerText(Row)) : Rows.Strings(Row);
-    return Finder.Find(Text) != std::string_view::npos;
+    // A marker's text is made for the look and lives as long as the call.
+    if (IsMarker(Row)) return Finder.Find(Rows.FreshMarkerText(Row)) != std::string_view::npos;
+    return Finder.Find(Rows.Strings(Row)) != std::string_view::npos;
   };
   const auto LineHolds = [&](int Line) { return RowHolds(RowOfDocumentLine(Line)); };
   if (Down) {
