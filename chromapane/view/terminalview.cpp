@@ -100,8 +100,8 @@ void TChromapanePrivate::PaintTerminalRows(TCanvas* Canvas, int X, int Border) {
   for (int Row = 0; Row < FDrawLines && FTopLine + Row < FLines->Count(); ++Row) {
     InterpretTerminalLine(FLines->Strings(FTopLine + Row), State, Options, FRowBuffer);
     HighlightRow(FTopLine + Row, FRowBuffer);
-    DrawCellRow(Canvas, X, Row * FLineHeight + Border, FLineHeight, FRowBuffer, FirstCell,
-                EndCell, Ink);
+    DrawCellRow(Canvas, X, Row * FLineHeight + Border, FLineHeight, FRowBuffer, FirstCell, EndCell,
+                Ink);
   }
   Canvas->Font()->Assign(*FFont);
 }

@@ -48,8 +48,8 @@ int TChromapanePrivate::WrapWidth() const {
 TWrapLayout& TChromapanePrivate::WrapLayout() {
   if (!FWrap) FWrap = std::make_unique<TWrapState>();
   TWrapState& State = *FWrap;
-  const TWrapKey Key{FLines->ContentVersion(), FLines->Count(),   WrapWidth(),
-                     int(FEscapeMode),         Utf8Document(),    FShowControlChars};
+  const TWrapKey Key{FLines->ContentVersion(), FLines->Count(), WrapWidth(),
+                     int(FEscapeMode),         Utf8Document(),  FShowControlChars};
   if (!State.Known || !(State.Key == Key)) {
     State.Key = Key;
     State.Known = true;
@@ -198,8 +198,8 @@ void TChromapanePrivate::PaintWrappedRows(TCanvas* Canvas, int Border) {
   if (Rows.empty()) return;
   const bool Terminal = FEscapeMode == emTerminal;
   const TTermOptions Options = TerminalOptions();
-  TTermState TermState = Terminal ? FLineStates.StateAt(*FLines, Rows.front().Line, Options)
-                                  : TTermState{};
+  TTermState TermState =
+      Terminal ? FLineStates.StateAt(*FLines, Rows.front().Line, Options) : TTermState{};
   TColourState Colours{FDrawColor, FDrawBkColor, FBright};
   const TCellInk Ink = ScreenInk();
   Canvas->Font()->Assign(*FFont);
@@ -291,8 +291,8 @@ TTextPos TChromapanePrivate::WrappedTextPosAt(int X, int Y) {
   const TWrapPos Pos = WrapPosAtY(Y);
   const std::vector<int> Starts = WrapLayout().StartsOf(Pos.Line);
   const TCellRow& Cells = PeekWrappedCells(Pos.Line, FRowBuffer);
-  const int RowEnd = Pos.Row + 1 < int(Starts.size()) ? Starts[std::size_t(Pos.Row) + 1]
-                                                       : int(Cells.Cells.size());
+  const int RowEnd =
+      Pos.Row + 1 < int(Starts.size()) ? Starts[std::size_t(Pos.Row) + 1] : int(Cells.Cells.size());
   // A point nearer a cell's right edge stands after that cell.
   const int Offset = X - TextLeft() + FCharWidth / 2;
   const int Column = Starts[std::size_t(Pos.Row)] + (Offset <= 0 ? 0 : Offset / FCharWidth);
