@@ -292,6 +292,15 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   bool BackgroundReread() const;
   /// Sets BackgroundReread.
   void SetBackgroundReread(bool Value);
+  /// Whether the view follows the file its document was read from, as tail -f
+  /// does: bytes appended to the file come in as lines, a file truncated or
+  /// replaced (rotated) is read again, and a view that shows the end goes on
+  /// showing it. A file loaded while it is set is followed from its end once
+  /// it is read whole. Views of one document may all follow its file; its
+  /// growth comes in once. Off by default.
+  bool Follow() const;
+  /// Sets Follow.
+  void SetFollow(bool Value);
 
   /// Shows only the document lines that Query matches, in the query language
   /// of `chromapane-render --filter` (words, "quoted text", /regex/, fg:red,

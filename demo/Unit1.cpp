@@ -113,7 +113,6 @@ QString TForm1::LayoutResource() {
 
 TForm1::TForm1(QWidget* Owner, TViewerFlavour Flavour) : TForm(Owner), FFlavour(Flavour) {
   MakeLayoutReader().Read(this, LayoutResource());
-  FFollower = new TFileFollower(am1, this);
   am1->installEventFilter(this);
   if (Everyday()) {
     // A change of reading keeps the window answering while a large file is read again.
@@ -138,10 +137,6 @@ TForm1::TForm1(QWidget* Owner, TViewerFlavour Flavour) : TForm(Owner), FFlavour(
   OnDropFileNames = [this](const QList<QByteArray>& Files) { OpenFileName(Files.first(), true); };
   am1->viewport()->installEventFilter(this);
   FAsyncLoad = new chromapane::TAsyncLoad(am1, this);
-  // A file followed from its opening shows its end once the whole file is in.
-  connect(FAsyncLoad, &TAsyncLoad::Finished, this, [this] {
-    if (Following()) SetFollowing(true);
-  });
   FAsyncSearch = new chromapane::TAsyncSearch(am1, this, [this](bool Found, int FoundLine) {
     if (Found) {
       if (FBackgroundWrapped) NoteSearchWrapped(FBackgroundDown);

@@ -30,7 +30,6 @@ class QUrl;
 namespace chromapane {
 class TAsyncLoad;
 class TAsyncSearch;
-class TFileFollower;
 class TStreamDocument;
 }  // namespace chromapane
 
@@ -433,7 +432,6 @@ class TForm1 : public TForm {
   bool FBackgroundDown = true;      // its direction
   bool FBackgroundWrapped = false;  // whether it has gone on from the other end
   int FZoomSteps = 0;
-  chromapane::TFileFollower* FFollower = nullptr;
   QByteArray FFileName;  // the open document's file, as the system's bytes
   chromapane::TStreamDocument* FStream = nullptr;  // made with the first stream shown
   // The filtered view, its query and its dock under the main view.

@@ -131,6 +131,8 @@ void TForm1::OpenFileName(const QByteArray& FileName, bool InBackground) {
   }
   if (FStream) FStream->Close();
   FDecompressor.reset();
+  // The view follows the file from its end once it is read.
+  am1->SetFollow(Following());
   if (InBackground)
     FAsyncLoad->Open(FileName.toStdString());
   else
@@ -139,10 +141,6 @@ void TForm1::OpenFileName(const QByteArray& FileName, bool InBackground) {
   if (!FFileName.isEmpty() && RecentFiles1) RememberRecentFile(FFileName);
   UpdateCaption();
   DocumentShown();
-  if (Following()) {
-    FFollower->Start();
-    am1->ScrollToDocumentLine(am1->DocumentLineCount());
-  }
   UpdateStatusBar();
 }
 
@@ -162,7 +160,6 @@ void TForm1::ReloadDocument() {
     am1->ReloadFile();
   else
     FAsyncLoad->Open(FileName, am1->TopDocumentLine());
-  if (Following()) FFollower->Start();
   UpdateStatusBar();
 }
 
@@ -293,11 +290,8 @@ void TForm1::KeepFindDialogOffRow(int Row) {
 void TForm1::SetFollowing(bool Follow) {
   FFollowing = Follow;
   if (Follow1) Follow1->SetChecked(Follow);
-  // A stream follows itself; the file follower would add its bytes twice.
-  if (Follow && !ShowsStream() && FFollower->Start())
-    am1->ScrollToDocumentLine(am1->DocumentLineCount());
-  else if (!Follow)
-    FFollower->Stop();
+  // A stream follows itself; following its spool would add its bytes twice.
+  am1->SetFollow(Follow && !ShowsStream());
   UpdateStatusBar();
 }
 
@@ -500,7 +494,7 @@ void TForm1::StreamChanged() {
 // the recent files and read again from its start by Reload.
 void TForm1::OpenCompressed(const QByteArray& FileName, const QString& Name) {
   if (FStream) FStream->Close();
-  FFollower->Stop();
+  am1->SetFollow(false);
   FFileName.clear();
   FDecompressor = std::make_unique<TPipeDecompressor>();
   FCompressedFile = FileName;
@@ -519,7 +513,7 @@ void TForm1::OpenCompressed(const QByteArray& FileName, const QString& Name) {
 // A stream is no file: nothing to follow, reload or remember.
 void TForm1::OpenStandardInput(int Descriptor) {
   FDecompressor.reset();
-  FFollower->Stop();
+  am1->SetFollow(false);
   FFileName.clear();
   QString Error;
   if (!MakeStream()->OpenStream(Descriptor, QStringLiteral("stdin"), Error))
@@ -535,7 +529,7 @@ void TForm1::RunCommand(const std::vector<std::string>& Arguments) {
     ReportFailure(QStringLiteral("Cannot run the command"), Error);
     return;
   }
-  FFollower->Stop();
+  am1->SetFollow(false);
   FDecompressor.reset();
   FFileName.clear();
   // A terminal's output reads as a terminal shows it, for this run only.

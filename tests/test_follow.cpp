@@ -38,6 +38,15 @@ QStringList DocumentLines(TChromapane& View) {
   return Lines;
 }
 
+// The look at the file the view's own follower takes on its timer, taken now.
+TFollowAction PollFollow(TChromapane& View) {
+  return TChromapanePrivate::Of(View).FFollower->Poll();
+}
+
+bool FollowerActive(TChromapane& View) {
+  return TChromapanePrivate::Of(View).FFollower->Active();
+}
+
 QByteArray Numbered(int From, int To) {
   QByteArray Text;
   for (int Index = From; Index < To; ++Index) Text += "line " + QByteArray::number(Index) + "\n";
@@ -63,6 +72,10 @@ class TFollowTest : public QObject {
   void followerWaitsForASearch();
   void followerReloadsTruncatedOrRotatedFile_data();
   void followerReloadsTruncatedOrRotatedFile();
+
+  void followPropertyFollowsFromTheEnd();
+  void followWaitsForABackgroundLoad();
+  void viewsOfOneDocumentAddTheGrowthOnce();
 
  private:
   QTemporaryDir FFolder;
@@ -301,6 +314,92 @@ void TFollowTest::followerReloadsTruncatedOrRotatedFile() {
   AppendTo(Path, "after\n");
   QCOMPARE(Follower.Poll(), TFollowAction::Append);
   QCOMPARE(DocumentLines(View).last(), QStringLiteral("after"));
+}
+
+// ---------------------------------------------------------------------------
+// The view's Follow property
+
+void TFollowTest::followPropertyFollowsFromTheEnd() {
+  const QString Path = FFolder.filePath("property.txt");
+  WriteFile(Path, Numbered(0, 100));
+  TChromapaneProbe View;
+  View.ShowWithClientSize(400, 200);
+  View.LoadFromFile(Path.toStdString());
+  QVERIFY(!View.Follow());
+  QVERIFY(!FollowerActive(View));
+  View.SetFollow(true);
+  QVERIFY(View.Follow());
+  QVERIFY(FollowerActive(View));
+  QVERIFY(View.AtEnd());
+  AppendTo(Path, Numbered(100, 110));
+  QCOMPARE(PollFollow(View), TFollowAction::Append);
+  QCOMPARE(View.DocumentLineCount(), 110);
+  QVERIFY(View.AtEnd());
+
+  // A file loaded while following is followed in its turn, from its end.
+  const QString Other = FFolder.filePath("property-other.txt");
+  WriteFile(Other, Numbered(0, 100));
+  View.LoadFromFile(Other.toStdString());
+  QVERIFY(View.AtEnd());
+  AppendTo(Path, "not this\n");
+  AppendTo(Other, "more\n");
+  QCOMPARE(PollFollow(View), TFollowAction::Append);
+  QCOMPARE(DocumentLines(View).last(), QStringLiteral("more"));
+  QCOMPARE(View.DocumentLineCount(), 101);
+
+  View.SetFollow(false);
+  QVERIFY(!FollowerActive(View));
+  // A re-read keeps a view that does not follow where it was.
+  View.ScrollToDocumentLine(3);
+  View.ReloadFile();
+  QVERIFY(!FollowerActive(View));
+  QCOMPARE(View.TopDocumentLine(), 3);
+}
+
+void TFollowTest::followWaitsForABackgroundLoad() {
+  const QString Path = FFolder.filePath("background.txt");
+  WriteFile(Path, "first\n" + Numbered(0, 20000) + "unfinished");
+  TChromapaneProbe View;
+  View.ShowWithClientSize(400, 200);
+  View.SetFollow(true);
+  const std::size_t MapFrom = TStringList::MapFilesFrom;
+  TStringList::MapFilesFrom = 1;
+  QSignalSpy Finished(View.Document().get(), &TDocument::LoadFinished);
+  const bool Background = View.BeginLoadFromFile(Path.toStdString());
+  TStringList::MapFilesFrom = MapFrom;
+  QVERIFY(Background);
+  // Until the index has read the file whole, its last line is not known.
+  if (View.Document()->Loading()) QVERIFY(!FollowerActive(View));
+  QVERIFY(Finished.count() == 1 || Finished.wait(10000));
+  QVERIFY(FollowerActive(View));
+  QVERIFY(View.AtEnd());
+  AppendTo(Path, " now\nnext\n");
+  QCOMPARE(PollFollow(View), TFollowAction::Append);
+  QCOMPARE(DocumentLines(View).mid(DocumentLines(View).size() - 3),
+           (QStringList{"line 19999", "unfinished now", "next"}));
+}
+
+void TFollowTest::viewsOfOneDocumentAddTheGrowthOnce() {
+  const QString Path = FFolder.filePath("shared.txt");
+  WriteFile(Path, Numbered(0, 20));
+  TChromapaneProbe First;
+  TChromapaneProbe Second;
+  First.LoadFromFile(Path.toStdString());
+  Second.SetDocument(First.Document());
+  First.SetFollow(true);
+  Second.SetFollow(true);
+  AppendTo(Path, Numbered(20, 25));
+  PollFollow(First);
+  PollFollow(Second);
+  QCOMPARE(DocumentLines(First), QString(Numbered(0, 25)).split('\n', Qt::SkipEmptyParts));
+  QCOMPARE(Second.DocumentLineCount(), 25);
+  // The view that added the growth stops; the other goes on from where the
+  // first left the file.
+  First.SetFollow(false);
+  AppendTo(Path, Numbered(25, 30));
+  QVERIFY(!FollowerActive(First));
+  QCOMPARE(PollFollow(Second), TFollowAction::Append);
+  QCOMPARE(DocumentLines(Second), QString(Numbered(0, 30)).split('\n', Qt::SkipEmptyParts));
 }
 
 QTEST_MAIN(TFollowTest)

@@ -112,6 +112,7 @@ std::shared_ptr<TMappedText> TDocument::Open(const std::string& FileName, const 
   FNulCutPending = Mapped != nullptr;
   if (!Mapped) FNulCut = FLines->NulCut();
   ClearMarks();
+  FHandedOverSize = -1;
   emit Reset();
   if (Mapped && Indexing == ixWorker) {
     StartIndexing(std::move(Mapped));
@@ -269,6 +270,7 @@ void TDocument::AdoptReread(TStringList& Fresh, const TReading& Reading) {
     FMarks.Remap([this](int Line) { return LineAfterReread(Line); }, LineCount());
     emit MarksChanged();
   }
+  FHandedOverSize = -1;
   emit Reread();
   if (FNulCut.HidesBytes()) emit NulCutKnown();
 }
@@ -312,6 +314,7 @@ bool TDocument::BeginReadAgain(const TReading& Reading, std::string& Cause) {
   FNulCut = {};
   FNulCutPending = true;
   if (HadMarks) emit MarksChanged();
+  FHandedOverSize = -1;
   emit Reread();
   StartIndexing(std::move(Mapped));
   return true;
@@ -406,6 +409,17 @@ void TDocument::ClearMarks() {
   // Reset, which follows, tells the views: a program that keeps marks of its
   // own (per file) puts the new file's marks in place there.
   FMarks.Clear();
+}
+
+bool TDocument::TakeFollowTurn(const void* Follower) {
+  if (!FFollowTurn) FFollowTurn = Follower;
+  return FFollowTurn == Follower;
+}
+
+void TDocument::GiveUpFollowTurn(const void* Follower, std::int64_t KnownSize) {
+  if (FFollowTurn != Follower) return;
+  FFollowTurn = nullptr;
+  FHandedOverSize = KnownSize;
 }
 
 }  // namespace chromapane

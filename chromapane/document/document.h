@@ -136,6 +136,17 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   /// Announces the lines added from FirstChanged on (LinesAdded).
   void EndAppend(int FirstChanged);
 
+  /// Of the followers of the document's file (the views that follow it), one
+  /// at a time adds the file's growth to the lines: true when Follower has
+  /// that turn, taking it when no follower has it.
+  bool TakeFollowTurn(const void* Follower);
+  /// Gives Follower's turn up, with the file followed to KnownSize bytes: the
+  /// next follower to take the turn goes on from there.
+  void GiveUpFollowTurn(const void* Follower, std::int64_t KnownSize);
+  /// Where the last follower to give its turn up left the file; -1 when none
+  /// did since the lines were last read.
+  std::int64_t HandedOverSize() const { return FHandedOverSize; }
+
   /// The marked lines, shown by every view of the document. A load clears
   /// them (told by Reset alone), a re-read moves them to the lines that hold
   /// their first bytes, and an edit drops those past the end.
@@ -223,6 +234,8 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   // Marks the lines that now hold the first bytes of marks read before.
   void PlaceMovedMarks();
   TLineMarks FMarks;
+  const void* FFollowTurn = nullptr;
+  std::int64_t FHandedOverSize = -1;
 };
 
 }  // namespace chromapane

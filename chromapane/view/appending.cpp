@@ -39,4 +39,33 @@ void TChromapanePrivate::AppendLines(const std::vector<std::string>& Lines, bool
   FDocument->EndAppend(FirstChanged);
 }
 
+// ---------------------------------------------------------------------------
+// Following the document's file
+
+void TChromapanePrivate::SetFollow(bool Value) {
+  if (Value == FFollow) return;
+  FFollow = Value;
+  if (Value) return FollowAfterRead(true);
+  FFollowWait = TFollowWait::None;
+  if (FFollower) FFollower->Stop();
+}
+
+void TChromapanePrivate::FollowAfterRead(bool ShowEnd) {
+  if (!FFollow || !FFollower) return;
+  FFollower->Stop();
+  FFollowWait = TFollowWait::None;
+  // The file's growth is added after its last line: a file still being
+  // indexed is followed once the index has read it whole.
+  if (FDocument->Loading() || FDocument->Lines()->Indexing()) {
+    FFollowWait = ShowEnd ? TFollowWait::Load : TFollowWait::Reread;
+    return;
+  }
+  if (FFollower->Start() && ShowEnd) ScrollToEnd();
+}
+
+void TChromapanePrivate::FollowOnceIndexed() {
+  if (FFollowWait == TFollowWait::None) return;
+  FollowAfterRead(FFollowWait == TFollowWait::Load);
+}
+
 }  // namespace chromapane

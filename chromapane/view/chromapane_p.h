@@ -15,6 +15,7 @@
 #include "copier.h"
 #include "dragselection.h"
 #include "findall.h"
+#include "follower.h"
 #include "jobs/job.h"
 #include "lineindex.h"
 #include "matchcount.h"
@@ -129,6 +130,8 @@ class TChromapanePrivate {
   bool Utf8Document() const { return DocumentEncoding() != deCp1251; }
   const std::shared_ptr<TDocument>& Document() const { return FDocument; }
   void SetDocument(std::shared_ptr<TDocument> Value);
+  // Lays the view out over the document SetDocument gave it.
+  void ShowNewDocument();
   void LineCells(int Index, TCellRow& Row);
   TColor DefaultForeground() const;
   std::string LinkAt(int X, int Y);
@@ -160,6 +163,12 @@ class TChromapanePrivate {
   void ReloadFile(TReread How = TReread::AsSet);
   bool BackgroundReread() const { return FBackgroundReread; }
   void SetBackgroundReread(bool Value) { FBackgroundReread = Value; }
+  bool Follow() const { return FFollow; }
+  void SetFollow(bool Value);
+  // Follows the document's file once it is read whole: after a load from the
+  // end, after a re-read from where the view is.
+  void FollowAfterRead(bool Reread);
+  void FollowOnceIndexed();
   void SetLineFilter(const QString& Query);
   QString LineFilter() const;
   bool Filtering() const;
@@ -493,6 +502,10 @@ class TChromapanePrivate {
   bool FWordWrap = false;
   bool FWrapPrintedLines = false;
   bool FBackgroundReread = false;
+  bool FFollow = false;
+  std::unique_ptr<TFileFollower> FFollower;  // while the view exists
+  // What a background read that ends is followed after: none, a load, a re-read.
+  enum class TFollowWait : std::uint8_t { None, Load, Reread } FFollowWait = TFollowWait::None;
   // A top line read before a background re-read, until the index reaches it.
   int FRereadTop = -1;
   int FTopRow = 0;  // with word wrap: the top line's first row shown

@@ -63,6 +63,7 @@ void TChromapanePrivate::Construct() {
     // the markers away needs no look through a large file.
     FLines->NotePhrase(PageMarkerPrefix);
     ConnectDocument();
+    FFollower = std::make_unique<TFileFollower>(q);
   } catch (...) {
     ReportError(TErrorArea::Construction, "Can`t create List for text lines", MB_OK,
                 CurrentExceptionText());
@@ -91,6 +92,7 @@ void TChromapanePrivate::Destroy() {
   FSearch.Drop();
   StopFilter();
   StopOverview();
+  FFollower.reset();
   if (FDocument) QObject::disconnect(FDocument.get(), nullptr, q, nullptr);
   if (FFont) FFont->OnChange = nullptr;
 }

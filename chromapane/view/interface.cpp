@@ -270,6 +270,14 @@ void TChromapane::SetBackgroundReread(bool Value) {
   d->SetBackgroundReread(Value);
 }
 
+bool TChromapane::Follow() const {
+  return d->Follow();
+}
+
+void TChromapane::SetFollow(bool Value) {
+  d->SetFollow(Value);
+}
+
 void TChromapane::SetLineFilter(const QString& Query) {
   d->SetLineFilter(Query);
 }

@@ -54,6 +54,7 @@ void TChromapanePrivate::SetDocument(std::shared_ptr<TDocument> Value) {
   if (Value == FDocument) return;
   DocumentChanging();
   StopOverview();
+  FFollower->Stop();  // its turn belongs to the document it followed
   if (FDocument) QObject::disconnect(FDocument.get(), nullptr, q, nullptr);
   FDocument = std::move(Value);
   FLines->ShowLinesOf(FDocument->SharedLines());
@@ -62,6 +63,11 @@ void TChromapanePrivate::SetDocument(std::shared_ptr<TDocument> Value) {
   FLines->NotePhrase(PageMarkerPrefix);
   ConnectDocument();
   RestartOverview();
+  ShowNewDocument();
+  FollowAfterRead(true);
+}
+
+void TChromapanePrivate::ShowNewDocument() {
   if (FFilter) return RestartFilter();
   FMaxLineLength = MeasureLongestLine();
   // This view's markers are its own rows: the document's lines stay as they are.
@@ -91,6 +97,13 @@ void TChromapanePrivate::ConnectDocument() {
     QObject::connect(Document, Changed, q, [this] { RestartOverview(); });
   QObject::connect(Document, &TDocument::Growing, q, [this] { OverviewGrowing(); });
   QObject::connect(Document, &TDocument::LinesAdded, q, [this](int First) { OverviewGrew(First); });
+  // Following goes on from the lines read anew, once they are all in; a
+  // stopped index leaves the file unfollowed.
+  QObject::connect(Document, &TDocument::Reset, q, [this] { FollowAfterRead(true); });
+  QObject::connect(Document, &TDocument::Reread, q, [this] { FollowAfterRead(false); });
+  QObject::connect(Document, &TDocument::LoadFinished, q, [this] { FollowOnceIndexed(); });
+  QObject::connect(Document, &TDocument::LoadCancelled, q,
+                   [this] { FFollowWait = TFollowWait::None; });
 }
 
 void TChromapanePrivate::LoadFromFile(const std::string& FileName) {

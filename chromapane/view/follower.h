@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Follows the file a view shows, as tail -f does: bytes appended to it are read
 // and added to the view without re-reading the rest; a file truncated or
-// replaced (rotated) is read again.
+// replaced (rotated) is read again. Several views of one document may follow
+// its file: one at a time has the turn to add the growth, and the next to take
+// the turn goes on from where the last left the file.
 #pragma once
 
 #include <QObject>
@@ -23,6 +25,7 @@ class TFileFollower : public QObject {
   static constexpr std::int64_t kMaxReadPerPoll = 64 << 20;
 
   explicit TFileFollower(TChromapane* View, QObject* Parent = nullptr);
+  ~TFileFollower() override;
 
   // Starts following the view's file from what it shows now; false when the
   // view shows no file.
@@ -30,6 +33,7 @@ class TFileFollower : public QObject {
   // Starts following the view's file from KnownSize bytes, what the view is
   // known to show of it (the file may have grown since it was read).
   bool StartFrom(std::int64_t KnownSize);
+  // Stops looking at the file, and gives up the document's turn to follow it.
   void Stop();
   // Looks at the file every Milliseconds from now on.
   void SetPollInterval(int Milliseconds) { FTimer.setInterval(Milliseconds); }
@@ -50,6 +54,9 @@ class TFileFollower : public QObject {
   static std::string ReadBytes(const std::string& FileName, std::int64_t Offset,
                                std::int64_t Count);
   void ResetSplitter();
+  // True when this follower has the document's turn to add the file's growth,
+  // taken over where the follower before it left the file.
+  bool TakeTurn();
   void Append(const TFileStamp& Now);
   void Reload();
 
@@ -59,6 +66,12 @@ class TFileFollower : public QObject {
   TFileStamp FKnown;
   TAppendSplitter FSplitter;
   std::int64_t FMaxReadPerPoll = kMaxReadPerPoll;
+  bool FHasTurn = false;
+  // The version of the document's lines when they last held the file up to
+  // FKnown: a follower that gives its turn up hands that size on only then.
+  std::uint64_t FLinesVersion = 0;
+  // Notes that the document's lines hold the file up to FKnown.
+  void NoteLinesInStep();
 };
 
 }  // namespace chromapane

@@ -19,6 +19,10 @@ TFileFollower::TFileFollower(TChromapane* View, QObject* Parent) : QObject(Paren
   connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
 }
 
+TFileFollower::~TFileFollower() {
+  Stop();
+}
+
 TFileStamp TFileFollower::StampOf(const std::string& FileName) {
   struct stat Info {};
   if (FileName.empty() || ::stat(FileName.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) return {};
@@ -63,6 +67,29 @@ bool TFileFollower::StartFrom(std::int64_t KnownSize) {
 
 void TFileFollower::Stop() {
   FTimer.stop();
+  if (!FHasTurn) return;
+  FHasTurn = false;
+  TDocument* Document = FView->Document().get();
+  const bool InStep = Document->Lines()->ContentVersion() == FLinesVersion;
+  Document->GiveUpFollowTurn(this, InStep ? FKnown.Size : -1);
+}
+
+void TFileFollower::NoteLinesInStep() {
+  FLinesVersion = FView->Document()->Lines()->ContentVersion();
+}
+
+bool TFileFollower::TakeTurn() {
+  if (FHasTurn) return true;
+  TDocument* Document = FView->Document().get();
+  if (!Document->TakeFollowTurn(this)) return false;
+  FHasTurn = true;
+  // The lines hold the file up to where the follower before this one left it.
+  if (const std::int64_t HandedOver = Document->HandedOverSize();
+      HandedOver >= 0 && HandedOver != FKnown.Size) {
+    FKnown.Size = HandedOver;
+    ResetSplitter();
+  }
+  return true;
 }
 
 // The view's last line with the break that ended it in the file, if one did.
@@ -84,12 +111,13 @@ void TFileFollower::ResetSplitter() {
   else if (End.ends_with('\r'))
     Tail += '\r';
   FSplitter.Reset(Tail, Breaks, NulBytesOf(FView->EscapeMode(), FView->Encoding()));
+  NoteLinesInStep();
 }
 
 TFollowAction TFileFollower::Poll() {
   // A search reads the view's lines, and an index of the file read again is
   // still adding them: the file's growth comes in after either.
-  if (FFileName.empty() || FView->Searching() || FView->Document()->Loading())
+  if (FFileName.empty() || FView->Searching() || FView->Document()->Loading() || !TakeTurn())
     return TFollowAction::None;
   const TFileStamp Now = StampOf(FFileName);
   TFollowAction Action = DecideFollowAction(FKnown, Now);
@@ -108,6 +136,7 @@ void TFileFollower::Append(const TFileStamp& Now) {
   FKnown.Size += std::int64_t(Bytes.size());
   const TAppendedLines Added = FSplitter.Split(Bytes);
   FView->AppendLines(Added.Lines, Added.ReplacesLast);
+  NoteLinesInStep();
 }
 
 void TFileFollower::Reload() {
