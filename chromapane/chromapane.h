@@ -108,6 +108,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   Q_PROPERTY(int Encoding READ EncodingValue WRITE SetEncodingValue)
   Q_PROPERTY(bool ShowLineNumbers READ ShowLineNumbers WRITE SetShowLineNumbers)
   Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
+  Q_PROPERTY(bool Follow READ Follow WRITE SetFollow)
 
  public:
   /// An empty document in the default font, colours and styles; Owner is the parent widget.

@@ -26,9 +26,9 @@ extern std::unique_ptr<TStringList> (*CreateLineList)();
 // by default. A test holds the worker here to change the document under it.
 extern std::atomic<void (*)(const TSearchControl& Control)> SearchWorkerStarts;
 
-// At most this many lines in one slice of a copy (0: no limit but the
-// slice's time), so a test sees a copy span several slices on any machine.
-extern int CopySliceLines;
+// A copy's worker looks at its stop flag after this many rows (0: its own
+// spacing), so a test can have it stop at any row.
+extern std::atomic<int> CopySliceLines;
 
 // Loads FileName into View's document as BeginLoadFromFile does, but leaves
 // the indexing to the caller (TMappedText::Index, then View.FollowLoad()):

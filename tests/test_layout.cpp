@@ -140,7 +140,8 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
                            "BackgroundStyle",
                            // Added after the original properties, in their order.
                            "EscapeMode",     "PaletteName", "MinimumContrast", "ShowControlChars",
-                           "Encoding",       "ShowLineNumbers", "WordWrap"};
+                           "Encoding",       "ShowLineNumbers", "WordWrap",
+                           "Follow"};
   const QMetaObject& Meta = TChromapane::staticMetaObject;
   QStringList Declared;
   for (int I = Meta.propertyOffset(); I < Meta.propertyCount(); ++I)
@@ -175,6 +176,7 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
                                QVariant(true),
                                QVariant(int(teAutomatic)),
                                QVariant(true),
+                               QVariant(true),
                                QVariant(true)};
 
   TChromapaneProbe View;
@@ -205,6 +207,7 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
   QCOMPARE(View.Encoding(), teAutomatic);
   QVERIFY(View.ShowLineNumbers());
   QVERIFY(View.WordWrap());
+  QVERIFY(View.Follow());
   QVERIFY(View.BackgroundBitmap() != &Bitmap);
   QCOMPARE(View.BackgroundBitmap()->Width(), 4);
   QCOMPARE(View.BackgroundBitmap()->Height(), 6);

@@ -72,6 +72,8 @@ class TestSelection : public QObject {
   void ansiCopyEndsWithReset();
   void largeCopyIsReadInSlices_data();
   void largeCopyIsReadInSlices();
+  void copyGoesOnAcrossGrowth_data();
+  void copyGoesOnAcrossGrowth();
   void documentChangeDropsSelection();
   void gutterMovesText();
 };
@@ -276,6 +278,49 @@ void TestSelection::largeCopyIsReadInSlices() {
   const QByteArray Ansi = ClipboardFormat("application/x-chromapane-ansi");
   QVERIFY(Ansi.startsWith("\x1b[30mline 0 of"));
   QVERIFY(Ansi.endsWith("line 299999 of the copy\x1b[0m"));
+}
+
+void TestSelection::copyGoesOnAcrossGrowth_data() {
+  QTest::addColumn<bool>("Filtered");
+  QTest::newRow("lines appended") << false;
+  QTest::newRow("rows a filter finds") << true;
+}
+
+// Rows added while the copy's worker reads pause it; it goes on at the first
+// row it had not read, and copies the rows selected, each once.
+void TestSelection::copyGoesOnAcrossGrowth() {
+  QFETCH(bool, Filtered);
+  constexpr int kLines = 200000;
+  constexpr int kAppends = 20;
+  QStringList Texts;
+  for (int Index = 0; Index < kLines; ++Index)
+    Texts << QStringLiteral("\x1b[3%1mline %2").arg(Index % 8).arg(Index);
+  TShownView Shown(Texts);
+  if (Filtered) {
+    // Half the lines shown, found in the background while the copy runs.
+    Shown.View.SetLineFilter(QStringLiteral("/[02468]$/"));
+    QTRY_VERIFY(!Shown.View.Filtering());
+  }
+  Shown.View.SelectAll();
+  const int Rows = Shown.View.Lines()->Count();
+  testhooks::CopySliceLines = 1;
+  QSignalSpy Finished(&Shown.View, &TChromapane::CopyFinished);
+  Shown.View.CopyToClipboard();
+  // A second growth while the filter still looks through the first starts it
+  // again from the top, which drops the selection: one growth for a filter.
+  const int Appends = Filtered ? 1 : kAppends;
+  for (int Round = 0; Round < Appends; ++Round)
+    Shown.View.AppendLines({"appended " + std::to_string(Round * 2)}, false);
+  const bool Done = Finished.wait(60000);
+  testhooks::CopySliceLines = 0;
+  QVERIFY(Done);
+  QCOMPARE(Finished.count(), 1);
+  const QList<QByteArray> Copied = ClipboardFormat("text/plain").split('\n');
+  QCOMPARE(Copied.size(), Rows);
+  const int Step = Filtered ? 2 : 1;
+  for (int Row = 0; Row < Rows; Row += 997)
+    QCOMPARE(Copied[Row], "line " + QByteArray::number(Row * Step));
+  QCOMPARE(Copied.last(), "line " + QByteArray::number((Rows - 1) * Step));
 }
 
 void TestSelection::documentChangeDropsSelection() {

@@ -16,6 +16,7 @@
 #include "dragselection.h"
 #include "findall.h"
 #include "follower.h"
+#include "geometry.h"
 #include "jobs/job.h"
 #include "lineindex.h"
 #include "matchcount.h"
@@ -46,7 +47,9 @@ struct TTextHit;
 class TFoldedFinder;
 
 // The inside of one TChromapane: its state, and the work its interface hands on.
-class TChromapanePrivate {
+// Its geometry is a part of its own, whose fields the view reads by the names
+// they have always had.
+class TChromapanePrivate : public TViewGeometry {
  public:
   explicit TChromapanePrivate(TChromapane* Pane);
   ~TChromapanePrivate();
@@ -460,15 +463,6 @@ class TChromapanePrivate {
   TBorderStyle FBorderStyle = bsNone;
   TScrollStyle FScrollBars = ssNone;
   bool FShowPages = false;
-  int FMaxLeftCol = 0;
-  int FMaxTopLine = 0;
-  int FLeftCol = 0;
-  int FTopLine = 0;
-  int FPageCols = 0;
-  int FPageLines = 0;
-  int FCharWidth = 0;
-  int FLineHeight = 0;
-  int FDrawLines = 0;
   int FMaxLineLength = 0;
   std::unique_ptr<TStringList> FLines;
   std::unique_ptr<TFont> FFont;

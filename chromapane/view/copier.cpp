@@ -2,14 +2,14 @@
 #include "copier.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QByteArray>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QMimeData>
-#include <QTimer>
 #include <algorithm>
-#include <limits>
 
+#include "document.h"
+#include "errors.h"
 #include "htmlexport.h"
 #include "plaintext.h"
 #include "rowcells.h"
@@ -19,8 +19,8 @@
 namespace chromapane {
 
 namespace {
-// A copy reads rows for this long before letting the window handle events.
-constexpr int kCopySliceMs = 40;
+// A copy's worker looks at its stop flag after this many rows.
+constexpr int kRowsBetweenStopChecks = 256;
 // A copy reserves no more than this up front (a byte array's size limit, less headroom).
 constexpr qint64 kMaxReserve = qint64(1) << 30;
 // Room left after the stored bytes for the reset that may end them, so that
@@ -44,11 +44,12 @@ std::string_view StoredSpan(std::string_view Stored, const TCellRow& Row, int Fi
 }  // namespace
 
 namespace testhooks {
-int CopySliceLines = 0;
+std::atomic<int> CopySliceLines = 0;
 }  // namespace testhooks
 
 // A copy under way: the rows read so far and where to go on.
 struct TCopyJob {
+  bool Reserved = false;
   TSelection Range;
   int NextLine = 0;
   TColourState Classic;
@@ -60,23 +61,48 @@ struct TCopyJob {
   std::optional<THtmlWriter> Html;
   bool ToClipboard = false;
   bool ToPrimary = false;
-  QTimer Timer;
 };
 
-TCopier::TCopier(std::function<void()> Finished) : FFinished(std::move(Finished)) {}
+TCopier::TCopier(jobs::TPoster Poster, std::function<void()> Finished)
+    : FFinished(std::move(Finished)) {
+  FWorker.SetPoster(std::move(Poster));
+}
 
-TCopier::~TCopier() = default;
+TCopier::~TCopier() {
+  Cancel();
+}
 
 bool TCopier::CopyingToClipboard(const TSelection& Range) const {
   return FJob && FJob->ToClipboard && FJob->Range == Range;
 }
 
 void TCopier::Cancel() {
+  FWorker.Cancel();
   FJob.reset();
+  FPaused = false;
+  LetGoOfLines();
 }
 
-void TCopier::Start(const TSelection& Range, const TCopyReading& Reading, bool ToClipboard,
-                    bool ToPrimary) {
+void TCopier::Pause() {
+  if (!FJob || FPaused) return;
+  // A copy that ended meanwhile has its end dropped: Resume ends it again.
+  FWorker.Cancel();
+  FPaused = true;
+}
+
+void TCopier::Resume() {
+  if (!FJob || !FPaused) return;
+  FPaused = false;
+  RunWorker();
+}
+
+void TCopier::LetGoOfLines() {
+  if (TDocument* Document = std::exchange(FHolding, nullptr)) Document->ReleaseLines();
+}
+
+void TCopier::Start(TDocument* Document, const TSelection& Range, const TCopyReading& Reading,
+                    bool ToClipboard, bool ToPrimary) {
+  Cancel();
   FReading = Reading;
   auto Job = std::make_unique<TCopyJob>();
   Job->Range = Range;
@@ -86,30 +112,50 @@ void TCopier::Start(const TSelection& Range, const TCopyReading& Reading, bool T
   Job->Classic = Reading.ClassicStart;
   Job->Terminal = Reading.TerminalStart;
   if (ToClipboard) Job->Html.emplace(Reading.Ink);
-  Job->Timer.setInterval(0);
-  Job->Timer.setSingleShot(true);
-  QObject::connect(&Job->Timer, &QTimer::timeout, &Job->Timer, [this] { Continue(); });
   FJob = std::move(Job);
-  Reserve();
-  Continue();
+  // The worker reads the rows, which every change of them keeps unchanged
+  // until it has stopped; lines a background index finds meanwhile wait.
+  if (Document) {
+    Document->HoldLines();
+    FHolding = Document;
+  }
+  RunWorker();
 }
 
-void TCopier::Continue() {
+void TCopier::RunWorker() {
+  try {
+    FWorker.Start([this](const jobs::TJobRun& Run) {
+      try {
+        if (CopyRows(Run)) Run.Post([this] { Finish(); });
+      } catch (...) {
+        Run.Post([this, Cause = CurrentExceptionText()] { Abandon(Cause); });
+      }
+    });
+  } catch (...) {
+    Abandon(CurrentExceptionText());
+  }
+}
+
+void TCopier::Abandon(const std::string& Cause) {
+  qCWarning(ErrorCategory(TErrorArea::Loading)) << "copy failed:" << Cause.c_str();
+  Cancel();
+}
+
+bool TCopier::CopyRows(const jobs::TJobRun& Run) {
   TCopyJob& Job = *FJob;
+  if (!Job.Reserved) {
+    Reserve();
+    Job.Reserved = true;
+  }
   const TStringList& Lines = *FReading.Lines;
-  QElapsedTimer Clock;
-  Clock.start();
   const TTextPos Start = Job.Range.Start(), End = Job.Range.End();
   TCellRow Row;
   std::string Scratch;
   std::string_view Plain;
-  const int SliceEnd = testhooks::CopySliceLines > 0 ? Job.NextLine + testhooks::CopySliceLines
-                                                     : std::numeric_limits<int>::max();
+  const int Hooked = testhooks::CopySliceLines.load();
+  const int StopCheck = Hooked > 0 ? Hooked : kRowsBetweenStopChecks;
   for (; Job.NextLine <= End.Line && Job.NextLine < Lines.Count(); ++Job.NextLine) {
-    if (Clock.elapsed() >= kCopySliceMs || Job.NextLine >= SliceEnd) {
-      Job.Timer.start();
-      return;
-    }
+    if ((Job.NextLine - Start.Line) % StopCheck == 0 && Run.Stopped()) return false;
     const std::string_view Stored = Lines.Strings(Job.NextLine);
     if (PlainWholeLine(Stored, Scratch, Plain)) {
       if (Job.NextLine > Start.Line) Job.Text += '\n';
@@ -140,7 +186,7 @@ void TCopier::Continue() {
     if (Job.Html && std::size_t(Job.Text.size()) > FReading.HtmlLimit) Job.Html.reset();
     if (Job.Html) Job.Html->AddRow(Row, Any ? First : 0, Any ? Last : 0);
   }
-  Finish();
+  return true;
 }
 
 void TCopier::Reserve() {
@@ -170,7 +216,10 @@ bool TCopier::PlainWholeLine(std::string_view Stored, std::string& Scratch,
 }
 
 void TCopier::Finish() {
+  // Taken first: letting go of the lines may bring new ones in, and what
+  // pauses and resumes a copy then finds none.
   const std::unique_ptr<TCopyJob> Job = std::move(FJob);
+  LetGoOfLines();
   const QByteArray& Text = Job->Text;
   QClipboard* Clipboard = QGuiApplication::clipboard();
   if (Job->ToPrimary && Clipboard->supportsSelection()) {

@@ -12,8 +12,6 @@ namespace chromapane {
 
 namespace {
 // The horizontal range reaches a quarter past the longest line.
-constexpr int kHorizontalRangeNumerator = 5;
-constexpr int kHorizontalRangeDenominator = 4;
 }  // namespace
 
 const unsigned ScrollBarStyles[4] = {0, WS_HSCROLL, WS_VSCROLL, WS_HSCROLL | WS_VSCROLL};
@@ -36,7 +34,7 @@ TChromapanePrivate::TChromapanePrivate(TChromapane* Pane)
       OnError(Pane->OnError),
       OnPrintProgress(Pane->OnPrintProgress),
       FMatchCount(jobs::QueuedPoster(Pane), MatchCountListener()),
-      FCopier([this] { emit q->CopyFinished(); }),
+      FCopier(jobs::QueuedPoster(Pane), [this] { emit q->CopyFinished(); }),
       FSearch(jobs::QueuedPoster(Pane), SearchListener()) {}
 
 TMatchCount::TListener TChromapanePrivate::MatchCountListener() {
@@ -90,6 +88,7 @@ void TChromapanePrivate::Destroy() {
   // The count's and the search's workers read the lines: they stop before they go.
   FMatchCount.Cancel();
   FSearch.Drop();
+  FCopier.Cancel();
   StopFilter();
   StopOverview();
   FFollower.reset();
@@ -171,9 +170,7 @@ void TChromapanePrivate::FontChanged(TObject*) {
   GetTextMetrics(DC, &Metrics);
   SelectObject(DC, Previous);
   ReleaseDC(nullptr, DC);
-  // The layout divides by both; a font never measures less than one pixel.
-  FCharWidth = IntMax(1, Metrics.tmAveCharWidth);
-  FLineHeight = IntMax(1, Metrics.tmHeight + Metrics.tmExternalLeading);
+  SetCellSize(Metrics.tmAveCharWidth, Metrics.tmHeight + Metrics.tmExternalLeading);
   UpdateLayout();
   Repaint();
   ScrollTo(0, FTopLine);
@@ -188,17 +185,8 @@ void TChromapanePrivate::ShowFromTopLeft() {
 void TChromapanePrivate::UpdateLayout() {
   if (!HandleAllocated() || !Constructed()) return;
   if (FWordWrap) return UpdateWrappedLayout();
-  FPageCols = ClientWidth() / FCharWidth;
-  FPageLines = ClientHeight() / FLineHeight;
-  FDrawLines = FPageLines;
-  FMaxLeftCol = IntMax(0, int(std::int64_t(FMaxLineLength) * kHorizontalRangeNumerator /
-                                  kHorizontalRangeDenominator -
-                              FPageCols));
-  FMaxTopLine = IntMax(0, FLines->Count() - FPageLines);
-  if (FBorderStyle == bsSingle) {
-    ++FMaxLeftCol;
-    ++FMaxTopLine;
-  }
+  Measure({ClientWidth(), ClientHeight(), FMaxLineLength, FLines->Count(),
+           FBorderStyle == bsSingle});
   ScrollTo(IntMin(FLeftCol, FMaxLeftCol), IntMin(FTopLine, FMaxTopLine));
   UpdateScrollBars();
   emit q->ViewChanged();
@@ -207,8 +195,7 @@ void TChromapanePrivate::UpdateLayout() {
 void TChromapanePrivate::ScrollTo(int Column, int Line) {
   // Wrapped, the view moves by lines and rows: a new line shows from its first row.
   if (FWordWrap) return ScrollToWrapped({Line, Line == FTopLine ? FTopRow : 0});
-  const int NewCol = IntMax(0, IntMin(Column, FMaxLeftCol));
-  const int NewLine = IntMax(0, IntMin(Line, FMaxTopLine));
+  const auto [NewCol, NewLine] = Clamped(Column, Line);
   if (NewCol == FLeftCol && NewLine == FTopLine) return;
   const int OldCol = FLeftCol;
   const int OldLine = FTopLine;

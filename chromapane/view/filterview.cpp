@@ -153,8 +153,10 @@ void TChromapanePrivate::TakeFoundLines() {
   std::vector<int> NewRows;
   FFilter->Rows.Take(Found, FDocument->LineCount(), NewRows);
   if (NewRows.empty()) return;
-  // Rows come at the end of the list: what reads it stops, and counts again after.
+  // Rows come at the end of the list: what reads it stops, and counts or
+  // copies on after.
   CancelSearch();
+  FCopier.Pause();
   const bool Recount = PauseMatchCount();
   std::vector<int>& Lines = *FFilter->Lines;
   const int FirstRow = int(Lines.size());
@@ -166,6 +168,7 @@ void TChromapanePrivate::TakeFoundLines() {
   UpdateLayout();
   Repaint();
   RecountMatches(Recount);
+  FCopier.Resume();
 }
 
 void TChromapanePrivate::TakeFilterResults() {

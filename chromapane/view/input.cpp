@@ -46,11 +46,8 @@ void TChromapanePrivate::ScrollCommand(int Bar, int Code, int ThumbPos) {
     if (Bar == SB_VERT) WrappedScrollCommand(Code, ThumbPos);
     return;
   }
-  int Column = FLeftCol;
-  int Line = FTopLine;
-  if (Bar == SB_HORZ) Column = NewScrollPos(Code, ThumbPos, FLeftCol, FPageCols, FMaxLeftCol);
-  if (Bar == SB_VERT) Line = NewScrollPos(Code, ThumbPos, FTopLine, FPageLines, FMaxTopLine);
-  ScrollTo(Column, Line);
+  const TGridPos To = Scrolled(Bar, Code, ThumbPos);
+  ScrollTo(To.Column, To.Line);
 }
 
 // Each notch scrolls three lines, or three columns with Shift or a sideways

@@ -161,8 +161,10 @@ void TChromapanePrivate::FinishLoad() {
 }
 
 void TChromapanePrivate::DocumentGrowing() {
-  // The workers read the lines about to grow; a count is made again over them.
+  // The workers read the lines about to grow; a count is made again over
+  // them, and a copy goes on after them.
   CancelSearch();
+  FCopier.Pause();
   // A filter that has not looked through the lines yet looks again after.
   if (FFilter && FFilter->Holding) {
     StopFilter();
@@ -174,6 +176,7 @@ void TChromapanePrivate::DocumentGrowing() {
 }
 
 void TChromapanePrivate::DocumentGrew(int First, bool Appended) {
+  FCopier.Resume();
   if (FFilter) {
     RecountMatches(FRecountAfterGrowth);
     if (FFilter->RestartAfterGrowth) return RestartFilter();

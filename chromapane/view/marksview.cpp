@@ -90,6 +90,7 @@ void TChromapanePrivate::UniteMarkedLines() {
   if (Shown == *FFilter->Lines) return;
   // Rows come and go in the middle of the list: what reads it stops, and counts again after.
   CancelSearch();
+  FCopier.Pause();
   const bool Recount = PauseMatchCount();
   *FFilter->Lines = std::move(Shown);
   FLines->ShownLinesChanged();
@@ -101,6 +102,7 @@ void TChromapanePrivate::UniteMarkedLines() {
   UpdateLayout();
   Repaint();
   RecountMatches(Recount);
+  FCopier.Resume();
 }
 
 }  // namespace chromapane

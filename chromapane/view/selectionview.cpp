@@ -106,15 +106,8 @@ void TChromapanePrivate::SetCaret(TTextPos Caret, bool Extend) {
 
 void TChromapanePrivate::ScrollToCaret() {
   if (FWordWrap) return ScrollWrappedToCaret();
-  const TTextPos Caret = FSelection.Caret;
-  int Line = FTopLine, Column = FLeftCol;
-  if (Caret.Line < FTopLine) Line = Caret.Line;
-  if (Caret.Line >= FTopLine + FPageLines) Line = Caret.Line - FPageLines + 1;
-  if (Caret.Column != chromapane::kLineEnd) {
-    if (Caret.Column < FLeftCol) Column = Caret.Column;
-    if (Caret.Column > FLeftCol + FPageCols) Column = Caret.Column - FPageCols;
-  }
-  ScrollTo(Column, Line);
+  const TGridPos To = ShowingCaret(FSelection.Caret);
+  ScrollTo(To.Column, To.Line);
 }
 
 // ---------------------------------------------------------------------------
@@ -310,7 +303,7 @@ void TChromapanePrivate::StartCopy(bool ToClipboard, bool ToPrimary) {
   Reading.Utf8 = Utf8Document();
   Reading.Ink = ScreenInk();
   Reading.HtmlLimit = TChromapane::HtmlCopyLimit;
-  FCopier.Start(FSelection, Reading, ToClipboard, ToPrimary);
+  FCopier.Start(FDocument.get(), FSelection, Reading, ToClipboard, ToPrimary);
 }
 
 // ---------------------------------------------------------------------------
