@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "linesearch.h"
+#include "mappedlines.h"
 #include "mappedtext.h"
 #include "testfiles.h"
 #include "testhooks.h"
@@ -340,8 +341,8 @@ void TestDocument::secondViewCopiesNothing() {
   TStringList::MapFilesFrom = MapFrom;
   TView Second;
   Second.SetDocument(First.Document());
-  QVERIFY(First.Lines()->MappedLines());
-  QCOMPARE(Second.Lines()->MappedLines(), First.Lines()->MappedLines());
+  QVERIFY(TMappedLinesAccess::MappedLines(*First.Lines()));
+  QCOMPARE(TMappedLinesAccess::MappedLines(*Second.Lines()), TMappedLinesAccess::MappedLines(*First.Lines()));
   QCOMPARE(Second.Lines()->LinesShown(), First.Document()->SharedLines());
   // A line read through either view is the same bytes of the one mapping.
   QCOMPARE(static_cast<const void*>(Second.Lines()->Strings(5).data()),

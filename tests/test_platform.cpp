@@ -310,7 +310,7 @@ void TestPlatform::stringListShowsAnothersLines() {
   TStringList Plain;
   Plain.ShowLinesOf(Source);
   QCOMPARE(Shown.ContentVersion(), Source->ContentVersion());
-  Shown.ShowPageMarkers(2, [](int Page) { return "page " + std::to_string(Page); });
+  Shown.ShowHeadingRows(2, [](int Page) { return "page " + std::to_string(Page); });
   QCOMPARE(Contents(Shown), (QStringList{"page 1", "a", "b", "page 2", "c"}));
   QVERIFY(Shown.ContentVersion() != Source->ContentVersion());
 
@@ -328,7 +328,7 @@ void TestPlatform::stringListShowsAnothersLines() {
   Shown.Add("e");
   QCOMPARE(Contents(*Source), (QStringList{"page 1", "a", "b", "page 2", "c", "d", "page 3", "e"}));
   QCOMPARE(Contents(Plain), Contents(*Source));
-  QCOMPARE(Shown.PageMarkerSpacing(), 0);
+  QCOMPARE(Shown.HeadingRowSpacing(), 0);
   QCOMPARE(Contents(Copy), (QStringList{"page 1", "a", "b", "page 2", "c", "d", "page 3"}));
 
   // Showing another list leaves the first one's lines where they are.
