@@ -171,7 +171,7 @@ void TStringList::Materialise() {
   for (int Row = 0; Row < Rows; ++Row) {
     const std::string_view Line = Strings(Row);
     Lines.push_back(IsHeadingRow(Row) ? Store(Line)
-                                     : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
+                                      : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
   }
   if (FMapped) FKeepMapped.push_back(FMapped);
   FNulCut = NulCut();

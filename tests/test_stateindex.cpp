@@ -274,8 +274,8 @@ void TestStateIndex::readLinesGivesTheMappedLines() {
       QCOMPARE(Read, Expected);
     }
     int Calls = 0;
-    TMappedLinesAccess::MappedLines(Mapped)->ReadLines(0, std::size_t(Mapped.Count()),
-                                    [&](std::string_view) { return ++Calls < 2; });
+    TMappedLinesAccess::MappedLines(Mapped)->ReadLines(
+        0, std::size_t(Mapped.Count()), [&](std::string_view) { return ++Calls < 2; });
     QCOMPARE(Calls, std::min(2, Mapped.Count()));
   }
 }

@@ -74,7 +74,7 @@ void TDocument::ReadFile(const std::string& FileName, const TReading& Reading, b
   const std::size_t Reserve = std::exchange(FGrowthReserve, 0);
   if (Background)
     Mapped = TMappedLinesAccess::BeginLoadFromFile(*FLines, FileName, Reading.Breaks, Convert,
-                                                    Reading.Nul, Reserve);
+                                                   Reading.Nul, Reserve);
   else
     FLines->LoadFromFile(FileName, Reading.Breaks, Convert, Reading.Nul);
 }
