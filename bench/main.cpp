@@ -23,6 +23,7 @@
 #include "follower.h"
 #include "highlightbench.h"
 #include "huge.h"
+#include "mappedlines.h"
 #include "mappedtext.h"
 #include "measure.h"
 #include "pipebench.h"
@@ -310,7 +311,7 @@ void BenchStateIndex(const TOptions& Options, const std::string& Path) {
   const double Lines = std::max(1, View->Lines()->Count());
   Report("line-start state index, (a) log", Index, "ms", "load (a), classic", Load,
          "target ratio <= 0.3");
-  if (const TMappedText* Mapped = View->Lines()->MappedLines())
+  if (const TMappedText* Mapped = TMappedLinesAccess::MappedLines(*View->Lines()))
     Report("  its reads alone, not scanned", ReadMappedLinesMs(Options, *Mapped), "ms",
            "load (a), classic", Load, "(for comparison)");
   // What the index adds to an open in terminal mode, where a mapped file is

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "mappedlines.h"
 #include "mappedtext.h"
 
 namespace chromapane {
@@ -17,11 +18,11 @@ constexpr int kChunksPerWake = 64;
 
 using TOnLine = std::function<bool(std::string_view)>;
 
-// The mapping a list shows line for line, or null: with page markers the
-// list's lines are not the file's.
+// The mapping a list shows line for line, or null: with page markers (the
+// list's heading rows) the list's lines are not the file's.
 const TMappedText* PlainMappedLines(const TStringList& Lines) {
-  const TMappedText* Mapped = Lines.MappedLines();
-  return Mapped && Lines.PageMarkerSpacing() == 0 ? Mapped : nullptr;
+  const TMappedText* Mapped = TMappedLinesAccess::MappedLines(Lines);
+  return Mapped && Lines.HeadingRowSpacing() == 0 ? Mapped : nullptr;
 }
 
 TLineStateIndex::TLineReader MappedReader(std::shared_ptr<const TMappedText> Mapped) {

@@ -133,9 +133,9 @@ void TStringList::CheckIndex(int Index) const {
 
 std::string_view TStringList::Strings(int Index) const {
   CheckIndex(Index);
-  if (FMarkerSpacing) {
-    const int Period = FMarkerSpacing + 1;
-    if (Index % Period == 0) return MarkerText(Index / Period + 1);
+  if (FHeadingSpacing) {
+    const int Period = FHeadingSpacing + 1;
+    if (Index % Period == 0) return HeadingText(Index / Period + 1);
     Index -= Index / Period + 1;
   }
   return BaseString(Index);
@@ -152,16 +152,16 @@ std::string_view TStringList::BaseString(int Index) const {
   return {Line.Data, Line.Length};
 }
 
-std::string_view TStringList::MarkerText(int Page) const {
-  std::lock_guard<std::mutex> Lock(FMarkerLock);
-  auto [Found, Made] = FMarkerTexts.try_emplace(Page);
-  if (Made) Found->second = FMakeMarker(Page);
+std::string_view TStringList::HeadingText(int Group) const {
+  std::lock_guard<std::mutex> Lock(FHeadingLock);
+  auto [Found, Made] = FHeadingTexts.try_emplace(Group);
+  if (Made) Found->second = FMakeHeading(Group);
   return Found->second;
 }
 
 void TStringList::Materialise() {
   if (FSource) {
-    StoreMarkersInSource();
+    StoreHeadingsInSource();
     return;
   }
   if (!Virtual()) return;
@@ -170,27 +170,27 @@ void TStringList::Materialise() {
   Lines.reserve(std::size_t(Rows));
   for (int Row = 0; Row < Rows; ++Row) {
     const std::string_view Line = Strings(Row);
-    Lines.push_back(IsMarkerRow(Row) ? Store(Line)
-                                     : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
+    Lines.push_back(IsHeadingRow(Row) ? Store(Line)
+                                      : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
   }
   if (FMapped) FKeepMapped.push_back(FMapped);
   FNulCut = NulCut();
   FLines.swap(Lines);
   FMapped.reset();
   FMappedCount = 0;
-  FMarkerSpacing = 0;
-  FMarkerTexts.clear();
+  FHeadingSpacing = 0;
+  FHeadingTexts.clear();
   BlocksChanged();
 }
 
-void TStringList::StoreMarkersInSource() {
-  if (!FSource || FMarkerSpacing == 0) return;
+void TStringList::StoreHeadingsInSource() {
+  if (!FSource || FHeadingSpacing == 0) return;
   TStringList Rows;
   Rows.AddLinesFrom(*this, 0, Count());
   Rows.FNulCut = FSource->NulCut();
   FSource->Swap(Rows);
-  FMarkerSpacing = 0;
-  FMarkerTexts.clear();
+  FHeadingSpacing = 0;
+  FHeadingTexts.clear();
 }
 
 void TStringList::RefuseChangeOfSomeLines() const {
@@ -210,29 +210,29 @@ void TStringList::ShowLinesOf(std::shared_ptr<TStringList> Source) {
   TStringList Empty;
   Swap(Empty);
   FSource = std::move(Source);
-  FMarkerSpacing = 0;
-  FMarkerTexts.clear();
+  FHeadingSpacing = 0;
+  FHeadingTexts.clear();
 }
 
-void TStringList::ShowPageMarkers(int Spacing, std::string (*Marker)(int Page)) {
-  if (Spacing == FMarkerSpacing) return;
-  FMarkerTexts.clear();
+void TStringList::ShowHeadingRows(int Spacing, THeadingMaker MakeHeading) {
+  if (Spacing == FHeadingSpacing) return;
+  FHeadingTexts.clear();
   if (FSource) {
-    // The version follows from the source's and the markers' presence.
-    FMarkerSpacing = std::max(Spacing, 0);
-    FMakeMarker = Marker;
+    // The version follows from the source's and the headings' presence.
+    FHeadingSpacing = std::max(Spacing, 0);
+    FMakeHeading = MakeHeading;
     return;
   }
-  if (FMarkerSpacing == 0) {
-    FUnmarkedVersion = FContentVersion;
+  if (FHeadingSpacing == 0) {
+    FUnheadedVersion = FContentVersion;
     ContentChanged();
   } else {
-    // The lines are those before the markers again: what was derived from
+    // The lines are those before the headings again: what was derived from
     // them then still holds.
-    FContentVersion = FUnmarkedVersion;
+    FContentVersion = FUnheadedVersion;
   }
-  FMarkerSpacing = std::max(Spacing, 0);
-  FMakeMarker = Marker;
+  FHeadingSpacing = std::max(Spacing, 0);
+  FMakeHeading = MakeHeading;
 }
 
 TStringList::LineRef TStringList::Store(std::string_view S) {
@@ -280,8 +280,8 @@ void TStringList::Delete(int Index) {
 void TStringList::Clear() {
   RefuseChangeOfSomeLines();
   if (FSource) {
-    FMarkerSpacing = 0;
-    FMarkerTexts.clear();
+    FHeadingSpacing = 0;
+    FHeadingTexts.clear();
     return FSource->Clear();
   }
   decltype(FLines)().swap(FLines);
@@ -290,8 +290,8 @@ void TStringList::Clear() {
   FMapped.reset();
   FMappedCount = 0;
   FKeepMapped.clear();
-  FMarkerSpacing = 0;
-  FMarkerTexts.clear();
+  FHeadingSpacing = 0;
+  FHeadingTexts.clear();
   FNulCut = {};
   BlocksChanged();
   ContentChanged();
@@ -321,8 +321,8 @@ void TStringList::Assign(const TStringList& Source) {
   RefuseChangeOfSomeLines();
   if (&Source == this || (FSource && &Source == FSource.get())) return;
   if (FSource) {
-    FMarkerSpacing = 0;
-    FMarkerTexts.clear();
+    FHeadingSpacing = 0;
+    FHeadingTexts.clear();
     return FSource->Assign(Source);
   }
   // A list showing some of another's lines is copied row by row.
@@ -332,7 +332,7 @@ void TStringList::Assign(const TStringList& Source) {
     Swap(Rows);
     return;
   }
-  // A list showing another's lines is copied as those lines under its markers.
+  // A list showing another's lines is copied as those lines under its headings.
   const TStringList& Stored = Source.Storage();
   TStringList Copy;
   Copy.FLines = Stored.FLines;
@@ -340,17 +340,17 @@ void TStringList::Assign(const TStringList& Source) {
   Copy.FMapped = Stored.FMapped;
   Copy.FMappedCount = Stored.FMappedCount;
   Copy.FKeepMapped = Stored.FKeepMapped;
-  Copy.FMarkerSpacing = Stored.FMarkerSpacing;
-  Copy.FUnmarkedVersion = Stored.FUnmarkedVersion;
-  Copy.FMakeMarker = Stored.FMakeMarker;
-  if (&Stored != &Source && Source.FMarkerSpacing) {
-    if (Copy.FMarkerSpacing) {
-      // Markers over markers cannot be shown by arithmetic: store the rows.
+  Copy.FHeadingSpacing = Stored.FHeadingSpacing;
+  Copy.FUnheadedVersion = Stored.FUnheadedVersion;
+  Copy.FMakeHeading = Stored.FMakeHeading;
+  if (&Stored != &Source && Source.FHeadingSpacing) {
+    if (Copy.FHeadingSpacing) {
+      // Headings over headings cannot be shown by arithmetic: store the rows.
       Copy.Clear();
       Copy.AddLinesFrom(Source, 0, Source.Count());
     } else {
-      Copy.FMarkerSpacing = Source.FMarkerSpacing;
-      Copy.FMakeMarker = Source.FMakeMarker;
+      Copy.FHeadingSpacing = Source.FHeadingSpacing;
+      Copy.FMakeHeading = Source.FMakeHeading;
     }
   }
   Swap(Copy);
@@ -370,7 +370,7 @@ void TStringList::AddLinesFrom(const TStringList& Source, int First, int Count) 
   } else {
     for (int Row = First; Row < First + Count; ++Row) {
       const std::string_view Line = Source.Strings(Row);
-      FLines.push_back(Source.IsMarkerRow(Row)
+      FLines.push_back(Source.IsHeadingRow(Row)
                            ? Store(Line)
                            : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
     }
@@ -388,9 +388,9 @@ void TStringList::Reserve(int Capacity) {
 void TStringList::Swap(TStringList& Other) noexcept {
   if (FSource && !FOnly && !Other.FSource) {
     // Whole lines are exchanged with the list shown: a text swapped in
-    // replaces its lines, markers included.
-    FMarkerSpacing = 0;
-    FMarkerTexts.clear();
+    // replaces its lines, headings included.
+    FHeadingSpacing = 0;
+    FHeadingTexts.clear();
     return FSource->Swap(Other);
   }
   FSource.swap(Other.FSource);
@@ -406,10 +406,10 @@ void TStringList::Swap(TStringList& Other) noexcept {
   FMapped.swap(Other.FMapped);
   std::swap(FMappedCount, Other.FMappedCount);
   FKeepMapped.swap(Other.FKeepMapped);
-  std::swap(FMarkerSpacing, Other.FMarkerSpacing);
-  std::swap(FUnmarkedVersion, Other.FUnmarkedVersion);
-  std::swap(FMakeMarker, Other.FMakeMarker);
-  FMarkerTexts.swap(Other.FMarkerTexts);
+  std::swap(FHeadingSpacing, Other.FHeadingSpacing);
+  std::swap(FUnheadedVersion, Other.FUnheadedVersion);
+  std::swap(FMakeHeading, Other.FMakeHeading);
+  FHeadingTexts.swap(Other.FHeadingTexts);
   ContentChanged();
   Other.ContentChanged();
 }
@@ -434,14 +434,14 @@ void TStringList::AdoptText(std::shared_ptr<TextBlock> Block, std::size_t Size, 
 
 std::string_view TStringList::LoadedText() const {
   if (FOnly) return {};
-  if (FSource) return FMarkerSpacing ? std::string_view() : FSource->LoadedText();
+  if (FSource) return FHeadingSpacing ? std::string_view() : FSource->LoadedText();
   if (FLoadedVersion != FContentVersion) return {};
   return FMapped ? FMapped->Text() : FLoadedText;
 }
 
 bool TStringList::LoadedTextLacks(std::string_view Phrase) const {
   if (FOnly) return false;
-  if (FSource) return !FMarkerSpacing && FSource->LoadedTextLacks(Phrase);
+  if (FSource) return !FHeadingSpacing && FSource->LoadedTextLacks(Phrase);
   if (FLoadedVersion != FContentVersion) return false;
   if (FMapped && !FNotedPhrase.empty() && Phrase == FNotedPhrase) return !FMapped->MayHold(Phrase);
   const std::string_view Text = LoadedText();
@@ -458,7 +458,7 @@ void TStringList::AdoptMapped(std::shared_ptr<chromapane::TMappedText> Mapped) {
 }
 
 int TStringList::IndexedCount() const {
-  // The index keeps the count below INT_MAX with room for page markers.
+  // The index keeps the count below INT_MAX with room for heading rows.
   constexpr std::size_t kMostLines = INT_MAX / 2;
   return FMapped ? int(std::min(FMapped->Count(), kMostLines)) : FMappedCount;
 }
@@ -469,15 +469,15 @@ bool TStringList::FollowIndex() {
   if (!FMapped) return false;
   const int Lines = IndexedCount();
   if (Lines == FMappedCount) return false;
-  std::uint64_t& Unmarked = FMarkerSpacing ? FUnmarkedVersion : FContentVersion;
-  const bool WasLoaded = FLoadedVersion == Unmarked;
+  std::uint64_t& Unheaded = FHeadingSpacing ? FUnheadedVersion : FContentVersion;
+  const bool WasLoaded = FLoadedVersion == Unheaded;
   FMappedCount = Lines;
   ContentChanged();
-  if (FMarkerSpacing) {
-    FUnmarkedVersion = FContentVersion;
+  if (FHeadingSpacing) {
+    FUnheadedVersion = FContentVersion;
     ContentChanged();
   }
-  if (WasLoaded) FLoadedVersion = Unmarked;
+  if (WasLoaded) FLoadedVersion = Unheaded;
   return true;
 }
 
@@ -487,10 +487,10 @@ long long TStringList::KnownLongestLine() const {
                       : FMapped ? (long long)FMapped->LongestLine()
                                 : -1;
   if (Longest < 0) return -1;
-  // The last marker has the most digits.
-  if (FMarkerSpacing)
+  // The last heading has the longest text (its group's number has the most digits).
+  if (FHeadingSpacing)
     Longest = std::max(
-        Longest, (long long)Strings(Count() - 1 - (Count() - 1) % (FMarkerSpacing + 1)).size());
+        Longest, (long long)Strings(Count() - 1 - (Count() - 1) % (FHeadingSpacing + 1)).size());
   return Longest;
 }
 
@@ -539,8 +539,8 @@ int TStringList::LineAtOffset(std::string_view Text, std::size_t Offset, TLineBr
 void TStringList::SetText(std::string_view Text, TLineBreaks Breaks, TNulBytes Nul) {
   RefuseChangeOfSomeLines();
   if (FSource) {
-    FMarkerSpacing = 0;
-    FMarkerTexts.clear();
+    FHeadingSpacing = 0;
+    FHeadingTexts.clear();
     return FSource->SetText(Text, Breaks, Nul);
   }
   auto Block = std::make_shared<TextBlock>(Text.size());
@@ -560,8 +560,8 @@ void TStringList::LoadFromFile(const std::string& FileName, TLineBreaks Breaks,
                                const TTextConverter& Convert, TNulBytes Nul) {
   RefuseChangeOfSomeLines();
   if (FSource) {
-    FMarkerSpacing = 0;
-    FMarkerTexts.clear();
+    FHeadingSpacing = 0;
+    FHeadingTexts.clear();
     return FSource->LoadFromFile(FileName, Breaks, Convert, Nul);
   }
   std::shared_ptr<chromapane::TMappedText> Mapped = OpenAndRead(FileName, Breaks, Convert, Nul);
@@ -577,8 +577,8 @@ std::shared_ptr<chromapane::TMappedText> TStringList::BeginLoadFromFile(
     std::size_t GrowthReserve) {
   RefuseChangeOfSomeLines();
   if (FSource) {
-    FMarkerSpacing = 0;
-    FMarkerTexts.clear();
+    FHeadingSpacing = 0;
+    FHeadingTexts.clear();
     return FSource->BeginLoadFromFile(FileName, Breaks, Convert, Nul, GrowthReserve);
   }
   return OpenAndRead(FileName, Breaks, Convert, Nul, GrowthReserve);

@@ -61,11 +61,12 @@ struct TNulCut {
 // chunks of added text); the list itself holds one 16-byte reference per line.
 // Copies of a list share the blocks, so Assign costs one reference per line.
 // A large file is read through a mapping instead, its lines found through a
-// compact index; page markers can be shown without being stored. Either view
-// turns into stored references the first time the lines are changed.
+// compact index; heading rows, made rows ahead of every group of lines, can be
+// shown without being stored. Either view turns into stored references the
+// first time the lines are changed.
 //
 // A list can also show the lines of another list (ShowLinesOf): reads go
-// through to that list as it changes, with page markers of its own, so several
+// through to that list as it changes, with heading rows of its own, so several
 // views show one document's lines without a copy; changes go to that list.
 class CHROMAPANE_EXPORT TStringList : public TObject {
  public:
@@ -74,7 +75,7 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   TStringList(const TStringList&) = delete;
   TStringList& operator=(const TStringList&) = delete;
 
-  int Count() const { return FMarkerSpacing ? RowsWithMarkers(BaseCount()) : BaseCount(); }
+  int Count() const { return FHeadingSpacing ? RowsWithHeadings(BaseCount()) : BaseCount(); }
   // The line at Index; valid until the list is next changed. Raises
   // EStringListError when Index lies outside 0 to Count - 1.
   std::string_view Strings(int Index) const;
@@ -117,10 +118,10 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // Changes with every change of the lines, to a value no list had before:
   // lets users of the lines keep what they derived from them.
   // A list showing another's lines has the version of those lines, marked when
-  // it shows page markers over them: equal lines, equal versions.
+  // it shows heading rows over them: equal lines, equal versions.
   std::uint64_t ContentVersion() const {
     if (!FSource || FOnly) return FContentVersion;
-    return FSource->ContentVersion() | (FMarkerSpacing ? kMarkedVersionBit : 0);
+    return FSource->ContentVersion() | (FHeadingSpacing ? kHeadedVersionBit : 0);
   }
   // The whole text that LoadFromFile or SetText split, while the lines are
   // still exactly those; empty otherwise.
@@ -142,15 +143,6 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // device) when NUL bytes are kept: beyond it the load fails instead of
   // filling the memory, as an endless source such as /dev/zero would.
   static std::size_t MostStreamBytesKept;
-  // LoadFromFile that leaves the indexing of a mapped file to the caller
-  // (Index on any thread, then FollowIndex here); returns that mapping, or
-  // null when the file was read completely in memory. A GrowthReserve above
-  // the file's size maps that much, for a file that grows (TMappedText::Grow).
-  std::shared_ptr<chromapane::TMappedText> BeginLoadFromFile(const std::string& FileName,
-                                                             TLineBreaks Breaks = lbCrOrLf,
-                                                             const TTextConverter& Convert = {},
-                                                             TNulBytes Nul = nbEndText,
-                                                             std::size_t GrowthReserve = 0);
   // Takes in the lines indexed since the last call; true when Count changed.
   bool FollowIndex();
   // True when FollowIndex has lines to take in.
@@ -163,26 +155,23 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   // The longest line in bytes when the list knows it without reading the
   // lines (a mapped file's index measured them); -1 otherwise.
   long long KnownLongestLine() const;
-  // The mapping whose lines the list shows (between page markers when they
-  // are shown; no change since loading), or null: lets a search read the
-  // file's bytes in bulk instead of line by line.
-  const chromapane::TMappedText* MappedLines() const {
-    if (FOnly) return nullptr;  // rows are not the mapping's lines
-    return FSource ? FSource->MappedLines() : FMapped.get();
-  }
   // True the first time it is asked after a read found the mapped file cut short.
   bool TakeSourceDamageReport();
 
-  // Shows a marker line, made by Marker from its page number (1, 2, ...),
-  // ahead of every Spacing lines and one after the last full page, without
-  // storing them; 0 stops showing them.
-  void ShowPageMarkers(int Spacing, std::string (*Marker)(int Page));
-  int PageMarkerSpacing() const { return FMarkerSpacing; }
+  // Makes the text of the heading row of group Group (1, 2, ...).
+  using THeadingMaker = std::string (*)(int Group);
+  // Shows a heading row, made by MakeHeading from its group's number, ahead of
+  // every Spacing lines and one after the last full group, without storing
+  // them; 0 stops showing them. The rows are placed by arithmetic: reading a
+  // line costs no call to MakeHeading.
+  void ShowHeadingRows(int Spacing, THeadingMaker MakeHeading);
+  // The lines in a group under a heading row; 0 when none are shown.
+  int HeadingRowSpacing() const { return FHeadingSpacing; }
 
   // Shows the lines of Source, read through as they change, under this list's
-  // own page markers. A change made through this list is made to Source: page
-  // markers shown become stored lines of Source first, as they become stored
-  // lines of a list of its own. Null makes this an empty list of its own.
+  // own heading rows. A change made through this list is made to Source:
+  // heading rows shown become stored lines of Source first, as they become
+  // stored lines of a list of its own. Null makes this an empty list of its own.
   void ShowLinesOf(std::shared_ptr<TStringList> Source);
   // Shows only lines Only (ascending indices of Source's lines) of Source, as
   // a filtered view does; a negative index is a row that separates groups of
@@ -199,11 +188,31 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   bool ShowsSomeLines() const { return FOnly != nullptr; }
   // The list whose lines this one shows, or null.
   const std::shared_ptr<TStringList>& LinesShown() const { return FSource; }
-  // The text of marker row Row, made afresh and not kept: a search through
-  // every marker of a huge document would otherwise keep them all.
-  std::string FreshMarkerText(int Row) const { return FMakeMarker(Row / (FMarkerSpacing + 1) + 1); }
+  // The text of heading row Row, made afresh and not kept: a search through
+  // every heading of a huge list would otherwise keep them all.
+  std::string FreshHeadingText(int Row) const {
+    return FMakeHeading(Row / (FHeadingSpacing + 1) + 1);
+  }
 
  private:
+  // Reaches the mapping behind the lines for the library's own code and its
+  // tests (mappedlines.h, not installed).
+  friend class TMappedLinesAccess;
+
+  // LoadFromFile that leaves the indexing of a mapped file to the caller and
+  // returns the mapping (TMappedLinesAccess::BeginLoadFromFile).
+  std::shared_ptr<chromapane::TMappedText> BeginLoadFromFile(const std::string& FileName,
+                                                             TLineBreaks Breaks = lbCrOrLf,
+                                                             const TTextConverter& Convert = {},
+                                                             TNulBytes Nul = nbEndText,
+                                                             std::size_t GrowthReserve = 0);
+
+  // The mapping whose lines the list shows, or null (TMappedLinesAccess::MappedLines).
+  const chromapane::TMappedText* MappedLines() const {
+    if (FOnly) return nullptr;  // rows are not the mapping's lines
+    return FSource ? FSource->MappedLines() : FMapped.get();
+  }
+
   struct TextBlock;
   struct LineRef {
     const char* Data;
@@ -216,17 +225,17 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
     if (FOnly) return int(FOnly->size());
     return FSource ? FSource->Count() : FMapped ? FMappedCount : int(FLines.size());
   }
-  int RowsWithMarkers(int Lines) const { return Lines + Lines / FMarkerSpacing + 1; }
+  int RowsWithHeadings(int Lines) const { return Lines + Lines / FHeadingSpacing + 1; }
   std::string_view BaseString(int Index) const;
-  std::string_view MarkerText(int Page) const;
-  bool IsMarkerRow(int Row) const { return FMarkerSpacing && Row % (FMarkerSpacing + 1) == 0; }
-  bool Virtual() const { return FMapped || FMarkerSpacing || FSource; }
+  std::string_view HeadingText(int Group) const;
+  bool IsHeadingRow(int Row) const { return FHeadingSpacing && Row % (FHeadingSpacing + 1) == 0; }
+  bool Virtual() const { return FMapped || FHeadingSpacing || FSource; }
   // The list that stores the lines this one shows: the source, or itself.
   const TStringList& Storage() const { return FSource ? *FSource : *this; }
-  // A list showing another's lines: its page markers become stored lines of
+  // A list showing another's lines: its heading rows become stored lines of
   // the source, ahead of a change made through it.
-  void StoreMarkersInSource();
-  // Turns the mapped and marker views into stored line references.
+  void StoreHeadingsInSource();
+  // Turns the mapped and heading views into stored line references.
   void Materialise();
   void AdoptMapped(std::shared_ptr<chromapane::TMappedText> Mapped);
   // Opens FileName and reads it in memory, or maps it and returns the mapping.
@@ -240,7 +249,7 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
                  TNulBytes Nul, std::size_t Skip = 0);
   void ContentChanged();
   // Content versions count up from 1 and never reach this bit.
-  static constexpr std::uint64_t kMarkedVersionBit = std::uint64_t(1) << 63;
+  static constexpr std::uint64_t kHeadedVersionBit = std::uint64_t(1) << 63;
   std::shared_ptr<TStringList> FSource;           // the lines shown, when another list's
   std::shared_ptr<const std::vector<int>> FOnly;  // ... and which of them, when not all
   // Raises EStringListError for a change of a list that shows some lines only.
@@ -264,12 +273,12 @@ class CHROMAPANE_EXPORT TStringList : public TObject {
   int FMappedCount = 0;                              // mapped lines taken in
   // Mappings that stored references point into.
   std::vector<std::shared_ptr<chromapane::TMappedText>> FKeepMapped;
-  int FMarkerSpacing = 0;
-  std::uint64_t FUnmarkedVersion = 0;  // the content version with the markers off
-  std::string (*FMakeMarker)(int Page) = nullptr;
+  int FHeadingSpacing = 0;
+  std::uint64_t FUnheadedVersion = 0;  // the content version with the headings off
+  THeadingMaker FMakeHeading = nullptr;
   std::string FNotedPhrase;  // belongs to the list, not to its lines: never swapped
-  mutable std::unordered_map<int, std::string> FMarkerTexts;  // made as read
-  mutable std::mutex FMarkerLock;                             // reads may come from threads
+  mutable std::unordered_map<int, std::string> FHeadingTexts;  // made as read
+  mutable std::mutex FHeadingLock;                             // reads may come from threads
 };
 
 using TStrings = TStringList;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "linesearch.h"
+#include "mappedlines.h"
 #include "mappedtext.h"
 #include "testfiles.h"
 #include "testhooks.h"
@@ -55,6 +56,24 @@ Q_DECLARE_METATYPE(TChange)
 Q_DECLARE_METATYPE(TJob)
 
 namespace {
+// The installed document does not show how a large file is read: only the
+// library's own documentloading.h opens one for its caller to index.
+template <typename Document>
+concept NamesItsIndexing = requires {
+  typename Document::TIndexing;
+};
+template <typename Document>
+concept OpensForItsCaller = requires {
+  &Document::Open;
+};
+struct TDocumentShowingItsIndexing {
+  enum TIndexing { ixCaller };
+  void Open();
+};
+static_assert(NamesItsIndexing<TDocumentShowingItsIndexing> &&
+              OpensForItsCaller<TDocumentShowingItsIndexing>);
+static_assert(!NamesItsIndexing<TDocument> && !OpensForItsCaller<TDocument>);
+
 // The lines holding "text" after Change to a document of Lines lines that all hold it.
 int LinesWithText(TChange Change, int Lines) {
   switch (Change) {
@@ -340,8 +359,9 @@ void TestDocument::secondViewCopiesNothing() {
   TStringList::MapFilesFrom = MapFrom;
   TView Second;
   Second.SetDocument(First.Document());
-  QVERIFY(First.Lines()->MappedLines());
-  QCOMPARE(Second.Lines()->MappedLines(), First.Lines()->MappedLines());
+  QVERIFY(TMappedLinesAccess::MappedLines(*First.Lines()));
+  QCOMPARE(TMappedLinesAccess::MappedLines(*Second.Lines()),
+           TMappedLinesAccess::MappedLines(*First.Lines()));
   QCOMPARE(Second.Lines()->LinesShown(), First.Document()->SharedLines());
   // A line read through either view is the same bytes of the one mapping.
   QCOMPARE(static_cast<const void*>(Second.Lines()->Strings(5).data()),

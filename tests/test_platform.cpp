@@ -10,6 +10,7 @@
 
 #include "cp1251.h"
 #include "menus.h"
+#include "stringlist.h"
 #include "testsupport.h"
 
 using namespace chromapane;
@@ -19,6 +20,23 @@ Q_DECLARE_METATYPE(FontEdit)
 
 namespace {
 constexpr QRgb kPaper = 0xFFFFFFFF;
+
+// The installed line list does not show how a large file is read: only the
+// library's own mappedlines.h reaches the mapping.
+template <typename List>
+concept ShowsItsMapping = requires(const List& Lines) {
+  Lines.MappedLines();
+};
+template <typename List>
+concept LoadsForItsCaller = requires(List& Lines, const std::string& Name) {
+  Lines.BeginLoadFromFile(Name);
+};
+struct TListShowingItsMapping {
+  const void* MappedLines() const;
+  const void* BeginLoadFromFile(const std::string& Name);
+};
+static_assert(ShowsItsMapping<TListShowingItsMapping> && LoadsForItsCaller<TListShowingItsMapping>);
+static_assert(!ShowsItsMapping<TStringList> && !LoadsForItsCaller<TStringList>);
 
 // The bounding box of every pixel that is not paper.
 QRect InkBox(const QImage& Image) {
@@ -310,7 +328,7 @@ void TestPlatform::stringListShowsAnothersLines() {
   TStringList Plain;
   Plain.ShowLinesOf(Source);
   QCOMPARE(Shown.ContentVersion(), Source->ContentVersion());
-  Shown.ShowPageMarkers(2, [](int Page) { return "page " + std::to_string(Page); });
+  Shown.ShowHeadingRows(2, [](int Page) { return "page " + std::to_string(Page); });
   QCOMPARE(Contents(Shown), (QStringList{"page 1", "a", "b", "page 2", "c"}));
   QVERIFY(Shown.ContentVersion() != Source->ContentVersion());
 
@@ -328,7 +346,7 @@ void TestPlatform::stringListShowsAnothersLines() {
   Shown.Add("e");
   QCOMPARE(Contents(*Source), (QStringList{"page 1", "a", "b", "page 2", "c", "d", "page 3", "e"}));
   QCOMPARE(Contents(Plain), Contents(*Source));
-  QCOMPARE(Shown.PageMarkerSpacing(), 0);
+  QCOMPARE(Shown.HeadingRowSpacing(), 0);
   QCOMPARE(Contents(Copy), (QStringList{"page 1", "a", "b", "page 2", "c", "d", "page 3"}));
 
   // Showing another list leaves the first one's lines where they are.

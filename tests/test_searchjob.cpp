@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "linesearch.h"
+#include "mappedlines.h"
 #include "mappedtext.h"
 #include "testhooks.h"
 #include "testsupport.h"
@@ -132,7 +133,7 @@ void TestSearchJob::findsAndShowsWhatSearchTextDoes() {
     View->ScrollTo(scrolledTo, 0);
   }
   TStringList::MapFilesFrom = MapFrom;
-  QVERIFY(!mapped || Async.Lines()->MappedLines());
+  QVERIFY(!mapped || TMappedLinesAccess::MappedLines(*Async.Lines()));
   int Expected = -1;
   const bool Found = Sync.SearchText("TARGET", down, start, Expected);
 

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "lineindex.h"
+#include "mappedlines.h"
 #include "mappedtext.h"
 #include "testfiles.h"
 #include "testsupport.h"
@@ -257,11 +258,11 @@ void TestStateIndex::readLinesGivesTheMappedLines() {
     TStringList::MapFilesFrom = kMapEveryFile;
     Mapped.LoadFromFile(FileName, Breaks);
     TStringList::MapFilesFrom = Kept;
-    QVERIFY(Mapped.MappedLines());
+    QVERIFY(TMappedLinesAccess::MappedLines(Mapped));
     // All of them, then from the middle, then stopping after two.
     for (const int First : {0, Mapped.Count() / 2}) {
       QByteArrayList Read;
-      Mapped.MappedLines()->ReadLines(
+      TMappedLinesAccess::MappedLines(Mapped)->ReadLines(
           std::size_t(First), std::size_t(Mapped.Count()), [&](std::string_view Line) {
             Read.append(QByteArray(Line.data(), qsizetype(Line.size())));
             return true;
@@ -273,8 +274,8 @@ void TestStateIndex::readLinesGivesTheMappedLines() {
       QCOMPARE(Read, Expected);
     }
     int Calls = 0;
-    Mapped.MappedLines()->ReadLines(0, std::size_t(Mapped.Count()),
-                                    [&](std::string_view) { return ++Calls < 2; });
+    TMappedLinesAccess::MappedLines(Mapped)->ReadLines(
+        0, std::size_t(Mapped.Count()), [&](std::string_view) { return ++Calls < 2; });
     QCOMPARE(Calls, std::min(2, Mapped.Count()));
   }
 }
@@ -300,8 +301,8 @@ void TestStateIndex::checkpointsEqualLineByLine() {
   Options.Utf8 = utf8;
   const auto Mapped = Load(FileName, kMapEveryFile);
   const auto InMemory = Load(FileName, kReadAllInMemory);
-  QVERIFY(Mapped->MappedLines());
-  QVERIFY(!InMemory->MappedLines());
+  QVERIFY(TMappedLinesAccess::MappedLines(*Mapped));
+  QVERIFY(!TMappedLinesAccess::MappedLines(*InMemory));
   QCOMPARE(Mapped->Count(), InMemory->Count());
   const TLineByLine Expected = ScanInOrder(*InMemory, Options);
 
@@ -349,7 +350,7 @@ void TestStateIndex::scanEqualsInterpretation() {
   QFETCH(QByteArray, text);
   const std::string FileName = WriteFile("rich.txt", text);
   const auto Mapped = Load(FileName, kMapEveryFile);
-  QVERIFY(Mapped->MappedLines());
+  QVERIFY(TMappedLinesAccess::MappedLines(*Mapped));
   for (const bool Utf8 : {false, true}) {
     for (const bool ShowControls : {false, true}) {
       const TTermOptions Options{ShowControls, Utf8};
@@ -424,7 +425,7 @@ void TestStateIndex::viewIndexesAMappedFileInTheBackground() {
   View.ShowWithClientSize(400, 200);
   View.LoadFromFile(FileName);
   TStringList::MapFilesFrom = Kept;
-  QVERIFY(View.Lines()->MappedLines());
+  QVERIFY(TMappedLinesAccess::MappedLines(*View.Lines()));
   TCellRow Row;
   View.LineCells(180000, Row);
   QVERIFY(!Row.Cells.empty());

@@ -9,6 +9,7 @@
 
 #include "errors.h"
 #include "job.h"
+#include "mappedlines.h"
 #include "mappedtext.h"
 #include "queuedposter.h"
 
@@ -72,7 +73,8 @@ void TDocument::ReadFile(const std::string& FileName, const TReading& Reading, b
   const TTextConverter Convert = ConverterFor(Reading);
   const std::size_t Reserve = std::exchange(FGrowthReserve, 0);
   if (Background)
-    Mapped = FLines->BeginLoadFromFile(FileName, Reading.Breaks, Convert, Reading.Nul, Reserve);
+    Mapped = TMappedLinesAccess::BeginLoadFromFile(*FLines, FileName, Reading.Breaks, Convert,
+                                                   Reading.Nul, Reserve);
   else
     FLines->LoadFromFile(FileName, Reading.Breaks, Convert, Reading.Nul);
 }
@@ -278,7 +280,7 @@ void TDocument::AdoptReread(TStringList& Fresh, const TReading& Reading) {
 bool TDocument::BeginReadAgain(const TReading& Reading, std::string& Cause) {
   Cause.clear();
   if (!LoadedFromFile()) return false;
-  const TMappedText* Old = FLines->MappedLines();
+  const TMappedText* Old = TMappedLinesAccess::MappedLines(*FLines);
   if (!Old) {
     ReadAgain(Reading, Cause);
     return false;
@@ -286,7 +288,8 @@ bool TDocument::BeginReadAgain(const TReading& Reading, std::string& Cause) {
   TStringList Fresh;
   std::shared_ptr<TMappedText> Mapped;
   try {
-    Mapped = Fresh.BeginLoadFromFile(FFileName, Reading.Breaks, ConverterFor(Reading), Reading.Nul);
+    Mapped = TMappedLinesAccess::BeginLoadFromFile(Fresh, FFileName, Reading.Breaks,
+                                                   ConverterFor(Reading), Reading.Nul);
   } catch (...) {
     // The file went away: the lines stay as they were read.
     Cause = CurrentExceptionText();
@@ -326,7 +329,7 @@ void TDocument::ForgetOldMapping() {
 }
 
 int TDocument::IndexedLineAt(std::size_t Offset) const {
-  const TMappedText* Now = FLines->MappedLines();
+  const TMappedText* Now = TMappedLinesAccess::MappedLines(*FLines);
   if (!Now || !LoadedFromFile()) return -1;
   if (!Now->Complete() && Offset >= Now->IndexedBytes()) return -1;
   const std::size_t Line = Now->LineAt(Offset);

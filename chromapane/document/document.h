@@ -73,19 +73,11 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   /// large file completely before it returns. False, with Cause set and no
   /// lines, when the file cannot be read.
   bool Load(const std::string& FileName, const TReading& Reading, std::string& Cause);
-  /// Who indexes a large file's lines: the load before it returns, the
-  /// document's worker thread, or the caller (tests and benchmarks).
-  enum TIndexing : std::uint8_t { ixNow, ixWorker, ixCaller };
   /// Load that returns once the first lines are there: a large file goes on
   /// being indexed on a worker thread, its lines announced as they come, with
   /// LoadProgress, and LoadFinished (or LoadCancelled) at the end. True when
   /// that goes on. Cause is set when the file cannot be read.
   bool BeginLoad(const std::string& FileName, const TReading& Reading, std::string& Cause);
-  /// BeginLoad with the indexing chosen: with ixCaller the caller indexes the
-  /// returned mapping (TMappedText::Index) and calls FollowIndex. Null when
-  /// the file was read whole.
-  std::shared_ptr<TMappedText> Open(const std::string& FileName, const TReading& Reading,
-                                    std::string& Cause, TIndexing Indexing);
   /// Has the next background load (BeginLoad) map room for its file to grow
   /// to Reserve bytes, as a spooled stream does; Grow then takes in its growth.
   void ExpectGrowth(std::size_t Reserve) { FGrowthReserve = Reserve; }
@@ -183,6 +175,17 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   void MarksChanged();
 
  private:
+  // Opens a file indexed by its caller (documentloading.h, not installed).
+  friend class TDocumentLoading;
+  // Who indexes a large file's lines: the load before it returns, the
+  // document's worker thread, or the caller (tests and benchmarks).
+  enum TIndexing : std::uint8_t { ixNow, ixWorker, ixCaller };
+  // BeginLoad with the indexing chosen: with ixCaller the caller indexes the
+  // returned mapping (TMappedText::Index) and calls FollowIndex. Null when
+  // the file was read whole.
+  std::shared_ptr<TMappedText> Open(const std::string& FileName, const TReading& Reading,
+                                    std::string& Cause, TIndexing Indexing);
+
   static constexpr int kFollowIntervalMs = 50;
   static constexpr int kProgressScale = 1000;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Loading a document from a text file, and re-reading it when the mode changes.
 #include "chromapane_p.h"
+#include "documentloading.h"
 #include "filterview.h"
 #include "mappedtext.h"
 #include "testhooks.h"
@@ -30,8 +31,8 @@ namespace testhooks {
 std::shared_ptr<TMappedText> BeginLoadIndexedByCaller(TChromapane& View,
                                                       const std::string& FileName) {
   std::string Cause;
-  return View.Document()->Open(FileName, ReadingOf(View.EscapeMode(), View.Encoding()), Cause,
-                               TDocument::ixCaller);
+  return TDocumentLoading::OpenIndexedByCaller(
+      *View.Document(), FileName, ReadingOf(View.EscapeMode(), View.Encoding()), Cause);
 }
 }  // namespace testhooks
 
@@ -130,7 +131,7 @@ void TChromapanePrivate::DocumentReset(bool Reread) {
   if (FFilter) return RestartFilter();
   const int OldTop = FShowPages ? std::max(0, DocumentLineOfRow(FTopLine)) : FTopLine;
   // New lines come without markers, which are measured and placed afresh.
-  FLines->ShowPageMarkers(0, nullptr);
+  FLines->ShowHeadingRows(0, nullptr);
   FRereadTop = -1;
   if (!Reread) {
     FinishLoad();
@@ -186,7 +187,7 @@ void TChromapanePrivate::DocumentGrew(int First, bool Appended) {
   // The first row that changed: with markers shown by arithmetic, the row of
   // document line First (a marker row before it is one that was already there).
   const int FirstRow =
-      std::min(FLines->Count(), FLines->PageMarkerSpacing() ? RowOfDocumentLine(First) : First);
+      std::min(FLines->Count(), FLines->HeadingRowSpacing() ? RowOfDocumentLine(First) : First);
   // The last lines a load's index found come while the load still runs:
   // DocumentIndexed measures them all next, in the background.
   const bool LoadGoesOn = FLines->Indexing() || (!Appended && FDocument->Loading());

@@ -59,11 +59,11 @@ void TChromapanePrivate::InsertPageMarkers() {
   DocumentChanging();
   // While lines are filtered out, page markers are not shown.
   if (FFilter) return ShowFromTopLeft();
-  // The markers are shown by the view's list over the document's lines, placed
-  // by arithmetic: nothing is copied, however long the document, and other
-  // views of the document do not show them.
-  if (FLines->PageMarkerSpacing() == 0) {
-    FLines->ShowPageMarkers(kLinesPerMarkedPage, PageMarker);
+  // The markers are the heading rows of the view's list over the document's
+  // lines, placed by arithmetic: nothing is copied, however long the document,
+  // and other views of the document do not show them.
+  if (FLines->HeadingRowSpacing() == 0) {
+    FLines->ShowHeadingRows(kLinesPerMarkedPage, PageMarker);
     ShowFromTopLeft();
     return;
   }
@@ -107,7 +107,7 @@ bool TChromapanePrivate::MayHoldMarkerLikeLines() {
 
 void TChromapanePrivate::RemovePageMarkers() {
   DocumentChanging();
-  FLines->ShowPageMarkers(0, nullptr);
+  FLines->ShowHeadingRows(0, nullptr);
   if (FFilter) return ShowFromTopLeft();
   // Lines of the document that look like markers go as well; a loaded text
   // without the prefix has none, and the list needs no scan.
@@ -162,7 +162,7 @@ bool TChromapanePrivate::RemoveMarkerLikeLines() {
 void TChromapanePrivate::AddDocumentLine(std::string_view Line) {
   // Markers shown by arithmetic follow the document's lines by themselves; a
   // filtered view shows no markers.
-  if (!FShowPages || FFilter || FLines->PageMarkerSpacing()) {
+  if (!FShowPages || FFilter || FLines->HeadingRowSpacing()) {
     FDocument->Lines()->Add(Line);
     return;
   }
@@ -177,7 +177,7 @@ void TChromapanePrivate::AddDocumentLine(std::string_view Line) {
 void TChromapanePrivate::DeleteLastDocumentLine() {
   const int Lines = DocumentLineCount();
   if (Lines == 0) return;
-  if (!FShowPages || FFilter || FLines->PageMarkerSpacing()) {
+  if (!FShowPages || FFilter || FLines->HeadingRowSpacing()) {
     FDocument->Lines()->Delete(FDocument->LineCount() - 1);
     return;
   }

@@ -8,6 +8,7 @@
 #include "document.h"
 #include "errors.h"
 #include "fold.h"
+#include "mappedlines.h"
 #include "mappedtext.h"
 #include "rawsearch.h"
 #include "stringlist.h"
@@ -30,12 +31,12 @@ int FindMappedRow(const TStringList& Rows, const TMappedText& Mapped, int First,
   // lines are searched in bulk, then the markers one by one up to the line found.
   const int RowCount = Rows.Count();
   if (First < 0 || First >= RowCount) return -1;
-  const int Period = Rows.PageMarkerSpacing() + 1;
+  const int Period = Rows.HeadingRowSpacing() + 1;
   const auto IsMarker = [&](int Row) { return Row % Period == 0; };
   const int Lines = std::max(0, DocumentLineOfRow(RowCount));
   const auto RowHolds = [&](int Row) {
     // A marker's text is made for the look and lives as long as the call.
-    if (IsMarker(Row)) return Finder.Find(Rows.FreshMarkerText(Row)) != std::string_view::npos;
+    if (IsMarker(Row)) return Finder.Find(Rows.FreshHeadingText(Row)) != std::string_view::npos;
     return Finder.Find(Rows.Strings(Row)) != std::string_view::npos;
   };
   const auto LineHolds = [&](int Line) { return RowHolds(RowOfDocumentLine(Line)); };
@@ -91,10 +92,10 @@ TTextHit FindTextInRows(const TStringList& Rows, bool Utf8, const std::string& T
   const int Last = Down ? Lines - 1 : 0;
   // A file shown as mapped is searched in its bytes, many lines at a time;
   // each line a hit falls in is then tested as the line search tests it.
-  const TMappedText* Mapped = Utf8 ? nullptr : Rows.MappedLines();
+  const TMappedText* Mapped = Utf8 ? nullptr : TMappedLinesAccess::MappedLines(Rows);
   if (!Mapped)
     Hit.Line = FindFirstLine(First, Last, Down, Holds, Control);
-  else if (Rows.PageMarkerSpacing() == 0)
+  else if (Rows.HeadingRowSpacing() == 0)
     Hit.Line = FindMappedLine(*Mapped, First, Last, Down, Finder, Holds, Control);
   else
     Hit.Line = FindMappedRow(Rows, *Mapped, First, Down, Finder, Control);
