@@ -50,14 +50,14 @@ void TestGeometry::measure_data() {
   QTest::addColumn<int>("MaxLeftCol");
   QTest::addColumn<int>("MaxTopLine");
   // The horizontal range reaches a quarter past the longest line: 250 cells.
-  QTest::newRow("longer than the page") << TGridSpace{800, 480, 200, 100, false} << 100 << 30
-                                        << 150 << 70;
-  QTest::newRow("border adds one each") << TGridSpace{800, 480, 200, 100, true} << 100 << 30
-                                        << 151 << 71;
+  QTest::newRow("longer than the page")
+      << TGridSpace{800, 480, 200, 100, false} << 100 << 30 << 150 << 70;
+  QTest::newRow("border adds one each")
+      << TGridSpace{800, 480, 200, 100, true} << 100 << 30 << 151 << 71;
   QTest::newRow("fits the page") << TGridSpace{800, 480, 40, 10, false} << 100 << 30 << 0 << 0;
   QTest::newRow("fits, bordered") << TGridSpace{800, 480, 40, 10, true} << 100 << 30 << 1 << 1;
-  QTest::newRow("part cells not counted") << TGridSpace{807, 495, 200, 100, false} << 100 << 30
-                                          << 150 << 70;
+  QTest::newRow("part cells not counted")
+      << TGridSpace{807, 495, 200, 100, false} << 100 << 30 << 150 << 70;
   QTest::newRow("empty client") << TGridSpace{0, 0, 200, 100, false} << 0 << 0 << 250 << 100;
   QTest::newRow("line of billions of cells")
       << TGridSpace{800, 480, INT_MAX, 100, false} << 100 << 30 << INT_MAX - 1 << 70;
@@ -92,19 +92,18 @@ void TestGeometry::scrolled_data() {
   QTest::addColumn<int>("Thumb");
   QTest::addColumn<TGridPos>("To");
   QTest::newRow("line down") << TGridPos{5, 10} << SB_VERT << SB_LINEDOWN << 0 << TGridPos{5, 11};
-  QTest::newRow("line up at the top") << TGridPos{5, 0} << SB_VERT << SB_LINEUP << 0
-                                      << TGridPos{5, 0};
+  QTest::newRow("line up at the top")
+      << TGridPos{5, 0} << SB_VERT << SB_LINEUP << 0 << TGridPos{5, 0};
   QTest::newRow("page down") << TGridPos{0, 10} << SB_VERT << SB_PAGEDOWN << 0 << TGridPos{0, 40};
-  QTest::newRow("page down near the end") << TGridPos{0, 60} << SB_VERT << SB_PAGEDOWN << 0
-                                          << TGridPos{0, 70};
-  QTest::newRow("thumb past the end") << TGridPos{0, 0} << SB_VERT << SB_THUMBTRACK << 500
-                                      << TGridPos{0, 70};
+  QTest::newRow("page down near the end")
+      << TGridPos{0, 60} << SB_VERT << SB_PAGEDOWN << 0 << TGridPos{0, 70};
+  QTest::newRow("thumb past the end")
+      << TGridPos{0, 0} << SB_VERT << SB_THUMBTRACK << 500 << TGridPos{0, 70};
   QTest::newRow("bottom") << TGridPos{3, 0} << SB_VERT << SB_BOTTOM << 0 << TGridPos{3, 70};
-  QTest::newRow("page right") << TGridPos{10, 7} << SB_HORZ << SB_PAGEDOWN << 0
-                              << TGridPos{110, 7};
+  QTest::newRow("page right") << TGridPos{10, 7} << SB_HORZ << SB_PAGEDOWN << 0 << TGridPos{110, 7};
   QTest::newRow("right end") << TGridPos{10, 7} << SB_HORZ << SB_RIGHT << 0 << TGridPos{150, 7};
-  QTest::newRow("column left at 0") << TGridPos{0, 7} << SB_HORZ << SB_LINELEFT << 0
-                                    << TGridPos{0, 7};
+  QTest::newRow("column left at 0")
+      << TGridPos{0, 7} << SB_HORZ << SB_LINELEFT << 0 << TGridPos{0, 7};
 }
 
 void TestGeometry::scrolled() {

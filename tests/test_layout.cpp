@@ -134,14 +134,12 @@ void TestLayout::constructorDefaults() {
 }
 
 void TestLayout::propertiesAreSetByNameInStoredOrder() {
-  const QStringList Stored{"Font",           "Color",     "Lines",       "SelectColor",
-                           "TextColor",      "Align",     "HelpContext", "BorderStyle",
-                           "ScrollBars",     "ShowPages", "TabStop",     "BackgroundBitmap",
-                           "BackgroundStyle",
+  const QStringList Stored{"Font", "Color", "Lines", "SelectColor", "TextColor", "Align",
+                           "HelpContext", "BorderStyle", "ScrollBars", "ShowPages", "TabStop",
+                           "BackgroundBitmap", "BackgroundStyle",
                            // Added after the original properties, in their order.
-                           "EscapeMode",     "PaletteName", "MinimumContrast", "ShowControlChars",
-                           "Encoding",       "ShowLineNumbers", "WordWrap",
-                           "Follow"};
+                           "EscapeMode", "PaletteName", "MinimumContrast", "ShowControlChars",
+                           "Encoding", "ShowLineNumbers", "WordWrap", "Follow"};
   const QMetaObject& Meta = TChromapane::staticMetaObject;
   QStringList Declared;
   for (int I = Meta.propertyOffset(); I < Meta.propertyCount(); ++I)

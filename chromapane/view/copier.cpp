@@ -2,9 +2,9 @@
 #include "copier.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QByteArray>
 #include <QClipboard>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <algorithm>
 

@@ -185,8 +185,8 @@ void TChromapanePrivate::ShowFromTopLeft() {
 void TChromapanePrivate::UpdateLayout() {
   if (!HandleAllocated() || !Constructed()) return;
   if (FWordWrap) return UpdateWrappedLayout();
-  Measure({ClientWidth(), ClientHeight(), FMaxLineLength, FLines->Count(),
-           FBorderStyle == bsSingle});
+  Measure(
+      {ClientWidth(), ClientHeight(), FMaxLineLength, FLines->Count(), FBorderStyle == bsSingle});
   ScrollTo(IntMin(FLeftCol, FMaxLeftCol), IntMin(FTopLine, FMaxTopLine));
   UpdateScrollBars();
   emit q->ViewChanged();

@@ -5,11 +5,11 @@
 #include <map>
 
 #include "chromapane_p.h"
-#include "rowpainter.h"
 #include "cp1251.h"
 #include "escape.h"
 #include "ink.h"
 #include "rowcells.h"
+#include "rowpainter.h"
 #include "terminal.h"
 
 namespace chromapane {

@@ -14,7 +14,6 @@ namespace {
 constexpr int kUnderlineDrop = 1;
 constexpr double kStrikeHeight = 0.35;
 
-
 TFontStyles FaceStyle(TCellFlags Flags) {
   return (Flags & cfBold ? fsBold : 0) | (Flags & cfItalic ? fsItalic : 0);
 }
