@@ -3,6 +3,7 @@
 // appended bytes with an unfinished last line, the view's appended lines (page
 // markers, terminal state, staying at the end), and the follower on real files.
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -76,6 +77,7 @@ class TFollowTest : public QObject {
   void followPropertyFollowsFromTheEnd();
   void followWaitsForABackgroundLoad();
   void viewsOfOneDocumentAddTheGrowthOnce();
+  void followerOutlivesItsView();
 
  private:
   QTemporaryDir FFolder;
@@ -400,6 +402,25 @@ void TFollowTest::viewsOfOneDocumentAddTheGrowthOnce() {
   QVERIFY(!FollowerActive(First));
   QCOMPARE(PollFollow(Second), TFollowAction::Append);
   QCOMPARE(DocumentLines(Second), QString(Numbered(0, 30)).split('\n', Qt::SkipEmptyParts));
+}
+
+// A follower that is not the view's own (a stream's) may be stopped after the
+// view is gone: it gives its turn up on the document, which outlives the view.
+void TFollowTest::followerOutlivesItsView() {
+  const QString Path = FFolder.filePath("outlived.txt");
+  WriteFile(Path, Numbered(0, 10));
+  auto View = std::make_unique<TChromapane>();
+  View->LoadFromFile(Path.toStdString());
+  TFileFollower Follower(View.get());
+  QVERIFY(Follower.Start());
+  AppendTo(Path, Numbered(10, 12));
+  QCOMPARE(Follower.Poll(), TFollowAction::Append);  // takes the document's turn
+  const std::shared_ptr<TDocument> Document = View->Document();
+  View.reset();
+  Follower.Stop();
+  const int Other = 0;
+  QVERIFY(Document->TakeFollowTurn(&Other));
+  QCOMPARE(Document->HandedOverSize(), QFileInfo(Path).size());
 }
 
 QTEST_MAIN(TFollowTest)

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "chromapane_p.h"
+#include "follower.h"
 
 namespace chromapane {
 

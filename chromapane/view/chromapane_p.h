@@ -15,7 +15,6 @@
 #include "copier.h"
 #include "dragselection.h"
 #include "findall.h"
-#include "follower.h"
 #include "geometry.h"
 #include "jobs/job.h"
 #include "lineindex.h"
@@ -45,6 +44,7 @@ struct TColourState;
 using TSearchControl = jobs::TJobControl;
 struct TTextHit;
 class TFoldedFinder;
+class TFileFollower;
 
 // The inside of one TChromapane: its state, and the work its interface hands on.
 // Its geometry is a part of its own, whose fields the view reads by the names

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Construction, properties, font measuring, layout and the scroll position.
 #include "chromapane_p.h"
+#include "follower.h"
 #include "filterview.h"
 #include "highlight/highlighter.h"
 #include "overview/overviewstrip.h"

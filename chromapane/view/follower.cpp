@@ -67,9 +67,13 @@ bool TFileFollower::StartFrom(std::int64_t KnownSize) {
 
 void TFileFollower::Stop() {
   FTimer.stop();
-  if (!FHasTurn) return;
-  FHasTurn = false;
-  TDocument* Document = FView->Document().get();
+  GiveUpTurn();
+}
+
+void TFileFollower::GiveUpTurn() {
+  // The document itself, not the view's: a follower may outlive its view.
+  const std::shared_ptr<TDocument> Document = std::move(FTurnDocument);
+  if (!Document) return;
   const bool InStep = Document->Lines()->ContentVersion() == FLinesVersion;
   Document->GiveUpFollowTurn(this, InStep ? FKnown.Size : -1);
 }
@@ -79,10 +83,11 @@ void TFileFollower::NoteLinesInStep() {
 }
 
 bool TFileFollower::TakeTurn() {
-  if (FHasTurn) return true;
-  TDocument* Document = FView->Document().get();
+  const std::shared_ptr<TDocument>& Document = FView->Document();
+  if (FTurnDocument == Document) return true;
+  GiveUpTurn();  // of a document the view no longer shows
   if (!Document->TakeFollowTurn(this)) return false;
-  FHasTurn = true;
+  FTurnDocument = Document;
   // The lines hold the file up to where the follower before this one left it.
   if (const std::int64_t HandedOver = Document->HandedOverSize();
       HandedOver >= 0 && HandedOver != FKnown.Size) {

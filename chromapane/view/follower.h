@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <memory>
 #include <string>
 
 #include "chromapane.h"
@@ -57,6 +58,7 @@ class TFileFollower : public QObject {
   // True when this follower has the document's turn to add the file's growth,
   // taken over where the follower before it left the file.
   bool TakeTurn();
+  void GiveUpTurn();
   void Append(const TFileStamp& Now);
   void Reload();
 
@@ -66,7 +68,7 @@ class TFileFollower : public QObject {
   TFileStamp FKnown;
   TAppendSplitter FSplitter;
   std::int64_t FMaxReadPerPoll = kMaxReadPerPoll;
-  bool FHasTurn = false;
+  std::shared_ptr<TDocument> FTurnDocument;  // whose turn to follow this follower has
   // The version of the document's lines when they last held the file up to
   // FKnown: a follower that gives its turn up hands that size on only then.
   std::uint64_t FLinesVersion = 0;
