@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Construction, properties, font measuring, layout and the scroll position.
 #include "chromapane_p.h"
-#include "follower.h"
 #include "filterview.h"
+#include "follower.h"
 #include "highlight/highlighter.h"
 #include "overview/overviewstrip.h"
 #include "queuedposter.h"

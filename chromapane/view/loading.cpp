@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Loading a document from a text file, and re-reading it when the mode changes.
 #include "chromapane_p.h"
-#include "follower.h"
 #include "documentloading.h"
 #include "filterview.h"
+#include "follower.h"
 #include "mappedtext.h"
 #include "testhooks.h"
 
