@@ -335,7 +335,9 @@ int TDocument::IndexedLineAt(std::size_t Offset) const {
   const std::size_t Line = Now->LineAt(Offset);
   if (Line < std::size_t(LineCount())) return int(Line);
   // Past the end of a complete text (cut short by a NUL): beyond its lines.
-  return Now->Complete() ? LineCount() : -1;
+  // Lines the index has found but the list has not taken in yet are waited
+  // for: the index may complete between the two.
+  return Now->Complete() && !FLines->IndexGrew() ? LineCount() : -1;
 }
 
 void TDocument::PlaceMovedMarks() {
