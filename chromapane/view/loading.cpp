@@ -56,7 +56,6 @@ void TChromapanePrivate::SetDocument(std::shared_ptr<TDocument> Value) {
   if (Value == FDocument) return;
   DocumentChanging();
   StopOverview();
-  FFollower->Stop();  // its turn belongs to the document it followed
   if (FDocument) QObject::disconnect(FDocument.get(), nullptr, q, nullptr);
   FDocument = std::move(Value);
   FLines->ShowLinesOf(FDocument->SharedLines());

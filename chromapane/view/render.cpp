@@ -2,7 +2,6 @@
 // Reading one line into cells (classic), and drawing a line of the view as
 // the row painter draws it, with the view's colour state.
 #include <algorithm>
-#include <map>
 
 #include "chromapane_p.h"
 #include "cp1251.h"
