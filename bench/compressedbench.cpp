@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The compressed-log benchmark: first pass, random jumps and checkpoint bytes
-// of gzip and zstd archives against zcat and zstd -dc in the same run.
+// of gzip and zstd archives against zcat and zstd -dc in the same run, and a
+// document of each read through its checkpoints: its first screen, its whole
+// index, jumps to random lines and its memory.
 #include "compressedbench.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <cstdio>
 #include <cstring>
@@ -12,15 +15,19 @@
 #include <vector>
 
 #include "corpus.h"
+#include "document.h"
 #include "measure.h"
 #include "source/compressed.h"
 
+using namespace chromapane;
 using namespace chromapane::source;
 
 namespace {
 constexpr double kSampleScale = 0.1;  // a 10 MB log of unique lines, repeated
 constexpr int kJumps = 40;
 constexpr std::size_t kJumpBytes = 64 << 10;  // about a screen of long lines, and more
+constexpr int kScreenLines = 60;
+constexpr int kScreenJumps = 20;
 
 // The sample log written again and again up to Bytes.
 void WriteLog(const std::string& Path, double Bytes, const std::string& Sample) {
@@ -63,6 +70,9 @@ void Report(const std::string& Name, double Value, const char* Unit, const char*
   std::fflush(stdout);
 }
 
+void BenchDocument(const std::string& Label, const std::string& Archive, double Baseline,
+                   const char* BaselineName);
+
 void BenchArchive(const std::string& Label, const std::string& Archive, const QString& Baseline,
                   const char* BaselineName, int Runs) {
   const QString Quoted = "'" + QString::fromStdString(Archive) + "'";
@@ -93,6 +103,56 @@ void BenchArchive(const std::string& Label, const std::string& Archive, const QS
               Reader->Spooled() ? "spooled from byte " : "not spooled",
               Reader->Spooled() ? std::to_string(Reader->SpoolStart()).c_str() : "");
   if (!Reader->Problem().empty()) std::printf("(%s)\n", Reader->Problem().c_str());
+  Reader.reset();
+  BenchDocument(Label, Archive, Base, BaselineName);
+}
+// Milliseconds until Done holds, the document's events handled meanwhile.
+double MillisecondsUntil(const std::function<bool()>& Done) {
+  const auto Start = std::chrono::steady_clock::now();
+  while (!Done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start)
+      .count();
+}
+
+// A document of the archive, as the viewer opens it.
+void BenchDocument(const std::string& Label, const std::string& Archive, double Baseline,
+                   const char* BaselineName) {
+  ResetPeakMemory();
+  const long Before = StatusKilobytes("VmRSS");
+  TDocument Document;
+  std::string Cause;
+  const TReading Reading{lbCrOrLf, nbEndText, teCp1251, true};
+  const auto Start = std::chrono::steady_clock::now();
+  Document.BeginLoad(Archive, Reading, Cause);
+  const double FirstScreen =
+      MillisecondsUntil([&] { return Document.LineCount() >= kScreenLines || !Document.Loading(); });
+  MillisecondsUntil([&] { return !Document.Loading(); });
+  const double Whole =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+  Report(Label + " document: first screen", FirstScreen, "ms", "(target < 300 ms)", 300, "");
+  Report(Label + " document: whole index", Whole, "ms", BaselineName, Baseline,
+         "target ratio <= 1.2");
+  // A screen of lines at random places, each far from the last.
+  std::mt19937 Random(20261218);
+  std::vector<double> Jumps;
+  const int Lines = Document.LineCount();
+  for (int Jump = 0; Jump < kScreenJumps && Lines > kScreenLines; ++Jump) {
+    const int Top = int(Random() % unsigned(Lines - kScreenLines));
+    Jumps.push_back(MedianMilliseconds(1, [&] {
+      for (int Line = Top; Line < Top + kScreenLines; ++Line) (void)Document.Lines()->Strings(Line);
+    }));
+  }
+  std::sort(Jumps.begin(), Jumps.end());
+  if (!Jumps.empty()) {
+    Report(Label + " document: screen at a random line, median", Jumps[Jumps.size() / 2], "ms",
+           "(target < 50 ms)", 50, "");
+    Report(Label + " document: screen at a random line, slowest", Jumps.back(), "ms",
+           "(target < 50 ms)", 50, "");
+  }
+  std::printf("%-44s %d lines, resident %.1f MB more, peak %.1f MB%s%s\n", "", Lines,
+              double(StatusKilobytes("VmRSS") - Before) / 1024.0,
+              double(StatusKilobytes("VmHWM")) / 1024.0, Document.LoadProblem().empty() ? "" : ", ",
+              Document.LoadProblem().c_str());
 }
 }  // namespace
 

@@ -109,6 +109,7 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   Q_PROPERTY(bool ShowLineNumbers READ ShowLineNumbers WRITE SetShowLineNumbers)
   Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
   Q_PROPERTY(bool Follow READ Follow WRITE SetFollow)
+  Q_PROPERTY(bool Decompress READ Decompress WRITE SetDecompress)
 
  public:
   /// An empty document in the default font, colours and styles; Owner is the parent widget.
@@ -302,6 +303,16 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   bool Follow() const;
   /// Sets Follow.
   void SetFollow(bool Value);
+  /// Whether a compressed file (gzip, bzip2, xz or zstd, told by its first
+  /// bytes) is read as the text it holds. The text is indexed as it is
+  /// decompressed, and read anywhere later from restart points kept on the
+  /// way, with no copy of it on disk (except of a stretch that cannot be
+  /// restarted). A text that stops short of its file (damage, the text limit)
+  /// is reported as a loading warning. Off by default: a file's bytes are
+  /// shown as they are. Setting it reads a file already shown again.
+  bool Decompress() const;
+  /// Sets Decompress.
+  void SetDecompress(bool Value);
 
   /// Shows only the document lines that Query matches, in the query language
   /// of `chromapane-render --filter` (words, "quoted text", /regex/, fg:red,

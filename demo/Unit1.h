@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "chromapane.h"
-#include "decompressor.h"
 #include "findbar.h"
 #include "forms.h"
 
@@ -185,8 +184,6 @@ class TForm1 : public TForm {
   void ForgetFilteredView();
   // Shows the line chosen in the filtered view in the main view, selected.
   void ShowFilteredLine();
-  // Shows a compressed file's text as it is decompressed, named Name.
-  void OpenCompressed(const QByteArray& FileName, const QString& Name);
   /// Runs Arguments (passed as given, no shell) under a pseudo-terminal in
   /// terminal colours and shows its output as it comes; a program that cannot
   /// start is reported with the system's reason.
@@ -222,6 +219,7 @@ class TForm1 : public TForm {
   /// File > Save a Copy...: writes the document's bytes as read (a stream's as
   /// received) to Path; false with Error set when it cannot.
   bool SaveCopyTo(const QString& Path, QString& Error);
+  bool SaveDecompressedCopy(const std::string& Source, const QString& Path, QString& Error);
 
   // Scrolls document line Line (from 1; page markers not counted) to the top.
   void GoToLine(int Line);
@@ -456,9 +454,6 @@ class TForm1 : public TForm {
   void HidingFailed(const QString& Message);
   std::vector<THighlightSet> FHighlightSets;
   QString FActiveHighlightSet;
-  // The compressed file shown, decompressed into the stream.
-  std::unique_ptr<chromapane::TPipeDecompressor> FDecompressor;
-  QByteArray FCompressedFile;
 };
 
 // The view's font size as the window starts, and as Reset Zoom leaves it.

@@ -90,7 +90,8 @@ void TForm1::UpdateCaption() {
   if (ShowsStream())
     SetCaption(Stream()->Name() + QStringLiteral(" \u2014 ") + ProgramName());
   else
-    SetCaption(ViewerCaption(QFile::decodeName(FFileName), ProgramName()));
+    SetCaption(ViewerCaption(QFile::decodeName(FFileName), ProgramName(),
+                             QString::fromStdString(am1->Document()->SourceFormat())));
 }
 
 QString TForm1::StatusMessage() const {

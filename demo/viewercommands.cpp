@@ -23,9 +23,9 @@
 
 #include "Unit1.h"
 #include "asyncload.h"
-#include "decompressor.h"
 #include "follower.h"
 #include "pty.h"
+#include "source/compressed.h"
 #include "streamdocument.h"
 #include "viewerfilters.h"
 #include "viewertext.h"
@@ -124,13 +124,7 @@ void TForm1::CreateViewerCommands() {
 // Opening
 
 void TForm1::OpenFileName(const QByteArray& FileName, bool InBackground) {
-  // The everyday viewer shows a compressed file's text, not its bytes.
-  if (Everyday()) {
-    const std::string Compressed = TPipeDecompressor::CompressedName(FileName.toStdString());
-    if (!Compressed.empty()) return OpenCompressed(FileName, QString::fromStdString(Compressed));
-  }
   if (FStream) FStream->Close();
-  FDecompressor.reset();
   // The view follows the file from its end once it is read.
   am1->SetFollow(Following());
   if (InBackground)
@@ -149,7 +143,6 @@ void TForm1::ReloadDocument() {
   // read again.
   if (ShowsStream()) {
     if (FStream->IsCommand()) RunCommand(FStream->Arguments());
-    if (FDecompressor) OpenFileName(FCompressedFile, true);
     return;
   }
   const std::string FileName = am1->FileName();
@@ -222,11 +215,10 @@ void TForm1::UpdateStatusBar() {
                             ? QString()
                             : QFileInfo(QFile::decodeName(FFileName)).absoluteFilePath());
   // Where a damaged archive's text stops, once all of it has come.
-  if (ShowsStream() && FDecompressor && FDecompressor->Ended() && !FStream->Live()) {
-    if (const std::string Problem = FDecompressor->Problem(); !Problem.empty())
-      FileStatus->setText(FileStatus->text() + QStringLiteral(" - ") +
-                          QString::fromStdString(Problem));
-  }
+  if (const std::string Problem = am1->Document()->LoadProblem();
+      !ShowsStream() && !Problem.empty())
+    FileStatus->setText(FileStatus->text() + QStringLiteral(" - ") +
+                        QString::fromStdString(Problem));
   // What a NUL byte hid from the default reading follows the file's name.
   if (const TNulCut Hidden = am1->HiddenAfterNul(); Hidden.HidesBytes())
     FileStatus->setText(FileStatus->text() + QStringLiteral(" - ") +
@@ -490,29 +482,8 @@ void TForm1::StreamChanged() {
   UpdateStatusBar();
 }
 
-// A compressed file is decompressed into a stream; it is remembered among
-// the recent files and read again from its start by Reload.
-void TForm1::OpenCompressed(const QByteArray& FileName, const QString& Name) {
-  if (FStream) FStream->Close();
-  am1->SetFollow(false);
-  FFileName.clear();
-  FDecompressor = std::make_unique<TPipeDecompressor>();
-  FCompressedFile = FileName;
-  std::string Error;
-  const int Descriptor = FDecompressor->Start(FileName.toStdString(), Error);
-  QString StreamError = QString::fromStdString(Error);
-  if (Descriptor < 0 || !MakeStream()->OpenStream(Descriptor, Name, StreamError))
-    ReportFailure(QStringLiteral("Cannot read ") + Name, StreamError);
-  else if (RecentFiles1)
-    RememberRecentFile(FileName);
-  DocumentShown();
-  UpdateCaption();
-  UpdateStatusBar();
-}
-
 // A stream is no file: nothing to follow, reload or remember.
 void TForm1::OpenStandardInput(int Descriptor) {
-  FDecompressor.reset();
   am1->SetFollow(false);
   FFileName.clear();
   QString Error;
@@ -530,7 +501,6 @@ void TForm1::RunCommand(const std::vector<std::string>& Arguments) {
     return;
   }
   am1->SetFollow(false);
-  FDecompressor.reset();
   FFileName.clear();
   // A terminal's output reads as a terminal shows it, for this run only.
   if (am1->EscapeMode() != emTerminal) {
@@ -572,6 +542,8 @@ bool TForm1::SaveCopyTo(const QString& Path, QString& Error) {
     Error = QStringLiteral("No document read from a file or a stream");
     return false;
   }
+  if (!ShowsStream() && !am1->Document()->SourceFormat().empty())
+    return SaveDecompressedCopy(Source, Path, Error);
   QFile From(QFile::decodeName(Source.c_str()));
   QSaveFile To(Path);
   if (!From.open(QIODevice::ReadOnly)) {
@@ -583,6 +555,27 @@ bool TForm1::SaveCopyTo(const QString& Path, QString& Error) {
     const QByteArray Block = From.read(kCopyBlockBytes);
     Written = !Block.isEmpty() && To.write(Block) == Block.size();
   }
+  if (!Written || !To.commit()) {
+    Error = QStringLiteral("Can`t write %1: %2").arg(Path, To.errorString());
+    return false;
+  }
+  return true;
+}
+
+// A compressed document's copy is its text, decompressed once more from the file.
+bool TForm1::SaveDecompressedCopy(const std::string& Source, const QString& Path, QString& Error) {
+  source::TCompressedReader Reader(Source);
+  QSaveFile To(Path);
+  if (!To.open(QIODevice::WriteOnly)) {
+    Error = QStringLiteral("Can`t write %1: %2").arg(Path, To.errorString());
+    return false;
+  }
+  // A damaged file's text is saved as far as it can be read, as it is shown.
+  bool Written = true;
+  Reader.Index([&](std::string_view Piece) {
+    Written = To.write(Piece.data(), qint64(Piece.size())) == qint64(Piece.size());
+    return Written;
+  });
   if (!Written || !To.commit()) {
     Error = QStringLiteral("Can`t write %1: %2").arg(Path, To.errorString());
     return false;

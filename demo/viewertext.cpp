@@ -60,9 +60,11 @@ QString WithHtmlExtension(const QString& Path) {
   return QFileInfo(Path).suffix().isEmpty() ? Path + QStringLiteral(".html") : Path;
 }
 
-QString ViewerCaption(const QString& FilePath, const QString& Program) {
+QString ViewerCaption(const QString& FilePath, const QString& Program, const QString& Format) {
   if (FilePath.isEmpty()) return Program;
-  return QStringLiteral("%1 \u2014 %2").arg(QFileInfo(FilePath).fileName(), Program);
+  QString Name = QFileInfo(FilePath).fileName();
+  if (!Format.isEmpty()) Name += QStringLiteral(" (%1)").arg(Format);
+  return QStringLiteral("%1 \u2014 %2").arg(Name, Program);
 }
 
 QString FailureText(const QString& Message, const QString& Cause) {

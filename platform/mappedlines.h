@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "mappedtext.h"
 #include "stringlist.h"
 
 namespace chromapane {
@@ -28,6 +29,21 @@ class TMappedLinesAccess {
                                                         TNulBytes Nul = nbEndText,
                                                         std::size_t GrowthReserve = 0) {
     return Lines.BeginLoadFromFile(FileName, Breaks, Convert, Nul, GrowthReserve);
+  }
+
+  // Makes Lines show the lines of Text (a mapping, or a text read through a
+  // source), which the caller indexes (TMappedText::Index, then
+  // Lines.FollowIndex).
+  static void ShowMappedText(TStringList& Lines, std::shared_ptr<TMappedText> Text) {
+    Lines.RefuseChangeOfSomeLines();
+    if (Lines.FSource) {
+      Lines.FHeadingSpacing = 0;
+      Lines.FHeadingTexts.clear();
+      return ShowMappedText(*Lines.FSource, std::move(Text));
+    }
+    Lines.Clear();
+    Text->NotePhrase(Lines.FNotedPhrase);
+    Lines.AdoptMapped(std::move(Text));
   }
 
   // The mapping whose lines Lines shows (between heading rows when they are

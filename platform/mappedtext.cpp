@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "bulkmemory.h"
 #include "cpufeatures.h"
 #include "faultguard.h"
+#include "textsource.h"
 
 namespace chromapane {
 
@@ -23,8 +25,24 @@ void (*TMappedText::BeforeLineRead)() = nullptr;
 
 namespace {
 constexpr std::size_t kSimdWidth = 16;
-
+// A read-through text is read back in pieces of whole lines that start in
+// one stretch of this many bytes; the text keeps this many pieces read last.
+constexpr std::size_t kPieceBytes = std::size_t(256) << 10;
+constexpr std::size_t kSharedPieces = 8;
+// Tells the pieces of one read-through text from another's.
+std::atomic<std::uint64_t> NextTextSerial{1};
 }  // namespace
+
+// Whole lines of a read-through text, their breaks included.
+struct TMappedText::TPiece {
+  std::uint64_t Text = 0;
+  std::size_t FirstLine = 0, EndLine = 0;
+  std::size_t Start = 0;  // the text offset of Bytes[0]
+  std::string Bytes;
+  bool Holds(std::uint64_t Serial, std::size_t Line) const {
+    return Text == Serial && Line >= FirstLine && Line < EndLine;
+  }
+};
 
 std::shared_ptr<TMappedText> TMappedText::Map(int Fd, std::size_t Size, TLineBreaks Breaks,
                                               TNulBytes Nul, std::size_t Reserve) {
@@ -54,18 +72,38 @@ std::shared_ptr<TMappedText> TMappedText::Map(int Fd, std::size_t Size, TLineBre
   Text->FNul = Nul;
   Text->FSlot = Slot;
   Text->FFd = Own;
+  Text->PrepareChunks();
+  return Text;
+}
+
+std::shared_ptr<TMappedText> TMappedText::ReadThrough(std::shared_ptr<TTextSource> Source,
+                                                      TLineBreaks Breaks, TNulBytes Nul,
+                                                      std::size_t Room) {
+  if (!Source || Room == 0) return nullptr;
+  std::shared_ptr<TMappedText> Text(new TMappedText());
+  Text->FSource = std::move(Source);
+  Text->FSerial = NextTextSerial.fetch_add(1);
+  Text->FMappedBytes = Room;
+  Text->FGrowing = true;
+  Text->FBreaks = Breaks;
+  Text->FNul = Nul;
+  Text->PrepareChunks();
+  return Text;
+}
+
+void TMappedText::PrepareChunks() {
   // A growing text has every chunk it can grow to from the start: readers
   // look at the chunk list while it gains chunks.
-  const std::size_t Chunks = (Length + kChunkBytes - 1) / kChunkBytes;
-  Text->FChunks = std::vector<Chunk>(Chunks);
-  for (std::size_t Index = 0; Index < Chunks; ++Index) Text->FChunks[Index].Base = Index * kChunkBytes;
-  Text->FFirstLine = std::vector<std::atomic<std::size_t>>(Chunks + 1);
-  return Text;
+  const std::size_t Chunks = (FMappedBytes + kChunkBytes - 1) / kChunkBytes;
+  FChunks = std::vector<Chunk>(Chunks);
+  for (std::size_t Index = 0; Index < Chunks; ++Index) FChunks[Index].Base = Index * kChunkBytes;
+  FFirstLine = std::vector<std::atomic<std::size_t>>(Chunks + 1);
 }
 
 TMappedText::~TMappedText() {
   for (const TStartBlock& Block : FStartBlocks) FreeBulk(Block.Data, Block.Capacity * sizeof(std::uint32_t));
   for (const auto& [Block, Bytes] : FGrowthBlocks) ::munmap(Block, Bytes);
+  if (!FData) return;
   UnguardMapping(FSlot);
   ::munmap(const_cast<char*>(FData), FMappedBytes);
   ::close(FFd);
@@ -242,7 +280,7 @@ void TMappedText::ScanRange(Chunk& Stretch, std::size_t Begin, std::size_t Stop,
     const std::size_t PieceEnd = std::min(Piece + kScanPiece, Stop);
     From = Piece >= Behind ? Piece - Behind : 0;
     const std::size_t To = std::min(PieceEnd + 1, Size);
-    const std::size_t Got = ReadPiece(FFd, Buffer.data(), To - From, From);
+    const std::size_t Got = ReadScanned(Buffer.data(), To - From, From);
     if (Got < To - From) Present = std::min(Present, From + Got);
     Data = Buffer.data() - From;
     FindScanBytes(Data, Piece, PieceEnd, Watch ? FPhrase[FAnchor] : '\0',
@@ -253,8 +291,19 @@ void TMappedText::ScanRange(Chunk& Stretch, std::size_t Begin, std::size_t Stop,
   }
 }
 
+std::size_t TMappedText::ReadScanned(char* Target, std::size_t Count, std::size_t Offset) const {
+  if (!FSource) return ReadPiece(FFd, Target, Count, Offset);
+  if (Offset >= FRecentStart && Offset + Count <= FRecentStart + FRecent.size()) {
+    std::memcpy(Target, FRecent.data() + (Offset - FRecentStart), Count);
+    return Count;
+  }
+  const std::size_t Got = FSource->Read(Offset, Count, Target);
+  std::memset(Target + Got, 0, Count - Got);
+  return Got;
+}
+
 bool TMappedText::Grow(std::size_t Size, bool Final) {
-  if (!Growing() || Size < FSize || Size > FMappedBytes) return false;
+  if (!Growing() || FSource || Size < FSize || Size > FMappedBytes) return false;
   FSize = Size;
   FFinal = Final;
   return true;
@@ -366,11 +415,15 @@ void TMappedText::Finish(std::size_t TextEnd) {
   if (Lines > 0) {
     const std::size_t Start = StartOf(Lines - 1);
     std::size_t End = TextEnd;
+    // The text's last two bytes, read before the index lets the scan's go.
+    char Last[2] = {};
+    const std::size_t LastFrom = End >= 2 ? End - 2 : 0;
+    if (End > 0) ReadEndBytes(Last + (End >= 2 ? 0 : 1), End - LastFrom, LastFrom);
     const bool EndsInBreak =
-        End > Start && (FData[End - 1] == '\n' || (FBreaks == lbCrOrLf && FData[End - 1] == '\r'));
+        End > Start && (Last[1] == '\n' || (FBreaks == lbCrOrLf && Last[1] == '\r'));
     if (EndsInBreak) {
       --End;
-      if (FData[End] == '\n' && End > Start && FData[End - 1] == '\r') --End;
+      if (Last[1] == '\n' && End > Start && Last[0] == '\r') --End;
     }
     FLastLineEnd = End;
     FLongest.store(std::max(FLongest.load(), End - Start), std::memory_order_release);
@@ -379,7 +432,15 @@ void TMappedText::Finish(std::size_t TextEnd) {
   FComplete.store(true, std::memory_order_release);
 }
 
+void TMappedText::ReadEndBytes(char* Target, std::size_t Count, std::size_t Offset) const {
+  if (FData)
+    std::memcpy(Target, FData + Offset, Count);
+  else
+    ReadScanned(Target, Count, Offset);
+}
+
 void TMappedText::Index(int Threads, const std::atomic<bool>* Cancel) {
+  if (FSource) return IndexProduced(Cancel);
   if (FGrowing) return IndexGrowth(Cancel);
   auto Work = [this, Cancel] {
     std::vector<std::uint32_t> Starts;
@@ -401,16 +462,51 @@ void TMappedText::Index(int Threads, const std::atomic<bool>* Cancel) {
   if (!FComplete.load()) Finish(FChunks[FPublished.load()].Base);
 }
 
-void TMappedText::IndexGrowth(const std::atomic<bool>* Cancel) {
-  std::vector<std::uint32_t> Starts;
-  // Until the end is told, the last byte waits: a CR there may be the first
-  // half of a CR LF pair.
-  const std::size_t Stop = FFinal ? FSize : FSize - 1;
+void TMappedText::ScanGrowthTo(std::size_t Stop, const std::atomic<bool>* Cancel) {
+  thread_local std::vector<std::uint32_t> Starts;
   while (FScanned.load() < Stop && !FComplete.load() && !(Cancel && Cancel->load())) {
     const std::size_t ChunkIndex = FScanned.load() / kChunkBytes;
     const std::size_t ChunkStop = std::min((ChunkIndex + 1) * kChunkBytes, Stop);
     PublishGrowth(ChunkIndex, ScanGrowth(ChunkIndex, ChunkStop, Starts));
   }
+}
+
+void TMappedText::IndexProduced(const std::atomic<bool>* Cancel) {
+  if (FProducing.exchange(true)) return;  // the source makes its text once
+  FSource->Produce([this, Cancel](std::string_view Piece) { return TakeProduced(Piece, Cancel); },
+                   Cancel);
+  FFinal = true;
+  IndexGrowth(Cancel);
+  std::string().swap(FRecent);
+}
+
+bool TMappedText::TakeProduced(std::string_view Piece, const std::atomic<bool>* Cancel) {
+  const std::size_t Fits = std::min(Piece.size(), FMappedBytes - FSize);
+  // After a NUL that ended the text the rest is only counted, as a file's is.
+  if (FComplete.load()) {
+    FSize += Fits;
+    return Fits == Piece.size();
+  }
+  FRecent.append(Piece.data(), Fits);
+  FSize += Fits;
+  // Until the end is told, the last byte waits: a CR there may be the first
+  // half of a CR LF pair.
+  if (FSize > 0) ScanGrowthTo(FSize - 1, Cancel);
+  // The scan looks back a byte (or the noted phrase) before where it stands.
+  const std::size_t Behind = std::max<std::size_t>(1, FAnchor);
+  const std::size_t Scanned = FScanned.load();
+  const std::size_t Keep = Scanned > Behind ? Scanned - Behind : 0;
+  if (Keep > FRecentStart) {
+    FRecent.erase(0, std::min(Keep - FRecentStart, FRecent.size()));
+    FRecentStart = Keep;
+  }
+  return Fits == Piece.size() && !(Cancel && Cancel->load());
+}
+
+void TMappedText::IndexGrowth(const std::atomic<bool>* Cancel) {
+  // Until the end is told, the last byte waits: a CR there may be the first
+  // half of a CR LF pair.
+  if (FSize > 0) ScanGrowthTo(FFinal ? FSize : FSize - 1, Cancel);
   std::lock_guard<std::mutex> Lock(FPublishLock);
   if (FComplete.load()) return;
   // Cancelled: the text ends where the indexed part does.
@@ -444,6 +540,7 @@ std::size_t TMappedText::StartOf(std::size_t Line) const {
 
 std::size_t TMappedText::EndOf(std::size_t Line) const {
   if (Complete() && Line + 1 == FLines.load(std::memory_order_acquire)) return FLastLineEnd;
+  if (FSource) return StartOf(Line) + LineThrough(Line).size();
   const std::size_t Start = StartOf(Line);
   std::size_t End = StartOf(Line + 1) - 1;
   if (FData[End] == '\n' && End > Start && FData[End - 1] == '\r') --End;
@@ -466,6 +563,11 @@ std::size_t TMappedText::LineAt(std::size_t Offset) const {
 
 void TMappedText::ReadBytes(std::size_t Offset, std::size_t Count, char* Target) const {
   if (BeforeLineRead) BeforeLineRead();
+  if (FSource) {
+    const std::size_t Got = FSource->Read(Offset, Count, Target);
+    std::memset(Target + Got, 0, Count - Got);
+    return;
+  }
   const std::size_t Got = ReadPiece(FFd, Target, Count, Offset);
   if (Got < Count) NoteMappingShortened(FSlot, Offset + Got);
 }
@@ -534,6 +636,7 @@ void TMappedText::ReadLines(std::size_t First, std::size_t End,
 
 std::string_view TMappedText::Line(std::size_t Index) const {
   if (BeforeLineRead) BeforeLineRead();
+  if (FSource) return LineThrough(Index);
   const std::size_t Start = StartOf(Index);
   std::size_t End = EndOf(Index);
   if (MappingDamaged(FSlot)) {
@@ -551,8 +654,71 @@ std::optional<std::size_t> TMappedText::NulOffset() const {
   return FTextEnd;
 }
 
+std::size_t TMappedText::StopOf(std::size_t Line) const {
+  return Line + 1 < FLines.load(std::memory_order_acquire) ? StartOf(Line + 1) : FLastLineEnd;
+}
+
+std::string_view TMappedText::LineThrough(std::size_t Index) const {
+  // The pieces this thread read last: a line handed out stays valid while its
+  // piece is among them, whatever other threads read.
+  thread_local std::array<std::shared_ptr<const TPiece>, kPinnedPieces> Pinned;
+  thread_local std::size_t NextPin = 0;
+  std::shared_ptr<const TPiece> Piece;
+  for (const std::shared_ptr<const TPiece>& Kept : Pinned)
+    if (Kept && Kept->Holds(FSerial, Index)) Piece = Kept;
+  if (!Piece) {
+    {
+      std::lock_guard<std::mutex> Lock(FPieceLock);
+      for (const std::shared_ptr<const TPiece>& Kept : FPieces)
+        if (Kept->Holds(FSerial, Index)) Piece = Kept;
+    }
+    if (!Piece) {
+      Piece = MakePiece(Index);
+      std::lock_guard<std::mutex> Lock(FPieceLock);
+      if (FPieces.size() == kSharedPieces) FPieces.erase(FPieces.begin());
+      FPieces.push_back(Piece);
+    }
+    Pinned[NextPin++ % kPinnedPieces] = Piece;
+  }
+  const std::size_t Start = StartOf(Index) - Piece->Start;
+  std::size_t End = StopOf(Index) - Piece->Start;
+  if (Index + 1 < FLines.load(std::memory_order_acquire)) {
+    --End;  // the break, one byte or CR LF
+    if (Piece->Bytes[End] == '\n' && End > Start && Piece->Bytes[End - 1] == '\r') --End;
+  }
+  return {Piece->Bytes.data() + Start, End - Start};
+}
+
+std::shared_ptr<const TMappedText::TPiece> TMappedText::MakePiece(std::size_t Index) const {
+  // The lines that start in the stretch Index starts in: a line always falls
+  // in the same piece, whichever of its neighbours was read first.
+  const std::size_t Lines = std::max(Count(), Index + 1);
+  const std::size_t Stretch = StartOf(Index) / kPieceBytes * kPieceBytes;
+  std::size_t First = std::min(LineAt(Stretch), Index);
+  if (First < Index && StartOf(First) < Stretch) ++First;
+  const std::size_t Last = LineAt(Stretch + kPieceBytes - 1);
+  const std::size_t End = std::min(std::max(Last + 1, Index + 1), Lines);
+  auto Piece = std::make_shared<TPiece>();
+  Piece->Text = FSerial;
+  Piece->FirstLine = First;
+  Piece->EndLine = End;
+  Piece->Start = StartOf(First);
+  Piece->Bytes.resize(StopOf(End - 1) - Piece->Start);
+  ReadBytes(Piece->Start, Piece->Bytes.size(), Piece->Bytes.data());
+  return Piece;
+}
+
+double TMappedText::IndexedShare() const {
+  if (FSource) return Complete() ? 1.0 : FSource->Progress();
+  return FSize ? double(IndexedBytes()) / double(FSize) : 1.0;
+}
+
+std::string TMappedText::SourceProblem() const {
+  return FSource ? FSource->Problem() : std::string();
+}
+
 std::string_view TMappedText::Text() const {
-  if (!Complete()) return {};
+  if (!Complete() || !FData) return {};
   // The bytes after a NUL are text that splits into no line, as in a file read whole.
   const std::size_t End = FEndsAtNul ? FSize : FTextEnd;
   return {FData + FSkip, End - FSkip};

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A text file read through a read-only mapping, with a compact index of where
 // its lines start. Lines are read from the mapping when asked for; pages not
-// read are never loaded.
+// read are never loaded. A text made by a source (a compressed file's) is
+// indexed as it is made and read back through the source in pieces.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,8 @@
 
 namespace chromapane {
 
+class TTextSource;
+
 class TMappedText : public std::enable_shared_from_this<TMappedText> {
  public:
   // The index is built in chunks of this many bytes; each chunk keeps its
@@ -33,13 +36,29 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   // only, without mapping again, until Grow says the file ended.
   static std::shared_ptr<TMappedText> Map(int Fd, std::size_t Size, TLineBreaks Breaks,
                                           TNulBytes Nul = nbEndText, std::size_t Reserve = 0);
+  // A text that Source makes: Index takes it in as Source makes it, up to
+  // Room bytes, and lines are read back through Source.
+  static std::shared_ptr<TMappedText> ReadThrough(std::shared_ptr<TTextSource> Source,
+                                                  TLineBreaks Breaks, TNulBytes Nul,
+                                                  std::size_t Room);
   ~TMappedText();
   TMappedText(const TMappedText&) = delete;
 
-  // All the mapped bytes, for a look before indexing.
-  std::string_view Bytes() const { return {FData, FSize}; }
+  // True when the text is read through a source rather than a mapping: a
+  // line read is then valid while its thread reads a few more pieces of text
+  // (kPinnedPieces), not for the text's whole life.
+  bool ReadsThrough() const { return FSource != nullptr; }
+  // How far the index has come, from 0 to 1.
+  double IndexedShare() const;
+  // Why a source's text ends short (damage, a limit), else empty.
+  std::string SourceProblem() const;
+  // Pieces of a read-through text each thread keeps.
+  static constexpr std::size_t kPinnedPieces = 8;
+
+  // All the mapped bytes, for a look before indexing (none when read through).
+  std::string_view Bytes() const { return FData ? std::string_view(FData, FSize) : std::string_view(); }
   // Leaves the first Skip bytes (a byte-order mark) out of the text; before Index.
-  void SkipBytes(std::size_t Skip) { FSkip = Skip < FSize ? Skip : FSize; }
+  void SkipBytes(std::size_t Skip) { FSkip = FSource || Skip < FSize ? Skip : FSize; }
   TMappedText& operator=(const TMappedText&) = delete;
 
   // Has the index look out for Phrase (a short text; before Index), so that
@@ -87,7 +106,8 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   // resident; bytes the file no longer has read as NUL.
   void ReadLines(std::size_t First, std::size_t End,
                  const std::function<bool(std::string_view)>& OnLine) const;
-  // The text the lines were split from (once complete; empty before).
+  // The text the lines were split from (once complete; empty before, and
+  // for a text read through a source).
   std::string_view Text() const;
   // Where the NUL byte that ended the text lies, once complete; none when no
   // NUL did (or NUL bytes are kept).
@@ -128,6 +148,23 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
     std::size_t Longest = 0;  // the longest line that started and ended in the scan
   };
   TMappedText() = default;
+  struct TPiece;
+  void PrepareChunks();
+  // Scans a growing text's bytes from where its scan stands up to Stop.
+  void ScanGrowthTo(std::size_t Stop, const std::atomic<bool>* Cancel);
+  // Copies the bytes Finish looks at: from the mapping, or as the scan reads.
+  void ReadEndBytes(char* Target, std::size_t Count, std::size_t Offset) const;
+  // A read-through text's first pass: the source's text indexed as it comes.
+  void IndexProduced(const std::atomic<bool>* Cancel);
+  // Takes Piece in: kept for the scan, which goes as far as it can.
+  bool TakeProduced(std::string_view Piece, const std::atomic<bool>* Cancel);
+  // Copies bytes for the index's scan: from the file, or the source's newest text.
+  std::size_t ReadScanned(char* Target, std::size_t Count, std::size_t Offset) const;
+  // Line Index of a read-through text, from a piece of whole lines.
+  std::string_view LineThrough(std::size_t Index) const;
+  std::shared_ptr<const TPiece> MakePiece(std::size_t Index) const;
+  // Where line Line's bytes, its break included, end.
+  std::size_t StopOf(std::size_t Line) const;
   void ScanChunk(std::size_t ChunkIndex, std::vector<std::uint32_t>& Scratch);
   // Adds to Starts the lines that start after breaks in bytes [Begin, Stop)
   // of chunk Stretch, going on from State.
@@ -163,6 +200,17 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   std::atomic<std::size_t> FScanned{0};  // a growing text's bytes indexed
   ScanState FGrowthState;                // where a growing text's scan stands
   std::vector<std::pair<void*, std::size_t>> FGrowthBlocks;  // GrowthStarts' mappings
+
+  // A read-through text: its source, the newest text not yet scanned (from
+  // FRecentStart), the number that tells its pieces apart from other texts',
+  // and its pieces read lately, shared by the threads.
+  std::shared_ptr<TTextSource> FSource;
+  std::string FRecent;
+  std::size_t FRecentStart = 0;
+  std::uint64_t FSerial = 0;
+  std::atomic<bool> FProducing{false};
+  mutable std::mutex FPieceLock;
+  mutable std::vector<std::shared_ptr<const TPiece>> FPieces;
 
   std::vector<Chunk> FChunks;
   // Per published chunk: its first line's number (and one past the last

@@ -168,10 +168,13 @@ void TStringList::Materialise() {
   const int Rows = Count();
   decltype(FLines) Lines;
   Lines.reserve(std::size_t(Rows));
+  // A text read through a source lends its lines for a while only: they are copied.
+  const bool CopyLines = FMapped && FMapped->ReadsThrough();
   for (int Row = 0; Row < Rows; ++Row) {
     const std::string_view Line = Strings(Row);
-    Lines.push_back(IsHeadingRow(Row) ? Store(Line)
-                                      : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
+    Lines.push_back(IsHeadingRow(Row) || CopyLines
+                        ? Store(Line)
+                        : LineRef{Line.empty() ? "" : Line.data(), Line.size()});
   }
   if (FMapped) FKeepMapped.push_back(FMapped);
   FNulCut = NulCut();

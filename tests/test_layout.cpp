@@ -139,7 +139,7 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
                            "BackgroundBitmap", "BackgroundStyle",
                            // Added after the original properties, in their order.
                            "EscapeMode", "PaletteName", "MinimumContrast", "ShowControlChars",
-                           "Encoding", "ShowLineNumbers", "WordWrap", "Follow"};
+                           "Encoding", "ShowLineNumbers", "WordWrap", "Follow", "Decompress"};
   const QMetaObject& Meta = TChromapane::staticMetaObject;
   QStringList Declared;
   for (int I = Meta.propertyOffset(); I < Meta.propertyCount(); ++I)

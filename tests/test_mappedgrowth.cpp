@@ -3,18 +3,24 @@
 // new bytes only, it ends with the lines of the same file indexed whole, in
 // both ways of breaking lines, however the steps cut a CR LF pair, a line
 // across the chunk boundary, a NUL or a byte-order mark; and a document
-// loaded so grows with its file until it is told the end.
+// loaded so grows with its file until it is told the end. A text made by a
+// source in pieces cut the same ways ends with the same lines, read back
+// through the source.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document.h"
 #include "mappedtext.h"
+#include "textsource.h"
 
 using namespace chromapane;
 
@@ -67,6 +73,34 @@ class TFile {
   std::string FPath;
   int FFd = -1;
 };
+
+// Makes Text in the pieces that Cuts (sizes made so far) cut it into.
+class TCutSource : public TTextSource {
+ public:
+  TCutSource(std::string Text, TCuts Cuts) : FText(std::move(Text)), FCuts(std::move(Cuts)) {}
+  void Produce(const TSink& Sink, const std::atomic<bool>*) override {
+    std::size_t From = 0;
+    FCuts.push_back(FText.size());
+    for (const std::size_t Cut : FCuts) {
+      FMade = Cut;
+      if (!Sink(std::string_view(FText).substr(From, Cut - From))) return;
+      From = Cut;
+    }
+  }
+  std::size_t Read(std::size_t Offset, std::size_t Count, char* Target) const override {
+    const std::size_t End = std::min(Offset + Count, FMade.load());
+    if (Offset >= End) return 0;
+    std::memcpy(Target, FText.data() + Offset, End - Offset);
+    return End - Offset;
+  }
+  double Progress() const override { return double(FMade.load()) / double(FText.size() + 1); }
+  std::string Problem() const override { return {}; }
+
+ private:
+  std::string FText;
+  TCuts FCuts;
+  std::atomic<std::size_t> FMade{0};
+};
 }  // namespace
 
 Q_DECLARE_METATYPE(TCuts)
@@ -78,6 +112,11 @@ class TestMappedGrowth : public QObject {
   void grownTextHasTheLinesOfTheWholeFile_data();
   void grownTextHasTheLinesOfTheWholeFile();
   void growthStopsAtTheRoomAndAtTheEnd();
+  void textMadeBySourceHasTheLinesOfTheWholeFile_data() {
+    grownTextHasTheLinesOfTheWholeFile_data();
+  }
+  void textMadeBySourceHasTheLinesOfTheWholeFile();
+  void linesReadThroughStayValidWhileOtherPiecesAreRead();
   void documentGrowsWithItsFile();
 
  private:
@@ -174,6 +213,73 @@ void TestMappedGrowth::grownTextHasTheLinesOfTheWholeFile() {
   if (!GrewToTheEnd) return;
   QCOMPARE(Grown->IndexedBytes(), Reference->IndexedBytes());
   QVERIFY(Grown->Text() == Reference->Text());
+}
+
+void TestMappedGrowth::textMadeBySourceHasTheLinesOfTheWholeFile() {
+  QFETCH(QByteArray, Text);
+  QFETCH(int, Breaks);
+  QFETCH(int, Nul);
+  QFETCH(int, Skip);
+  QFETCH(TCuts, Cuts);
+  const std::string Bytes = Text.toStdString();
+  TFile Whole(FFolder.filePath("whole"));
+  QVERIFY(Whole.Append(Bytes));
+  const auto Reference =
+      TMappedText::Map(Whole.Fd(), Bytes.size(), TLineBreaks(Breaks), TNulBytes(Nul));
+  Reference->SkipBytes(std::size_t(Skip));
+  Reference->Index(1);
+  const TLines Expected = LinesOf(*Reference);
+
+  const auto Made = TMappedText::ReadThrough(std::make_shared<TCutSource>(Bytes, Cuts),
+                                             TLineBreaks(Breaks), TNulBytes(Nul),
+                                             Bytes.size() + kExtraRoom);
+  QVERIFY(Made->ReadsThrough());
+  Made->SkipBytes(std::size_t(Skip));
+  Made->Index(2);
+  QVERIFY(Made->Complete());
+  const TLines Got = LinesOf(*Made);
+  QCOMPARE(Got.Lines.size(), Expected.Lines.size());
+  QVERIFY(Got.Lines == Expected.Lines);
+  QCOMPARE(Got.Longest, Expected.Longest);
+  QCOMPARE(Made->NulOffset(), Reference->NulOffset());
+  QCOMPARE(Made->FileSize(), Reference->FileSize());
+  std::vector<std::string> Read;
+  Made->ReadLines(0, Made->Count(), [&Read](std::string_view Line) {
+    Read.emplace_back(Line);
+    return true;
+  });
+  QVERIFY(Read == Expected.Lines);
+  for (std::size_t Line = 0; Line < Made->Count(); ++Line)
+    QCOMPARE(Made->LineEnd(Line), Reference->LineEnd(Line));
+}
+
+// A line handed out stays valid while its thread reads fewer than
+// kPinnedPieces other pieces, whatever other threads read meanwhile.
+void TestMappedGrowth::linesReadThroughStayValidWhileOtherPiecesAreRead() {
+  const std::string Bytes = ChunkSpanningText(TMappedText::kChunkBytes + 12345);
+  const auto Made = TMappedText::ReadThrough(std::make_shared<TCutSource>(Bytes, TCuts{70000}),
+                                             lbCrOrLf, nbEndText, Bytes.size());
+  Made->Index(1);
+  std::vector<std::string> Expected;
+  for (std::size_t Start = 0; Start < Bytes.size();) {
+    const std::size_t Break = std::min(Bytes.find('\n', Start), Bytes.size());
+    Expected.push_back(Bytes.substr(Start, Break - Start));
+    Start = Break + 1;
+  }
+  const std::size_t Lines = Made->Count();
+  QCOMPARE(Lines, Expected.size());
+  const std::string_view First = Made->Line(0);
+  std::atomic<bool> Stop{false};
+  std::thread Other([&] {
+    for (std::size_t Line = Lines / 2; !Stop; Line = (Line + 7919) % Lines) (void)Made->Line(Line);
+  });
+  // Far apart lines: each in a piece of its own.
+  const std::size_t Step = Lines / TMappedText::kPinnedPieces;
+  for (std::size_t Piece = 1; Piece < TMappedText::kPinnedPieces; ++Piece)
+    QCOMPARE(std::string(Made->Line(Piece * Step)), Expected[Piece * Step]);
+  Stop = true;
+  Other.join();
+  QCOMPARE(std::string(First), Expected[0]);
 }
 
 void TestMappedGrowth::growthStopsAtTheRoomAndAtTheEnd() {

@@ -85,6 +85,9 @@ class TStreamsTest : public QObject {
   bool WaitForEnd() {
     return QTest::qWaitFor([this] { return !FForm->Stream()->Live(); }, kWaitMilliseconds);
   }
+  bool WaitForLoad() {
+    return QTest::qWaitFor([this] { return !View()->Document()->Loading(); }, kWaitMilliseconds);
+  }
   void SendKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers) {
     QTest::keyClick(View(), Key, Modifiers);
   }
@@ -350,7 +353,7 @@ void TStreamsTest::compressedFileShowsItsText() {
 
   FForm->OpenDocument(Compressed);
   QCOMPARE(FForm->Caption(), QStringLiteral("app.log.gz (gzip) \u2014 chromapane"));
-  QVERIFY(WaitForEnd());
+  QVERIFY(WaitForLoad());
   QCOMPARE(View()->DocumentLineCount(), kLines);
   QCOMPARE(View()->Lines()->Strings(kLines - 1),
            std::string_view("\x1b[32mline 4999\x1b[0m of the log"));
@@ -365,7 +368,7 @@ void TStreamsTest::compressedFileShowsItsText() {
   CutFile.write(Bytes.left(Bytes.size() / 2));
   CutFile.close();
   FForm->OpenDocument(Cut);
-  QVERIFY(WaitForEnd());
+  QVERIFY(WaitForLoad());
   QVERIFY(View()->DocumentLineCount() > 0);
   QVERIFY(View()->DocumentLineCount() < kLines);
   QTRY_VERIFY_WITH_TIMEOUT(Status().contains(QStringLiteral("byte")), kWaitMilliseconds);

@@ -12,6 +12,7 @@
 #include "mappedlines.h"
 #include "mappedtext.h"
 #include "queuedposter.h"
+#include "source/compressedtext.h"
 
 namespace chromapane {
 
@@ -70,13 +71,51 @@ TTextConverter TDocument::ConverterFor(const TReading& Reading) {
 
 void TDocument::ReadFile(const std::string& FileName, const TReading& Reading, bool Background,
                          std::shared_ptr<TMappedText>& Mapped) {
-  const TTextConverter Convert = ConverterFor(Reading);
-  const std::size_t Reserve = std::exchange(FGrowthReserve, 0);
-  if (Background)
-    Mapped = TMappedLinesAccess::BeginLoadFromFile(*FLines, FileName, Reading.Breaks, Convert,
-                                                   Reading.Nul, Reserve);
-  else
-    FLines->LoadFromFile(FileName, Reading.Breaks, Convert, Reading.Nul);
+  Mapped = BeginReading(*FLines, FileName, Reading, std::exchange(FGrowthReserve, 0));
+  if (Background || !Mapped) return;
+  Mapped->Index(kIndexThreads);
+  FLines->FollowIndex();
+  Mapped.reset();
+}
+
+std::shared_ptr<TMappedText> TDocument::BeginReading(TStringList& Into,
+                                                     const std::string& FileName,
+                                                     const TReading& Reading,
+                                                     std::size_t Reserve) {
+  FSourceFormat.clear();
+  std::shared_ptr<TMappedText> Text;
+  if (Reading.Decompress && ReadCompressed(Into, FileName, Reading, Text)) return Text;
+  return TMappedLinesAccess::BeginLoadFromFile(Into, FileName, Reading.Breaks,
+                                               ConverterFor(Reading), Reading.Nul, Reserve);
+}
+
+bool TDocument::ReadCompressed(TStringList& Into, const std::string& FileName,
+                               const TReading& Reading, std::shared_ptr<TMappedText>& Text) {
+  const std::shared_ptr<source::TCompressedText> Compressed =
+      source::OpenCompressedText(FileName);
+  if (!Compressed) return false;
+  FSourceFormat = source::CompressionName(Compressed->Reader().Format());
+  std::size_t Skip = 0;
+  if (const TTextConverter Convert = ConverterFor(Reading)) {
+    const std::string Head = Compressed->Reader().Head(kDetectionBytes);
+    if (Convert(Head, Skip)) {
+      // UTF-16: the whole text is converted, as a file's is.
+      std::string Whole;
+      Compressed->Produce(
+          [&Whole](std::string_view Piece) {
+            Whole.append(Piece);
+            return true;
+          },
+          nullptr);
+      Into.SetText(Convert(Whole, Skip).value_or(std::string()), Reading.Breaks, Reading.Nul);
+      return true;
+    }
+  }
+  Text = TMappedText::ReadThrough(Compressed, Reading.Breaks, Reading.Nul,
+                                  std::size_t(Compressed->TextLimit()));
+  Text->SkipBytes(Skip);
+  TMappedLinesAccess::ShowMappedText(Into, Text);
+  return true;
 }
 
 bool TDocument::Load(const std::string& FileName, const TReading& Reading, std::string& Cause) {
@@ -99,6 +138,7 @@ std::shared_ptr<TMappedText> TDocument::Open(const std::string& FileName, const 
   FFileName.clear();
   FNulCut = {};
   FNulCutPending = false;
+  FLoadProblem.clear();
   FReading = Reading;
   std::shared_ptr<TMappedText> Mapped;
   Cause.clear();
@@ -186,10 +226,7 @@ void TDocument::FollowWorker() {
   const TMappedText& Mapped = *FWorker->Mapped;
   const bool Complete = Mapped.Complete();
   FollowIndex();
-  const int Permille =
-      Mapped.FileSize()
-          ? int(double(Mapped.IndexedBytes()) / double(Mapped.FileSize()) * kProgressScale)
-          : kProgressScale;
+  const int Permille = int(Mapped.IndexedShare() * kProgressScale);
   if (Permille != FWorker->Permille) {
     FWorker->Permille = Permille;
     emit LoadProgress(Permille);
@@ -206,7 +243,10 @@ void TDocument::FollowWorker() {
 void TDocument::LoadEnded() {
   FNulCutPending = false;
   FNulCut = FLines->NulCut();
+  const TMappedText* Text = TMappedLinesAccess::MappedLines(*FLines);
+  FLoadProblem = Text ? Text->SourceProblem() : std::string();
   if (FNulCut.HidesBytes()) emit NulCutKnown();
+  if (!FLoadProblem.empty()) emit LoadCutShort();
 }
 
 bool TDocument::FollowIndex() {
@@ -241,9 +281,11 @@ bool TDocument::ReadAgain(const TReading& Reading, std::string& Cause) {
   if (!LoadedFromFile()) return false;
   StopWorker();
   TStringList Fresh;
-  const TTextConverter Convert = ConverterFor(Reading);
   try {
-    Fresh.LoadFromFile(FFileName, Reading.Breaks, Convert, Reading.Nul);
+    if (const std::shared_ptr<TMappedText> Text = BeginReading(Fresh, FFileName, Reading)) {
+      Text->Index(kIndexThreads);
+      Fresh.FollowIndex();
+    }
   } catch (...) {
     // The file went away: the lines stay as they were read.
     Cause = CurrentExceptionText();
@@ -266,15 +308,13 @@ void TDocument::AdoptReread(TStringList& Fresh, const TReading& Reading) {
   FLines->Swap(Fresh);
   FLoadedVersion = FLines->ContentVersion();
   FRereadVersion = FLoadedVersion;
-  FNulCutPending = false;
-  FNulCut = FLines->NulCut();
   if (!FMarks.Empty()) {
     FMarks.Remap([this](int Line) { return LineAfterReread(Line); }, LineCount());
     emit MarksChanged();
   }
   FHandedOverSize = -1;
   emit Reread();
-  if (FNulCut.HidesBytes()) emit NulCutKnown();
+  LoadEnded();
 }
 
 bool TDocument::BeginReadAgain(const TReading& Reading, std::string& Cause) {
@@ -288,8 +328,7 @@ bool TDocument::BeginReadAgain(const TReading& Reading, std::string& Cause) {
   TStringList Fresh;
   std::shared_ptr<TMappedText> Mapped;
   try {
-    Mapped = TMappedLinesAccess::BeginLoadFromFile(Fresh, FFileName, Reading.Breaks,
-                                                   ConverterFor(Reading), Reading.Nul);
+    Mapped = BeginReading(Fresh, FFileName, Reading);
   } catch (...) {
     // The file went away: the lines stay as they were read.
     Cause = CurrentExceptionText();
@@ -316,6 +355,7 @@ bool TDocument::BeginReadAgain(const TReading& Reading, std::string& Cause) {
   FLoadedVersion = FLines->ContentVersion();
   FNulCut = {};
   FNulCutPending = true;
+  FLoadProblem.clear();
   if (HadMarks) emit MarksChanged();
   FHandedOverSize = -1;
   emit Reread();

@@ -30,6 +30,9 @@ struct TReading {
   TLineBreaks Breaks = lbCrOrLf;
   TNulBytes Nul = nbEndText;
   TTextEncoding Encoding = teCp1251;
+  // A compressed file (gzip, bzip2, xz, zstd, told by its first bytes) is
+  // read as its decompressed text rather than its bytes.
+  bool Decompress = false;
   bool operator==(const TReading&) const = default;
 };
 
@@ -68,6 +71,12 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   /// Where a NUL byte ended the loaded text and how many bytes after it are not
   /// shown; nothing while an index is still looking or once the lines changed.
   TNulCut HiddenAfterNul() const;
+  /// The compressed format the lines were decompressed from ("gzip"), empty
+  /// for a file read as it is.
+  std::string SourceFormat() const { return FSourceFormat; }
+  /// Why the last load's text stops short of its file (a damaged compressed
+  /// file, the text limit, a stop), once the load has ended; else empty.
+  std::string LoadProblem() const { return FLoadProblem; }
 
   /// Replaces the lines by those of a file read as Reading says, indexing a
   /// large file completely before it returns. False, with Cause set and no
@@ -171,6 +180,8 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   void LoadCancelled();
   /// A load found bytes hidden after a NUL (HiddenAfterNul) once it knew.
   void NulCutKnown();
+  /// The load ended with its text cut short: LoadProblem says why.
+  void LoadCutShort();
   /// The marked lines changed, other than by a load (Reset).
   void MarksChanged();
 
@@ -191,6 +202,13 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
 
   void ReadFile(const std::string& FileName, const TReading& Reading, bool Background,
                 std::shared_ptr<TMappedText>& Mapped);
+  // Reads FileName into Into, leaving the index of a mapped or decompressed
+  // text to the caller: that text, or null when the file was read whole.
+  std::shared_ptr<TMappedText> BeginReading(TStringList& Into, const std::string& FileName,
+                                            const TReading& Reading, std::size_t Reserve = 0);
+  // BeginReading for a compressed file; false when FileName is not one.
+  bool ReadCompressed(TStringList& Into, const std::string& FileName, const TReading& Reading,
+                      std::shared_ptr<TMappedText>& Text);
   TTextConverter ConverterFor(const TReading& Reading);
   // Indexes Mapped, the document's lines, on the worker's job.
   void StartIndexing(std::shared_ptr<TMappedText> Mapped);
@@ -215,6 +233,8 @@ class CHROMAPANE_EXPORT TDocument : public QObject {
   TReading FReading;
   TDetectedEncoding FDetected = deCp1251;
   TNulCut FNulCut;
+  std::string FSourceFormat;
+  std::string FLoadProblem;
   bool FNulCutPending = false;  // an index has yet to find it
   int FHolders = 0;
   bool FGrowthWaiting = false;

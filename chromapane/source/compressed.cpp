@@ -109,6 +109,17 @@ TCompressedReader::TCompressedReader(const std::string& Path, TCompressedOptions
   FCheckpoints.push_back(TCheckpoint{});
 }
 
+// A decoder, its input and where its output stands.
+struct TCompressedReader::TCursor {
+  TCursor(const TDecoderFactory& Decoders, int Fd, std::uint64_t FileSize, const TCheckpoint& From)
+      : Decoder(Decoders()), In(Fd, FileSize, Decoder->InputStart(From)), Position(From.Output) {
+    Decoder->Begin(From);
+  }
+  std::unique_ptr<TDecoder> Decoder;
+  TInput In;
+  std::uint64_t Position;
+};
+
 TCompressedReader::~TCompressedReader() {
   if (FFd >= 0) ::close(FFd);
 }
@@ -138,6 +149,7 @@ class TCompressedReader::TPass {
       FFill += Step.Produced;
       FTotal += Step.Produced;
       if (Progress) Progress->store(FIn.Position());
+      FReader.FPassPosition.store(FIn.Position(), std::memory_order_relaxed);
       if (Step.Status == TStepStatus::Damaged)
         return Finish(TPassResult::Damaged, FDecoder->Problem());
       if (Step.Status == TStepStatus::Finished) return Finish(TPassResult::Complete, {});
@@ -297,17 +309,50 @@ std::string TCompressedReader::Read(std::uint64_t Offset, std::size_t Length) co
   return Text;
 }
 
+std::string TCompressedReader::Head(std::size_t Length) const {
+  std::string Text;
+  if (FFormat != TCompression::None) DecodeRange(0, Length, Text);
+  return Text;
+}
+
+std::unique_ptr<TCompressedReader::TCursor> TCompressedReader::TakeCursor(
+    std::uint64_t Offset) const {
+  const std::uint64_t Checkpoint = CheckpointBefore(Offset).Output;
+  std::lock_guard<std::mutex> Lock(FLock);
+  auto Best = FCursors.end();
+  for (auto Parked = FCursors.begin(); Parked != FCursors.end(); ++Parked) {
+    const std::uint64_t At = (*Parked)->Position;
+    if (At >= Checkpoint && At <= Offset && (Best == FCursors.end() || At > (*Best)->Position))
+      Best = Parked;
+  }
+  if (Best == FCursors.end()) return nullptr;
+  std::unique_ptr<TCursor> Cursor = std::move(*Best);
+  FCursors.erase(Best);
+  return Cursor;
+}
+
+void TCompressedReader::ParkCursor(std::unique_ptr<TCursor> Cursor) const {
+  std::lock_guard<std::mutex> Lock(FLock);
+  if (FCursors.size() == kParkedCursors) FCursors.erase(FCursors.begin());
+  FCursors.push_back(std::move(Cursor));
+}
+
 void TCompressedReader::DecodeRange(std::uint64_t Offset, std::uint64_t End,
                                     std::string& Text) const {
-  const TCheckpoint From = CheckpointBefore(Offset);
-  const std::unique_ptr<TDecoder> Decoder = FDecoders();
-  Decoder->Begin(From);
-  TInput In(FFd, FFileSize, Decoder->InputStart(From));
-  std::vector<char> Out(kChunkBytes);
-  std::uint64_t Position = From.Output;
+  // Reads that follow on from one another (a search, scrolling) go on
+  // decoding where the last stopped instead of from a checkpoint.
+  std::unique_ptr<TCursor> Cursor = TakeCursor(Offset);
+  if (!Cursor) Cursor = std::make_unique<TCursor>(FDecoders, FFd, FFileSize, CheckpointBefore(Offset));
+  thread_local std::vector<char> Out;
+  Out.resize(kChunkBytes);
+  TDecoder& Decoder = *Cursor->Decoder;
+  TInput& In = Cursor->In;
+  std::uint64_t& Position = Cursor->Position;
   int IdleSteps = 0;
   while (Position < End) {
-    const TStep Step = Decoder->Decode(In.Bytes(), In.AtEnd(), Out);
+    // Up to End only: the decoder then stands where a read that follows on begins.
+    const std::size_t Room = std::size_t(std::min<std::uint64_t>(Out.size(), End - Position));
+    const TStep Step = Decoder.Decode(In.Bytes(), In.AtEnd(), {Out.data(), Room});
     In.Consume(Step.Consumed);
     const std::uint64_t Low = std::max(Position, Offset);
     const std::uint64_t High = std::min(Position + Step.Produced, End);
@@ -316,6 +361,7 @@ void TCompressedReader::DecodeRange(std::uint64_t Offset, std::uint64_t End,
     if (Step.Status == TStepStatus::Damaged || Step.Status == TStepStatus::Finished) return;
     if (Stalled(Step, IdleSteps) && (In.AtEnd() || !In.Refill())) return;
   }
+  ParkCursor(std::move(Cursor));
 }
 
 std::uint64_t TCompressedReader::Size() const {

@@ -73,6 +73,12 @@ class TCompressedReader {
   /// Up to Length bytes from decompressed Offset, fewer at the readable end
   /// (and where the last stretch before damage decodes shorter from a checkpoint).
   std::string Read(std::uint64_t Offset, std::size_t Length) const;
+  /// The first Length bytes of the text (fewer when it is shorter), decoded
+  /// on their own: a look at the text before the first pass reaches it.
+  std::string Head(std::size_t Length) const;
+  /// Compressed bytes the first pass has consumed, and the file's size.
+  std::uint64_t PassPosition() const { return FPassPosition.load(); }
+  std::uint64_t FileSize() const { return FFileSize; }
   /// A message for the user when the first pass did not complete, else empty.
   std::string Problem() const;
   /// The compressed offset where the data broke, when Damaged.
@@ -88,7 +94,13 @@ class TCompressedReader {
 
  private:
   static constexpr std::uint64_t kNoSpool = ~0ull;
+  // Decoders a read left where it stopped, for a read that follows on.
+  static constexpr std::size_t kParkedCursors = 4;
   class TPass;
+  struct TCursor;
+  // A parked decoder that reaches Offset sooner than the checkpoint before it, or null.
+  std::unique_ptr<TCursor> TakeCursor(std::uint64_t Offset) const;
+  void ParkCursor(std::unique_ptr<TCursor> Cursor) const;
   // The last checkpoint at or before Offset.
   TCheckpoint CheckpointBefore(std::uint64_t Offset) const;
   // Decodes from a checkpoint; appends [Offset, End) to Text.
@@ -113,6 +125,8 @@ class TCompressedReader {
   std::atomic<std::uint64_t> FReadable{0};
   std::atomic<std::uint64_t> FSpoolStart{kNoSpool};
   std::unique_ptr<TSpoolFile> FSpool;
+  std::atomic<std::uint64_t> FPassPosition{0};
+  mutable std::vector<std::unique_ptr<TCursor>> FCursors;  // guarded by FLock
 };
 
 }  // namespace chromapane::source

@@ -167,6 +167,7 @@ class TChromapanePrivate : public TViewGeometry {
   bool BackgroundReread() const { return FBackgroundReread; }
   void SetBackgroundReread(bool Value) { FBackgroundReread = Value; }
   bool Follow() const { return FFollow; }
+  void SetDecompress(bool Value);
   void SetFollow(bool Value);
   // Follows the document's file once it is read whole: after a load from the
   // end, after a re-read from where the view is.
@@ -497,6 +498,7 @@ class TChromapanePrivate : public TViewGeometry {
   bool FWrapPrintedLines = false;
   bool FBackgroundReread = false;
   bool FFollow = false;
+  bool FDecompress = false;
   std::unique_ptr<TFileFollower> FFollower;  // while the view exists
   // What a background read that ends is followed after: none, a load, a re-read.
   enum class TFollowWait : std::uint8_t { None, Load, Reread } FFollowWait = TFollowWait::None;

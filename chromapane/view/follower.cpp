@@ -128,8 +128,10 @@ TFollowAction TFileFollower::Poll() {
   TFollowAction Action = DecideFollowAction(FKnown, Now);
   // A UTF-16 document's lines are converted text: their bytes are not the file's.
   const TDetectedEncoding Encoding = FView->DocumentEncoding();
-  if (Action == TFollowAction::Append && (Encoding == deUtf16Le || Encoding == deUtf16Be))
-    Action = TFollowAction::Reload;
+  // Nor are a compressed document's: bytes added to the file are read with the rest.
+  const bool Converted = Encoding == deUtf16Le || Encoding == deUtf16Be ||
+                         !FView->Document()->SourceFormat().empty();
+  if (Action == TFollowAction::Append && Converted) Action = TFollowAction::Reload;
   if (Action == TFollowAction::Append) Append(Now);
   if (Action == TFollowAction::Reload) Reload();
   return Action;

@@ -278,6 +278,14 @@ void TChromapane::SetFollow(bool Value) {
   d->SetFollow(Value);
 }
 
+bool TChromapane::Decompress() const {
+  return d->FDecompress;
+}
+
+void TChromapane::SetDecompress(bool Value) {
+  d->SetDecompress(Value);
+}
+
 void TChromapane::SetLineFilter(const QString& Query) {
   d->SetLineFilter(Query);
 }

@@ -25,7 +25,9 @@ TReading ReadingOf(TEscapeMode Mode, TTextEncoding Encoding) {
 }
 
 TReading TChromapanePrivate::DocumentReading() const {
-  return ReadingOf(FEscapeMode, FEncoding);
+  TReading Reading = ReadingOf(FEscapeMode, FEncoding);
+  Reading.Decompress = FDecompress;
+  return Reading;
 }
 
 namespace testhooks {
@@ -89,6 +91,9 @@ void TChromapanePrivate::ConnectDocument() {
                    [this](int First, bool Appended) { DocumentGrew(First, Appended); });
   QObject::connect(Document, &TDocument::Edited, q, [this] { DocumentEdited(); });
   QObject::connect(Document, &TDocument::NulCutKnown, q, [this] { ReportHiddenBytes(); });
+  QObject::connect(Document, &TDocument::LoadCutShort, q, [this] {
+    ReportWarning(TErrorArea::Loading, FDocument->LoadProblem());
+  });
   QObject::connect(Document, &TDocument::LoadFinished, q, [this] { DocumentIndexed(); });
   QObject::connect(Document, &TDocument::LoadCancelled, q, [this] { DocumentIndexed(); });
   QObject::connect(Document, &TDocument::MarksChanged, q, [this] { DocumentMarksChanged(); });
@@ -272,6 +277,13 @@ int TChromapanePrivate::MeasureLongestLine() {
 
 void TChromapanePrivate::ReloadForMode() {
   ReloadDocument();
+}
+
+void TChromapanePrivate::SetDecompress(bool Value) {
+  if (Value == FDecompress) return;
+  FDecompress = Value;
+  ReloadDocument();
+  Repaint();
 }
 
 void TChromapanePrivate::SetEncoding(TTextEncoding Value) {
