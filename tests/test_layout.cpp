@@ -175,6 +175,7 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
                                QVariant(int(teAutomatic)),
                                QVariant(true),
                                QVariant(true),
+                               QVariant(true),
                                QVariant(true)};
 
   TChromapaneProbe View;
@@ -206,6 +207,7 @@ void TestLayout::propertiesAreSetByNameInStoredOrder() {
   QVERIFY(View.ShowLineNumbers());
   QVERIFY(View.WordWrap());
   QVERIFY(View.Follow());
+  QVERIFY(View.Decompress());
   QVERIFY(View.BackgroundBitmap() != &Bitmap);
   QCOMPARE(View.BackgroundBitmap()->Width(), 4);
   QCOMPARE(View.BackgroundBitmap()->Height(), 6);

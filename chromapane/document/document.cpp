@@ -21,6 +21,12 @@ namespace {
 constexpr std::size_t kDetectionBytes = 4 << 20;
 // Both cores: the worker and one helper of its own.
 constexpr int kIndexThreads = 2;
+
+// Why the text Lines were read from stops short of its file, if it does.
+std::string SourceProblemOf(const TStringList& Lines) {
+  const TMappedText* Text = TMappedLinesAccess::MappedLines(Lines);
+  return Text ? Text->SourceProblem() : std::string();
+}
 }  // namespace
 
 // The background index of a mapped file: a job that indexes the mapping (one
@@ -243,8 +249,7 @@ void TDocument::FollowWorker() {
 void TDocument::LoadEnded() {
   FNulCutPending = false;
   FNulCut = FLines->NulCut();
-  const TMappedText* Text = TMappedLinesAccess::MappedLines(*FLines);
-  FLoadProblem = Text ? Text->SourceProblem() : std::string();
+  FLoadProblem = SourceProblemOf(*FLines);
   if (FNulCut.HidesBytes()) emit NulCutKnown();
   if (!FLoadProblem.empty()) emit LoadCutShort();
 }
@@ -308,13 +313,18 @@ void TDocument::AdoptReread(TStringList& Fresh, const TReading& Reading) {
   FLines->Swap(Fresh);
   FLoadedVersion = FLines->ContentVersion();
   FRereadVersion = FLoadedVersion;
+  // Known with the lines, told once the views have them.
+  FNulCutPending = false;
+  FNulCut = FLines->NulCut();
+  FLoadProblem = SourceProblemOf(*FLines);
   if (!FMarks.Empty()) {
     FMarks.Remap([this](int Line) { return LineAfterReread(Line); }, LineCount());
     emit MarksChanged();
   }
   FHandedOverSize = -1;
   emit Reread();
-  LoadEnded();
+  if (FNulCut.HidesBytes()) emit NulCutKnown();
+  if (!FLoadProblem.empty()) emit LoadCutShort();
 }
 
 bool TDocument::BeginReadAgain(const TReading& Reading, std::string& Cause) {
