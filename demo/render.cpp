@@ -50,7 +50,6 @@
 #include "Unit1.h"
 #include "celldump.h"
 #include "cp1251.h"
-#include "decompressor.h"
 #include "query/contextfilter.h"
 #include "query/query.h"
 #include "spool.h"
@@ -398,28 +397,17 @@ bool SpoolStream(TStreamSpool& Spool, int Descriptor) {
   return false;
 }
 
-// A compressed FILE: its text, decompressed into a spool that is read as any
-// file; a damaged archive gives the text up to the damage, and says where.
-bool SpoolCompressedInput(TRenderOptions& Options, QString& Title,
-                          std::unique_ptr<TStreamSpool>& Spool) {
-  const std::string Path = QFile::encodeName(Options.Input).toStdString();
-  const std::string Name = TPipeDecompressor::CompressedName(Path);
-  if (Name.empty()) return true;
-  RemoveSpoolsOnTerminatingSignals();
-  Spool = std::make_unique<TStreamSpool>();
-  TPipeDecompressor Decompressor;
-  std::string Error;
-  const int Descriptor = Decompressor.Start(Path, Error);
-  if (Descriptor < 0) {
-    PrintError(QString::fromStdString(Error));
-    return false;
-  }
-  if (!SpoolStream(*Spool, Descriptor)) return false;
-  if (const std::string Problem = Decompressor.Problem(); !Problem.empty())
-    PrintError(QString::fromStdString(Problem));
-  Options.Input = QFile::decodeName(Spool->FileName().c_str());
-  Title = QString::fromStdString(Name);
-  return true;
+// Opens FILE in the form's view. A compressed file's text is read through
+// its checkpoints and named for its format; a damaged archive gives the text
+// up to the damage, and a warning says where it broke.
+void OpenInput(TForm1& Form, const QString& Input, QString& Title) {
+  Form.OpenDocument(Input);
+  const TDocument& Document = *Form.am1->Document();
+  if (!Document.SourceFormat().empty())
+    Title += QStringLiteral(" (%1)").arg(QString::fromStdString(Document.SourceFormat()));
+  if (!Document.LoadProblem().empty())
+    QTextStream(stderr) << "chromapane-render: warning: "
+                        << QString::fromStdString(Document.LoadProblem()) << "\n";
 }
 
 }  // namespace
@@ -455,8 +443,6 @@ int main(int argc, char* argv[]) {
     if (!SpoolStream(*Spool, STDIN_FILENO)) return 1;
     Options.Input = QFile::decodeName(Spool->FileName().c_str());
     Title = QStringLiteral("stdin");
-  } else if (!SpoolCompressedInput(Options, Title, Spool)) {
-    return 1;
   }
 
   query::TQuery Query;
@@ -485,9 +471,10 @@ int main(int argc, char* argv[]) {
   }
   if (Options.Pages) Form->ShowPages1Click(Form->ShowPages1);
   ApplyViewOptions(Form->am1, Options);
+  Form->am1->SetDecompress(true);
   if (Options.Html) {
     // Hidden, as for --cells: the page starts from the colour state a first paint would.
-    Form->OpenDocument(Options.Input);
+    OpenInput(*Form, Options.Input, Title);
     if (Failed) return 1;
     const std::string Page = Form->am1->ExportHtml(Title.toStdString());
     std::fwrite(Page.data(), 1, Page.size(), stdout);
@@ -497,7 +484,7 @@ int main(int argc, char* argv[]) {
   if (Options.Cells || Options.Count) {
     // The window stays hidden: a paint would move the classic colour state
     // that the dump reads on from, as the first paint reads on from it.
-    Form->OpenDocument(Options.Input);
+    OpenInput(*Form, Options.Input, Title);
     if (Failed) return 1;
     if (Options.Filtered) return RunFilter(Form->am1, Query, Options);
     if (Options.Wrap)
@@ -514,7 +501,7 @@ int main(int argc, char* argv[]) {
                    .arg(Options.Size.height()));
     return 1;
   }
-  Form->OpenDocument(Options.Input);
+  OpenInput(*Form, Options.Input, Title);
   Form->am1->SetWordWrap(Options.Wrap);
   ScrollAxisTo(Form->am1, SB_VERT, Options.Top);
   ScrollAxisTo(Form->am1, SB_HORZ, Options.Left);

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <thread>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -31,6 +34,69 @@ constexpr std::size_t kPieceBytes = std::size_t(256) << 10;
 constexpr std::size_t kSharedPieces = 8;
 // Tells the pieces of one read-through text from another's.
 std::atomic<std::uint64_t> NextTextSerial{1};
+// Text a source may make ahead of the index.
+constexpr std::size_t kMadeAheadBytes = std::size_t(8) << 20;
+
+// Pieces of text handed from the thread that makes them to the one that
+// indexes them, up to a number of bytes; their buffers are used again.
+class TPieceQueue {
+ public:
+  explicit TPieceQueue(std::size_t MostBytes) : FMostBytes(MostBytes) {}
+
+  // Waits for room; false once the indexing side refuses more.
+  bool Push(std::string_view Piece) {
+    std::string Item;
+    {
+      std::unique_lock<std::mutex> Lock(FLock);
+      FRoom.wait(Lock, [this] { return FRefused || FBytes < FMostBytes; });
+      if (FRefused) return false;
+      if (!FSpare.empty()) {
+        Item = std::move(FSpare.back());
+        FSpare.pop_back();
+      }
+    }
+    Item.assign(Piece);
+    std::lock_guard<std::mutex> Lock(FLock);
+    if (FRefused) return false;
+    FBytes += Item.size();
+    FItems.push_back(std::move(Item));
+    FReady.notify_one();
+    return true;
+  }
+  // Puts the next piece in Piece (its old buffer kept for a later one);
+  // false once the queue is closed and empty.
+  bool Pop(std::string& Piece) {
+    std::unique_lock<std::mutex> Lock(FLock);
+    FReady.wait(Lock, [this] { return FClosed || !FItems.empty(); });
+    if (FItems.empty()) return false;
+    FSpare.push_back(std::move(Piece));
+    Piece = std::move(FItems.front());
+    FItems.pop_front();
+    FBytes -= Piece.size();
+    FRoom.notify_one();
+    return true;
+  }
+  void Close() {
+    std::lock_guard<std::mutex> Lock(FLock);
+    FClosed = true;
+    FReady.notify_one();
+  }
+  void Refuse() {
+    std::lock_guard<std::mutex> Lock(FLock);
+    FRefused = true;
+    FItems.clear();
+    FRoom.notify_one();
+  }
+
+ private:
+  const std::size_t FMostBytes;
+  std::mutex FLock;
+  std::condition_variable FRoom, FReady;
+  std::deque<std::string> FItems;
+  std::vector<std::string> FSpare;
+  std::size_t FBytes = 0;
+  bool FClosed = false, FRefused = false;
+};
 }  // namespace
 
 // Whole lines of a read-through text, their breaks included.
@@ -473,11 +539,31 @@ void TMappedText::ScanGrowthTo(std::size_t Stop, const std::atomic<bool>* Cancel
 
 void TMappedText::IndexProduced(const std::atomic<bool>* Cancel) {
   if (FProducing.exchange(true)) return;  // the source makes its text once
-  FSource->Produce([this, Cancel](std::string_view Piece) { return TakeProduced(Piece, Cancel); },
-                   Cancel);
+  // The source makes its text on a thread of its own while this one indexes
+  // it: decompression and the scan each keep a core busy.
+  TPieceQueue Made(kMadeAheadBytes);
+  std::exception_ptr Failure;
+  std::thread Maker([this, Cancel, &Made, &Failure] {
+    try {
+      FSource->Produce([&Made](std::string_view Piece) { return Made.Push(Piece); }, Cancel);
+    } catch (...) {
+      Failure = std::current_exception();
+    }
+    Made.Close();
+  });
+  std::string Piece;
+  bool Taking = true;
+  while (Made.Pop(Piece))
+    if (Taking && !TakeProduced(Piece, Cancel)) {
+      Taking = false;
+      Made.Refuse();
+    }
+  Maker.join();
   FFinal = true;
   IndexGrowth(Cancel);
   std::string().swap(FRecent);
+  // The text made before the failure stays indexed; the caller hears of it.
+  if (Failure) std::rethrow_exception(Failure);
 }
 
 bool TMappedText::TakeProduced(std::string_view Piece, const std::atomic<bool>* Cancel) {

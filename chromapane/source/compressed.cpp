@@ -45,9 +45,13 @@ bool IsZstdSkippable(std::string_view Head) {
 }
 
 std::string WithThousands(std::uint64_t Number) {
-  std::string Digits = std::to_string(Number);
-  for (int At = int(Digits.size()) - 3; At > 0; At -= 3) Digits.insert(std::size_t(At), ",");
-  return Digits;
+  const std::string Digits = std::to_string(Number);
+  std::string Grouped;
+  for (std::size_t At = 0; At < Digits.size(); ++At) {
+    if (At > 0 && (Digits.size() - At) % 3 == 0) Grouped += ',';
+    Grouped += Digits[At];
+  }
+  return Grouped;
 }
 
 TDecoderFactory DecodersFor(TCompression Format, int Fd, std::uint64_t Size) {

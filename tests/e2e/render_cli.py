@@ -333,7 +333,7 @@ def check_spool_limit(renderer, folder):
         kept = lines[:limit].count(b"\n") + (0 if lines[:limit].endswith(b"\n") else 1)
         check(result.returncode == 0 and result.stdout == b"%d\n" % kept,
               f"{arguments} past the limit: {result.stdout!r} exit {result.returncode}")
-        check(b"warning: the stream was cut at the spool's limit of 100 bytes" in result.stderr,
+        check(b"warning: " in result.stderr and b"limit of 100 bytes" in result.stderr,
               f"{arguments} past the limit: stderr {result.stderr!r}")
 
 
