@@ -124,8 +124,8 @@ void BenchDocument(const std::string& Label, const std::string& Archive, double 
   const TReading Reading{lbCrOrLf, nbEndText, teCp1251, true};
   const auto Start = std::chrono::steady_clock::now();
   Document.BeginLoad(Archive, Reading, Cause);
-  const double FirstScreen =
-      MillisecondsUntil([&] { return Document.LineCount() >= kScreenLines || !Document.Loading(); });
+  const double FirstScreen = MillisecondsUntil(
+      [&] { return Document.LineCount() >= kScreenLines || !Document.Loading(); });
   MillisecondsUntil([&] { return !Document.Loading(); });
   const double Whole =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();

@@ -31,8 +31,7 @@ QList<QByteArray> WithRecentFile(QList<QByteArray> Files, const QByteArray& File
 QString WithHtmlExtension(const QString& Path);
 // The everyday window's caption: "NAME — Program", or Program with no file; a
 // compressed file's NAME says its Format: "app.log.gz (gzip)".
-QString ViewerCaption(const QString& FilePath, const QString& Program,
-                      const QString& Format = {});
+QString ViewerCaption(const QString& FilePath, const QString& Program, const QString& Format = {});
 // What a failure report shows: the message, then the cause on a line of its own.
 QString FailureText(const QString& Message, const QString& Cause);
 

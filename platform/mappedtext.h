@@ -56,7 +56,9 @@ class TMappedText : public std::enable_shared_from_this<TMappedText> {
   static constexpr std::size_t kPinnedPieces = 8;
 
   // All the mapped bytes, for a look before indexing (none when read through).
-  std::string_view Bytes() const { return FData ? std::string_view(FData, FSize) : std::string_view(); }
+  std::string_view Bytes() const {
+    return FData ? std::string_view(FData, FSize) : std::string_view();
+  }
   // Leaves the first Skip bytes (a byte-order mark) out of the text; before Index.
   void SkipBytes(std::size_t Skip) { FSkip = FSource || Skip < FSize ? Skip : FSize; }
   TMappedText& operator=(const TMappedText&) = delete;

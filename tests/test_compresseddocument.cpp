@@ -115,8 +115,8 @@ class TestCompressedDocument : public QObject {
     WriteFile(Path("blocks.xz"), Compress("xz", {"-c", "--block-size=500KiB"}, FPlain));
     WriteFile(Path("log.zst"), Compress("zstd", {"-c", "-q"}, FPlain));
     WriteFile(Path("parts.zst"), CompressInParts("zstd", {"-c", "-q"}));
-    for (const char* Name : {"log.gz", "parts.gz", "log.bz2", "log.xz", "blocks.xz", "log.zst",
-                             "parts.zst"})
+    for (const char* Name :
+         {"log.gz", "parts.gz", "log.bz2", "log.xz", "blocks.xz", "log.zst", "parts.zst"})
       QVERIFY2(ReadFile(Path(Name)).size() > 1000, Name);
   }
 
@@ -128,8 +128,8 @@ class TestCompressedDocument : public QObject {
     const struct {
       const char* Name;
       const char* Format;
-    } Archives[] = {{"log.gz", "gzip"},   {"parts.gz", "gzip"},  {"log.bz2", "bzip2"},
-                    {"log.xz", "xz"},     {"blocks.xz", "xz"},   {"log.zst", "zstd"},
+    } Archives[] = {{"log.gz", "gzip"},   {"parts.gz", "gzip"}, {"log.bz2", "bzip2"},
+                    {"log.xz", "xz"},     {"blocks.xz", "xz"},  {"log.zst", "zstd"},
                     {"parts.zst", "zstd"}};
     for (const auto& Archive : Archives) {
       QTest::addRow("%s, classic, background", Archive.Name)
@@ -237,7 +237,9 @@ class TestCompressedDocument : public QObject {
     TChromapaneProbe View;
     View.ShowWithClientSize(400, 200);
     View.LoadFromFile(Path("log.xz").toStdString());
-    QVERIFY(View.Lines()->Strings(0).starts_with("\xFD" "7zXZ"));
+    QVERIFY(
+        View.Lines()->Strings(0).starts_with("\xFD"
+                                             "7zXZ"));
     QVERIFY(View.Document()->SourceFormat().empty());
     View.setProperty("Decompress", true);
     QVERIFY(View.Decompress());

@@ -230,9 +230,9 @@ void TestMappedGrowth::textMadeBySourceHasTheLinesOfTheWholeFile() {
   Reference->Index(1);
   const TLines Expected = LinesOf(*Reference);
 
-  const auto Made = TMappedText::ReadThrough(std::make_shared<TCutSource>(Bytes, Cuts),
-                                             TLineBreaks(Breaks), TNulBytes(Nul),
-                                             Bytes.size() + kExtraRoom);
+  const auto Made =
+      TMappedText::ReadThrough(std::make_shared<TCutSource>(Bytes, Cuts), TLineBreaks(Breaks),
+                               TNulBytes(Nul), Bytes.size() + kExtraRoom);
   QVERIFY(Made->ReadsThrough());
   Made->SkipBytes(std::size_t(Skip));
   Made->Index(2);

@@ -84,10 +84,8 @@ void TDocument::ReadFile(const std::string& FileName, const TReading& Reading, b
   Mapped.reset();
 }
 
-std::shared_ptr<TMappedText> TDocument::BeginReading(TStringList& Into,
-                                                     const std::string& FileName,
-                                                     const TReading& Reading,
-                                                     std::size_t Reserve) {
+std::shared_ptr<TMappedText> TDocument::BeginReading(TStringList& Into, const std::string& FileName,
+                                                     const TReading& Reading, std::size_t Reserve) {
   FSourceFormat.clear();
   std::shared_ptr<TMappedText> Text;
   if (Reading.Decompress && ReadCompressed(Into, FileName, Reading, Text)) return Text;
@@ -97,8 +95,7 @@ std::shared_ptr<TMappedText> TDocument::BeginReading(TStringList& Into,
 
 bool TDocument::ReadCompressed(TStringList& Into, const std::string& FileName,
                                const TReading& Reading, std::shared_ptr<TMappedText>& Text) {
-  const std::shared_ptr<source::TCompressedText> Compressed =
-      source::OpenCompressedText(FileName);
+  const std::shared_ptr<source::TCompressedText> Compressed = source::OpenCompressedText(FileName);
   if (!Compressed) return false;
   FSourceFormat = source::CompressionName(Compressed->Reader().Format());
   std::size_t Skip = 0;

@@ -346,7 +346,8 @@ void TCompressedReader::DecodeRange(std::uint64_t Offset, std::uint64_t End,
   // Reads that follow on from one another (a search, scrolling) go on
   // decoding where the last stopped instead of from a checkpoint.
   std::unique_ptr<TCursor> Cursor = TakeCursor(Offset);
-  if (!Cursor) Cursor = std::make_unique<TCursor>(FDecoders, FFd, FFileSize, CheckpointBefore(Offset));
+  if (!Cursor)
+    Cursor = std::make_unique<TCursor>(FDecoders, FFd, FFileSize, CheckpointBefore(Offset));
   thread_local std::vector<char> Out;
   Out.resize(kChunkBytes);
   TDecoder& Decoder = *Cursor->Decoder;

@@ -13,8 +13,7 @@ namespace {
 constexpr std::uint64_t kMostTextBytes = std::uint64_t(1) << 40;
 }  // namespace
 
-TCompressedText::TCompressedText(std::unique_ptr<TCompressedReader> Reader,
-                                 std::uint64_t TextLimit)
+TCompressedText::TCompressedText(std::unique_ptr<TCompressedReader> Reader, std::uint64_t TextLimit)
     : FReader(std::move(Reader)), FTextLimit(TextLimit) {}
 
 void TCompressedText::Produce(const TSink& Sink, const std::atomic<bool>* Cancel) {
@@ -41,7 +40,8 @@ std::shared_ptr<TCompressedText> OpenCompressedText(const std::string& Path) {
   // spooled: a decompression bomb stops there, and says so.
   TCompressedOptions Options;
   Options.SpoolDirectory = SpoolFolder();
-  Options.SpoolLimit = std::uint64_t(std::max<std::int64_t>(1, DefaultSpoolLimit(Options.SpoolDirectory)));
+  Options.SpoolLimit =
+      std::uint64_t(std::max<std::int64_t>(1, DefaultSpoolLimit(Options.SpoolDirectory)));
   Options.OutputLimit = std::min(Options.SpoolLimit, kMostTextBytes);
   auto Reader = std::make_unique<TCompressedReader>(Path, Options);
   if (Reader->Format() == TCompression::None) return nullptr;

@@ -129,8 +129,8 @@ TFollowAction TFileFollower::Poll() {
   // A UTF-16 document's lines are converted text: their bytes are not the file's.
   const TDetectedEncoding Encoding = FView->DocumentEncoding();
   // Nor are a compressed document's: bytes added to the file are read with the rest.
-  const bool Converted = Encoding == deUtf16Le || Encoding == deUtf16Be ||
-                         !FView->Document()->SourceFormat().empty();
+  const bool Converted =
+      Encoding == deUtf16Le || Encoding == deUtf16Be || !FView->Document()->SourceFormat().empty();
   if (Action == TFollowAction::Append && Converted) Action = TFollowAction::Reload;
   if (Action == TFollowAction::Append) Append(Now);
   if (Action == TFollowAction::Reload) Reload();

@@ -91,9 +91,8 @@ void TChromapanePrivate::ConnectDocument() {
                    [this](int First, bool Appended) { DocumentGrew(First, Appended); });
   QObject::connect(Document, &TDocument::Edited, q, [this] { DocumentEdited(); });
   QObject::connect(Document, &TDocument::NulCutKnown, q, [this] { ReportHiddenBytes(); });
-  QObject::connect(Document, &TDocument::LoadCutShort, q, [this] {
-    ReportWarning(TErrorArea::Loading, FDocument->LoadProblem());
-  });
+  QObject::connect(Document, &TDocument::LoadCutShort, q,
+                   [this] { ReportWarning(TErrorArea::Loading, FDocument->LoadProblem()); });
   QObject::connect(Document, &TDocument::LoadFinished, q, [this] { DocumentIndexed(); });
   QObject::connect(Document, &TDocument::LoadCancelled, q, [this] { DocumentIndexed(); });
   QObject::connect(Document, &TDocument::MarksChanged, q, [this] { DocumentMarksChanged(); });
