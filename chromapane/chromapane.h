@@ -309,7 +309,9 @@ class CHROMAPANE_EXPORT TChromapane : public TCustomControl {
   /// way, with no copy of it on disk (except of a stretch that cannot be
   /// restarted). A text that stops short of its file (damage, the text limit)
   /// is reported as a loading warning. Off by default: a file's bytes are
-  /// shown as they are. Setting it reads a file already shown again.
+  /// shown as they are. It applies to the loads after it is set, and to a
+  /// document read again (ReloadFile), as a load option: a program may set it
+  /// for files and clear it for a stream's spool without a re-read between.
   bool Decompress() const;
   /// Sets Decompress.
   void SetDecompress(bool Value);

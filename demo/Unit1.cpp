@@ -117,8 +117,6 @@ TForm1::TForm1(QWidget* Owner, TViewerFlavour Flavour) : TForm(Owner), FFlavour(
   if (Everyday()) {
     // A change of reading keeps the window answering while a large file is read again.
     am1->SetBackgroundReread(true);
-    // Rotated logs are kept compressed: their text is shown, not their bytes.
-    am1->SetDecompress(true);
     CreateViewMenu();
     CreateViewerCommands();
     CreateEverydayCommands();

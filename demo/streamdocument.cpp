@@ -151,6 +151,9 @@ void TStreamDocument::ViewCells(int& Columns, int& Rows) const {
 // stream's own polls, after the look at the size: a stream that arrives fast
 // goes to the mapping before a first piece is added in memory.
 void TStreamDocument::ShowSpool() {
+  // A stream's bytes are shown as they come: compressed ones are no file that
+  // can be read anywhere, and a part of one would read as damaged.
+  FView->SetDecompress(false);
   {
     const auto Hold = FSpool->HoldWrites();
     FMappedSize = FSpool->BytesWritten();

@@ -125,6 +125,9 @@ void TForm1::CreateViewerCommands() {
 
 void TForm1::OpenFileName(const QByteArray& FileName, bool InBackground) {
   if (FStream) FStream->Close();
+  // Rotated logs are kept compressed: the everyday viewer shows their text
+  // (a stream, shown before, had it show bytes as they came).
+  if (Everyday()) am1->SetDecompress(true);
   // The view follows the file from its end once it is read.
   am1->SetFollow(Following());
   if (InBackground)

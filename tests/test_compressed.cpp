@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "source/compressed.h"
+#include "testfiles.h"
 
 using namespace chromapane::source;
 
@@ -198,12 +199,7 @@ class TestCompressed : public QObject {
   void damaged() {
     QFETCH(QString, Name);
     QFETCH(bool, Truncated);
-    QByteArray Archive = ReadFile(Path(Name));
-    const qsizetype Middle = Archive.size() * 3 / 5;
-    if (Truncated)
-      Archive.truncate(Middle);
-    else
-      for (qsizetype At = Middle; At < Middle + 64; ++At) Archive[At] = char(Archive[At] ^ 0x5A);
+    const QByteArray Archive = DamagedArchive(ReadFile(Path(Name)), Truncated);
     WriteFile(Path("damaged"), Archive);
     TCompressedReader Reader(Path("damaged").toStdString(), SmallSpacing());
     const TIndexed Pass = IndexAll(Reader);

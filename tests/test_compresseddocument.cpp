@@ -15,6 +15,7 @@
 
 #include "document.h"
 #include "spool.h"
+#include "testfiles.h"
 #include "testsupport.h"
 
 namespace {
@@ -56,15 +57,6 @@ class TestCompressedDocument : public QObject {
 
   QString Path(const QString& Name) const { return FFolder.filePath(Name); }
 
-  static void WriteFile(const QString& Name, const QByteArray& Bytes) {
-    QFile File(Name);
-    QVERIFY(File.open(QIODevice::WriteOnly));
-    File.write(Bytes);
-  }
-  static QByteArray ReadFile(const QString& Name) {
-    QFile File(Name);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-  }
   // What Program writes for Input.
   static QByteArray Compress(const QString& Program, const QStringList& Arguments,
                              const QByteArray& Input) {
@@ -178,13 +170,7 @@ class TestCompressedDocument : public QObject {
   void damagedArchiveShowsTheTextBeforeTheDamage() {
     QFETCH(QString, Name);
     QFETCH(bool, Truncated);
-    QByteArray Archive = ReadFile(Path(Name));
-    const qsizetype Middle = Archive.size() * 3 / 5;
-    if (Truncated)
-      Archive.truncate(Middle);
-    else
-      for (qsizetype At = Middle; At < Middle + 64; ++At) Archive[At] = char(Archive[At] ^ 0x5A);
-    WriteFile(Path("damaged"), Archive);
+    WriteFile(Path("damaged"), DamagedArchive(ReadFile(Path(Name)), Truncated));
     const QList<QByteArray> Expected = PlainLines(ClassicReading());
     TDocument Document;
     QSignalSpy CutShort(&Document, &TDocument::LoadCutShort);
@@ -243,11 +229,14 @@ class TestCompressedDocument : public QObject {
     QVERIFY(View.Document()->SourceFormat().empty());
     View.setProperty("Decompress", true);
     QVERIFY(View.Decompress());
+    QVERIFY(View.Document()->SourceFormat().empty());  // until the file is read again
+    View.ReloadFile();
     QTRY_VERIFY_WITH_TIMEOUT(!View.Document()->Loading(), kWaitMs);
     QCOMPARE(View.Document()->SourceFormat(), std::string("xz"));
     QCOMPARE(View.DocumentLineCount(), int(PlainLines(ClassicReading()).size()));
     QVERIFY(View.Lines()->Strings(0).starts_with("2026-12-18 \x1b[30mline 0"));
     View.SetDecompress(false);
+    View.ReloadFile();
     QTRY_VERIFY_WITH_TIMEOUT(!View.Document()->Loading(), kWaitMs);
     QVERIFY(View.Document()->SourceFormat().empty());
   }

@@ -67,6 +67,7 @@ class TStreamsTest : public QObject {
   void streamPastTheSpoolLimitKeepsItsStart();
   void openingAFileRemovesTheSpool();
   void changingTheModeKeepsEveryLineOnce();
+  void compressedStreamShowsItsBytes();
   void compressedFileShowsItsText();
 
   void commandEnds_data();
@@ -337,6 +338,35 @@ void TStreamsTest::openingAFileRemovesTheSpool() {
 
 // A gzip file made by the gzip program opens to its text, named for what it
 // is, and a file cut short shows its text up to the damage, saying where.
+// A compressed stream is shown as its bytes, as they come; a compressed file
+// opened after it, as its text.
+void TStreamsTest::compressedStreamShowsItsBytes() {
+  QProcess Gzip;
+  Gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+  QVERIFY(Gzip.waitForStarted());
+  Gzip.write("one\ntwo\n");
+  Gzip.closeWriteChannel();
+  QVERIFY(Gzip.waitForFinished());
+  const QByteArray Compressed = Gzip.readAllStandardOutput();
+  int Pipe[2];
+  QVERIFY(::pipe(Pipe) == 0);
+  FForm->OpenStandardInput(Pipe[0]);
+  QVERIFY(WriteAll(Pipe[1], Compressed));
+  ::close(Pipe[1]);
+  QVERIFY(WaitForEnd());
+  QVERIFY(View()->Lines()->Strings(0).starts_with("\x1f\x8b"));
+  QVERIFY(!View()->Decompress());
+  const QString File = FFolder.filePath("two.gz");
+  QFile Out(File);
+  QVERIFY(Out.open(QIODevice::WriteOnly));
+  Out.write(Compressed);
+  Out.close();
+  FForm->OpenDocument(File);
+  QVERIFY(WaitForLoad());
+  QCOMPARE(View()->DocumentLineCount(), 2);
+  QCOMPARE(View()->Lines()->Strings(1), std::string_view("two"));
+}
+
 void TStreamsTest::compressedFileShowsItsText() {
   const QString Plain = FFolder.filePath("app.log");
   QFile File(Plain);

@@ -167,7 +167,6 @@ class TChromapanePrivate : public TViewGeometry {
   bool BackgroundReread() const { return FBackgroundReread; }
   void SetBackgroundReread(bool Value) { FBackgroundReread = Value; }
   bool Follow() const { return FFollow; }
-  void SetDecompress(bool Value);
   void SetFollow(bool Value);
   // Follows the document's file once it is read whole: after a load from the
   // end, after a re-read from where the view is.

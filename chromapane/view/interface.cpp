@@ -283,7 +283,7 @@ bool TChromapane::Decompress() const {
 }
 
 void TChromapane::SetDecompress(bool Value) {
-  d->SetDecompress(Value);
+  d->FDecompress = Value;
 }
 
 void TChromapane::SetLineFilter(const QString& Query) {

@@ -278,13 +278,6 @@ void TChromapanePrivate::ReloadForMode() {
   ReloadDocument();
 }
 
-void TChromapanePrivate::SetDecompress(bool Value) {
-  if (Value == FDecompress) return;
-  FDecompress = Value;
-  ReloadDocument();
-  Repaint();
-}
-
 void TChromapanePrivate::SetEncoding(TTextEncoding Value) {
   if (Value == FEncoding) return;
   FEncoding = Value;

@@ -31,6 +31,19 @@ inline QByteArray ReadFile(const QString& Path) {
   return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }
 
+// Archive cut off three fifths in (Truncated), or with 64 bytes there turned
+// to noise: the damage a compressed log meets.
+inline QByteArray DamagedArchive(QByteArray Archive, bool Truncated) {
+  const qsizetype Middle = Archive.size() * 3 / 5;
+  if (Truncated) {
+    Archive.truncate(Middle);
+    return Archive;
+  }
+  for (qsizetype At = Middle; At < Middle + 64 && At < Archive.size(); ++At)
+    Archive[At] = char(Archive[At] ^ 0x5A);
+  return Archive;
+}
+
 // Lines, each ended by CR LF.
 inline std::string WithCrLf(const std::vector<std::string>& Lines) {
   std::string Result;
