@@ -4,7 +4,8 @@
 // the same lines in both ways of reading, in the background or at once; a
 // damaged archive gives the lines before the damage and says where it broke;
 // the text limit stops a bomb; a view reads archives only when asked, and a
-// followed archive that grows is read again.
+// followed archive that grows is read again. Jumps to random lines of a 1 GB
+// gzip log read the plain file's lines.
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +23,21 @@ namespace {
 constexpr int kWaitMs = 60000;
 // Longer than a piece a read-through text is read back in (256 KB).
 constexpr int kLongLineBytes = 300000;
+// The large log: a gigabyte; an eighth of it under AddressSanitizer, whose
+// checks make the gigabyte take minutes, and which looks for faults of the
+// same reads at any size.
+#if defined(__SANITIZE_ADDRESS__)
+#define CHROMAPANE_UNDER_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CHROMAPANE_UNDER_ASAN
+#endif
+#endif
+#ifdef CHROMAPANE_UNDER_ASAN
+constexpr qint64 kHugeLogBytes = qint64(1) << 27;
+#else
+constexpr qint64 kHugeLogBytes = qint64(1) << 30;
+#endif
 
 // About 6 MB: coloured lines broken by LF, CR LF and lone CRs, empty lines, a
 // very long line, and no break after the last.
@@ -188,6 +204,48 @@ class TestCompressedDocument : public QObject {
     const qsizetype Checked = Truncated ? Got.size() - 1 : Expected.size() / 4;
     for (qsizetype Line = 0; Line < Checked; ++Line) QCOMPARE(Got[Line], Expected[Line]);
     if (Truncated) QVERIFY(Expected[Got.size() - 1].startsWith(Got.back()));
+  }
+
+  // A gigabyte of numbered lines: the document of its gzip reads at random
+  // lines, far apart, what the plain file holds there.
+  void jumpsInAGigabyteLogReadThePlainLines() {
+    const qint64 kBytes = kHugeLogBytes;
+    const QString Plain = Path("huge.log");
+    {
+      QFile File(Plain);
+      QVERIFY(File.open(QIODevice::WriteOnly));
+      QByteArray Block;
+      for (qint64 Line = 0, Written = 0; Written < kBytes; ++Line) {
+        Block += "2026-12-18 \x1b[3" + QByteArray::number(Line % 8) + "mrequest " +
+                 QByteArray::number(Line) + "\x1b[0m served in " +
+                 QByteArray::number(Line * 7919 % 1000) + " ms\n";
+        if (Block.size() >= (4 << 20)) {
+          QCOMPARE(File.write(Block), qint64(Block.size()));
+          Written += Block.size();
+          Block.clear();
+        }
+      }
+    }
+    QProcess Gzip;
+    Gzip.setStandardOutputFile(Plain + ".gz");
+    Gzip.start("gzip", {"-1", "-c", Plain});
+    QVERIFY(Gzip.waitForFinished(-1));
+    QCOMPARE(Gzip.exitCode(), 0);
+
+    TDocument Whole, Compressed;
+    std::string Cause;
+    TReading AsItIs = ClassicReading();
+    AsItIs.Decompress = false;
+    QVERIFY(Whole.Load(Plain.toStdString(), AsItIs, Cause));
+    QVERIFY(Compressed.Load((Plain + ".gz").toStdString(), ClassicReading(), Cause));
+    QCOMPARE(Compressed.LineCount(), Whole.LineCount());
+    std::mt19937 Random(18);
+    for (int Jump = 0; Jump < 2000; ++Jump) {
+      const int Line = int(Random() % unsigned(Whole.LineCount()));
+      QCOMPARE(Compressed.Lines()->Strings(Line), Whole.Lines()->Strings(Line));
+    }
+    QFile::remove(Plain);
+    QFile::remove(Plain + ".gz");
   }
 
   // Gigabytes of line breaks from a few kilobytes: the text stops at the
