@@ -194,6 +194,14 @@ std::size_t ReadPiece(int Fd, char* Target, std::size_t Count, std::size_t Offse
   std::memset(Target + Got, 0, Count - Got);
   return Got;
 }
+
+// ReadPiece for a text a source makes: bytes it has not made read as NUL.
+std::size_t ReadSourcePiece(const TTextSource& Source, char* Target, std::size_t Count,
+                            std::size_t Offset) {
+  const std::size_t Got = Source.Read(Offset, Count, Target);
+  std::memset(Target + Got, 0, Count - Got);
+  return Got;
+}
 }  // namespace
 
 void TMappedText::NotePhrase(std::string_view Phrase) {
@@ -363,9 +371,7 @@ std::size_t TMappedText::ReadScanned(char* Target, std::size_t Count, std::size_
     std::memcpy(Target, FRecent.data() + (Offset - FRecentStart), Count);
     return Count;
   }
-  const std::size_t Got = FSource->Read(Offset, Count, Target);
-  std::memset(Target + Got, 0, Count - Got);
-  return Got;
+  return ReadSourcePiece(*FSource, Target, Count, Offset);
 }
 
 bool TMappedText::Grow(std::size_t Size, bool Final) {
@@ -650,8 +656,7 @@ std::size_t TMappedText::LineAt(std::size_t Offset) const {
 void TMappedText::ReadBytes(std::size_t Offset, std::size_t Count, char* Target) const {
   if (BeforeLineRead) BeforeLineRead();
   if (FSource) {
-    const std::size_t Got = FSource->Read(Offset, Count, Target);
-    std::memset(Target + Got, 0, Count - Got);
+    ReadSourcePiece(*FSource, Target, Count, Offset);
     return;
   }
   const std::size_t Got = ReadPiece(FFd, Target, Count, Offset);
@@ -766,13 +771,11 @@ std::string_view TMappedText::LineThrough(std::size_t Index) const {
     }
     Pinned[NextPin++ % kPinnedPieces] = Piece;
   }
-  const std::size_t Start = StartOf(Index) - Piece->Start;
-  std::size_t End = StopOf(Index) - Piece->Start;
-  if (Index + 1 < FLines.load(std::memory_order_acquire)) {
-    --End;  // the break, one byte or CR LF
-    if (Piece->Bytes[End] == '\n' && End > Start && Piece->Bytes[End - 1] == '\r') --End;
-  }
-  return {Piece->Bytes.data() + Start, End - Start};
+  const char* Bytes = Piece->Bytes.data() - Piece->Start;  // Bytes[Pos] is text byte Pos
+  const std::size_t Start = StartOf(Index);
+  const std::size_t Stop = StopOf(Index);
+  const bool HasBreak = Index + 1 < FLines.load(std::memory_order_acquire);
+  return {Bytes + Start, (HasBreak ? TextEndBefore(Start, Stop - 1, Bytes) : Stop) - Start};
 }
 
 std::shared_ptr<const TMappedText::TPiece> TMappedText::MakePiece(std::size_t Index) const {

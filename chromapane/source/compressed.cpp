@@ -153,7 +153,6 @@ class TCompressedReader::TPass {
       FFill += Step.Produced;
       FTotal += Step.Produced;
       if (Progress) Progress->store(FIn.Position());
-      FReader.FPassPosition.store(FIn.Position(), std::memory_order_relaxed);
       if (Step.Status == TStepStatus::Damaged)
         return Finish(TPassResult::Damaged, FDecoder->Problem());
       if (Step.Status == TStepStatus::Finished) return Finish(TPassResult::Complete, {});

@@ -76,8 +76,7 @@ class TCompressedReader {
   /// The first Length bytes of the text (fewer when it is shorter), decoded
   /// on their own: a look at the text before the first pass reaches it.
   std::string Head(std::size_t Length) const;
-  /// Compressed bytes the first pass has consumed, and the file's size.
-  std::uint64_t PassPosition() const { return FPassPosition.load(); }
+  /// The compressed file's size.
   std::uint64_t FileSize() const { return FFileSize; }
   /// A message for the user when the first pass did not complete, else empty.
   std::string Problem() const;
@@ -125,7 +124,6 @@ class TCompressedReader {
   std::atomic<std::uint64_t> FReadable{0};
   std::atomic<std::uint64_t> FSpoolStart{kNoSpool};
   std::unique_ptr<TSpoolFile> FSpool;
-  std::atomic<std::uint64_t> FPassPosition{0};
   mutable std::vector<std::unique_ptr<TCursor>> FCursors;  // guarded by FLock
 };
 

@@ -17,7 +17,7 @@ TCompressedText::TCompressedText(std::unique_ptr<TCompressedReader> Reader, std:
     : FReader(std::move(Reader)), FTextLimit(TextLimit) {}
 
 void TCompressedText::Produce(const TSink& Sink, const std::atomic<bool>* Cancel) {
-  FReader->Index(Sink, Cancel);
+  FReader->Index(Sink, Cancel, &FConsumed);
 }
 
 std::size_t TCompressedText::Read(std::size_t Offset, std::size_t Count, char* Target) const {
@@ -28,7 +28,7 @@ std::size_t TCompressedText::Read(std::size_t Offset, std::size_t Count, char* T
 
 double TCompressedText::Progress() const {
   const std::uint64_t Size = FReader->FileSize();
-  return Size ? double(FReader->PassPosition()) / double(Size) : 1.0;
+  return Size ? double(FConsumed.load()) / double(Size) : 1.0;
 }
 
 std::string TCompressedText::Problem() const {

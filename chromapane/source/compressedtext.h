@@ -27,6 +27,7 @@ class TCompressedText final : public TTextSource {
  private:
   std::unique_ptr<TCompressedReader> FReader;
   std::uint64_t FTextLimit;
+  std::atomic<std::uint64_t> FConsumed{0};  // compressed bytes the first pass has used
 };
 
 /// The text of the file Path when its bytes start as a compressed format's
